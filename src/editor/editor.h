@@ -1,0 +1,15 @@
+// The editor main loop: the main window, the four menus, the verify window
+// and the patch.
+#pragma once
+#include "platform/types.h"
+
+extern Attribute colour_text;
+extern Attribute colour_border;
+extern Attribute colour_bar;
+extern Attribute colour_hotkey;
+
+[[noreturn]] void editor_main();
+void editor_set_colours();
+void editor_slot_menu_open();
+void editor_level_menu_open();
+void editor_difficulty_menu_open();

@@ -1,0 +1,17 @@
+// Start-up and shutdown: taking over the screen and giving it back.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+extern int16_t saved_cursor_row;
+extern int16_t saved_cursor_col;
+extern ScreenCell* saved_screen;
+
+void editor_startup();
+[[noreturn]] void editor_shutdown();
+uint32_t timer_ticks();
+void timer_delay(uint16_t ticks);
+
+// The line printed to standard output at the end of every run.
+extern const char editor_credit_line[];

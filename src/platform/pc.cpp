@@ -1,0 +1,423 @@
+// The virtual PC model: video memory, BIOS bytes, cursor, keyboard buffer,
+// mouse driver, tick count, heap and process exit, shared by all back ends.
+#include "platform/pc.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+PcState pc_state;
+
+namespace {
+
+PcBackend* backend = nullptr;
+
+// ---- Video memory: a few segments, created on first use ----
+
+struct Segment {
+  uint16_t number;
+  std::vector<ScreenCell> cells;
+};
+std::vector<Segment> segments;
+
+constexpr ScreenCell BLANK_CELL = make_cell(' ', 0x07);
+
+// ---- Keyboard ----
+
+// The BIOS buffer holds 15 keys; a longer one keeps a burst of typed keys
+// without letting a flood grow memory.
+constexpr size_t KEYBOARD_CAPACITY = 256;
+std::deque<KeyCode> keyboard;
+bool scan_code_pending = false;  // DOS character read: the half of an extended key
+uint8_t pending_scan_code = 0;
+
+// Polling state: a key-waiting query that finds nothing, twice in a row with
+// no input and no change on the screen in between, means the program only
+// polls; the back end may then wait for input.
+bool last_query_empty = false;
+bool input_since_query = false;
+uint64_t last_query_signature = 0;
+
+// ---- Timer ----
+bool have_last_tick = false;
+uint32_t last_tick = 0;
+
+// ---- Heap: every block carries a header linking it into the live list ----
+
+struct alignas(16) BlockHeader {
+  BlockHeader* prev;
+  BlockHeader* next;
+  size_t size;
+};
+BlockHeader* live_blocks = nullptr;
+size_t live_count = 0;
+size_t live_bytes = 0;
+long allocations = 0;
+long fail_at = 0;       // allocation number that fails (0: none)
+bool fail_onwards = false;
+
+uint16_t clamp_u16(uint16_t value, uint16_t max) { return value > max ? max : value; }
+
+uint64_t screen_signature() {
+  // FNV-1a over what the user would see: the cells, cursor and mouse.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+  };
+  const ScreenCell* cells = pc_video_memory(pc_display_segment());
+  const size_t count = std::min<size_t>(size_t{pc_screen_rows()} * pc_screen_columns(), PC_SEGMENT_CELLS);
+  for (size_t i = 0; i < count; ++i) mix(cells[i]);
+  mix(uint64_t{pc_state.cursor_row} << 24 | uint64_t{pc_state.cursor_col} << 16 |
+      uint64_t{pc_state.cursor_start} << 8 | pc_state.cursor_end);
+  const MouseDriver& m = pc_state.mouse;
+  mix(uint64_t(uint16_t(m.visibility)) << 32 | uint64_t{m.x} << 16 | m.y);
+  mix(uint64_t{m.screen_mask} << 16 | m.cursor_mask);
+  return h;
+}
+
+void wait_for_input() { backend->pump_input(true); }
+
+}  // namespace
+
+// ---- Video ----------------------------------------------------------------
+
+ScreenCell* pc_video_memory(uint16_t segment) {
+  for (Segment& s : segments)
+    if (s.number == segment) return s.cells.data();
+  segments.push_back({segment, std::vector<ScreenCell>(PC_SEGMENT_CELLS, BLANK_CELL)});
+  return segments.back().cells.data();
+}
+
+uint8_t pc_video_mode() { return pc_state.video_mode; }
+
+void pc_set_cursor(uint8_t row, uint8_t column) {
+  pc_state.cursor_row = row;
+  pc_state.cursor_col = column;
+}
+
+void pc_get_cursor(uint8_t& row, uint8_t& column, uint8_t& start_line, uint8_t& end_line) {
+  row = pc_state.cursor_row;
+  column = pc_state.cursor_col;
+  start_line = pc_state.cursor_start;
+  end_line = pc_state.cursor_end;
+}
+
+void pc_set_cursor_shape(uint8_t start_line, uint8_t end_line) {
+  pc_state.cursor_start = start_line;
+  pc_state.cursor_end = end_line;
+}
+
+void pc_scroll(bool up, uint8_t lines, Attribute attr, uint8_t top, uint8_t left, uint8_t bottom,
+               uint8_t right) {
+  const int columns = pc_state.bios_columns;
+  const int rows = pc_screen_rows();
+  // Like the BIOS, work on the rectangle as given, but never outside the screen.
+  const int last_row = std::min<int>(bottom, rows - 1);
+  const int last_col = std::min<int>(right, columns - 1);
+  if (top > last_row || left > last_col) return;
+  ScreenCell* cells = pc_video_memory(pc_display_segment());
+  const int height = last_row - top + 1;
+  const int n = (lines == 0 || lines >= height) ? height : lines;
+  const ScreenCell blank = make_cell(' ', attr);
+  auto row_at = [&](int row) { return cells + static_cast<size_t>(row) * columns + left; };
+  const size_t width = static_cast<size_t>(last_col - left + 1);
+  if (up) {
+    for (int row = top; row + n <= last_row; ++row)
+      std::memmove(row_at(row), row_at(row + n), width * sizeof(ScreenCell));
+    for (int row = last_row - n + 1; row <= last_row; ++row) std::fill_n(row_at(row), width, blank);
+  } else {
+    for (int row = last_row; row - n >= top; --row)
+      std::memmove(row_at(row), row_at(row - n), width * sizeof(ScreenCell));
+    for (int row = top; row < top + n; ++row) std::fill_n(row_at(row), width, blank);
+  }
+}
+
+uint8_t pc_bios_byte(uint16_t offset) {
+  switch (offset) {
+    case BIOS_ROWS_MINUS_ONE: return pc_state.bios_rows_minus_one;
+    case BIOS_COLUMNS: return pc_state.bios_columns;
+    default: return 0;
+  }
+}
+
+bool pc_multitasker_present() { return pc_state.multitasker; }
+
+uint16_t pc_multitasker_buffer(uint16_t segment) {
+  if (!pc_state.multitasker) return segment;
+  pc_state.multitasker_buffer_used = true;
+  return pc_state.multitasker_segment;
+}
+
+uint32_t pc_timer_ticks() {
+  uint32_t now = backend->ticks(false);
+  if (have_last_tick && now == last_tick) now = backend->ticks(true);
+  have_last_tick = true;
+  last_tick = now;
+  return now;
+}
+
+// ---- Keyboard -------------------------------------------------------------
+
+bool pc_key_waiting() {
+  backend->pump_input(false);
+  if (scan_code_pending || !keyboard.empty()) {
+    last_query_empty = false;
+    return true;
+  }
+  const uint64_t signature = screen_signature();
+  if (last_query_empty && !input_since_query && signature == last_query_signature) {
+    wait_for_input();
+    if (!keyboard.empty()) {
+      last_query_empty = false;
+      return true;
+    }
+  }
+  last_query_empty = true;
+  input_since_query = false;
+  last_query_signature = signature;
+  return false;
+}
+
+KeyCode pc_read_bios_key() {
+  while (keyboard.empty()) wait_for_input();
+  const KeyCode key = keyboard.front();
+  keyboard.pop_front();
+  last_query_empty = false;
+  return key;
+}
+
+uint8_t pc_read_char() {
+  if (scan_code_pending) {
+    scan_code_pending = false;
+    return pending_scan_code;
+  }
+  const KeyCode key = pc_read_bios_key();
+  if ((key & 0xFF) == 0) {
+    scan_code_pending = true;
+    pending_scan_code = static_cast<uint8_t>(key >> 8);
+    return 0;
+  }
+  return static_cast<uint8_t>(key & 0xFF);
+}
+
+void pc_console_char(uint8_t c) {
+  if (c == 7) backend->bell();
+}
+
+// ---- Mouse driver ----------------------------------------------------------
+
+namespace {
+
+void mouse_reset(MouseDriver& m) {
+  const uint16_t max_x = m.max_x, max_y = m.max_y;
+  m = MouseDriver{};
+  m.installed = true;
+  m.max_x = max_x;
+  m.max_y = max_y;
+  m.x = static_cast<uint16_t>((max_x + 1) / 2);
+  m.y = static_cast<uint16_t>((max_y + 1) / 2);
+}
+
+void update_mouse_limits(MouseDriver& m) {
+  m.max_x = static_cast<uint16_t>(pc_screen_columns() * 8 - 1);
+  m.max_y = static_cast<uint16_t>(pc_screen_rows() * 8 - 1);
+}
+
+}  // namespace
+
+void pc_mouse_call(MouseRegisters& r) {
+  MouseDriver& m = pc_state.mouse;
+  if (!m.installed) return;
+  update_mouse_limits(m);
+  switch (r.ax) {
+    case 0x0000:
+      mouse_reset(m);
+      r.ax = 0xFFFF;
+      r.bx = 2;
+      break;
+    case 0x0001:
+      if (m.visibility < 0) ++m.visibility;
+      break;
+    case 0x0002:
+      if (m.visibility > INT16_MIN) --m.visibility;
+      break;
+    case 0x0003:
+      r.bx = m.buttons;
+      r.cx = m.x;
+      r.dx = m.y;
+      break;
+    case 0x0004:
+      m.x = clamp_u16(r.cx, m.max_x);
+      m.y = clamp_u16(r.dx, m.max_y);
+      break;
+    case 0x0005:
+    case 0x0006: {
+      if (r.bx > 1) {  // only two buttons
+        r.ax = m.buttons;
+        r.bx = 0;
+        break;
+      }
+      MouseButtonCounters& c = m.counters[r.bx];
+      const bool press = r.ax == 0x0005;
+      r.ax = m.buttons;
+      r.bx = press ? c.presses : c.releases;
+      r.cx = press ? c.press_x : c.release_x;
+      r.dx = press ? c.press_y : c.release_y;
+      (press ? c.presses : c.releases) = 0;
+      break;
+    }
+    case 0x000A:
+      m.cursor_type = r.bx;
+      m.screen_mask = r.cx;
+      m.cursor_mask = r.dx;
+      break;
+    case 0x000F:
+      m.ratio_x = r.cx;
+      m.ratio_y = r.dx;
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t pc_dos_major_version() { return pc_state.dos_major; }
+uint32_t pc_mouse_vector() { return pc_state.mouse_vector; }
+
+// ---- Heap -----------------------------------------------------------------
+
+void* pc_alloc(size_t bytes) {
+  ++allocations;
+  if (fail_at != 0 && (allocations == fail_at || (fail_onwards && allocations > fail_at))) return nullptr;
+  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + bytes));
+  if (block == nullptr) return nullptr;
+  block->prev = nullptr;
+  block->next = live_blocks;
+  block->size = bytes;
+  if (live_blocks != nullptr) live_blocks->prev = block;
+  live_blocks = block;
+  ++live_count;
+  live_bytes += bytes;
+  return block + 1;
+}
+
+void pc_free(void* pointer) {
+  if (pointer == nullptr) return;
+  BlockHeader* block = static_cast<BlockHeader*>(pointer) - 1;
+  if (block->prev != nullptr) block->prev->next = block->next;
+  else live_blocks = block->next;
+  if (block->next != nullptr) block->next->prev = block->prev;
+  --live_count;
+  live_bytes -= block->size;
+  std::free(block);
+}
+
+void pc_fail_allocation(long nth) {
+  fail_at = nth > 0 ? allocations + nth : 0;
+  fail_onwards = false;
+}
+
+void pc_fail_allocations_from(long nth) {
+  fail_at = nth > 0 ? allocations + nth : 0;
+  fail_onwards = nth > 0;
+}
+
+long pc_allocation_count() { return allocations; }
+size_t pc_live_allocations() { return live_count; }
+size_t pc_live_bytes() { return live_bytes; }
+
+// ---- Standard output and exit ---------------------------------------------
+
+void pc_print_line(const char* line) { backend->print_line(line); }
+
+void pc_exit(int code) {
+  backend->exit(code);
+  std::abort();  // a back end never returns from exit
+}
+
+// ---- The model ------------------------------------------------------------
+
+void pc_reset(PcBackend* new_backend) {
+  backend = new_backend;
+  pc_state = PcState{};
+  segments.clear();
+  keyboard.clear();
+  scan_code_pending = false;
+  last_query_empty = false;
+  input_since_query = false;
+  have_last_tick = false;
+  while (live_blocks != nullptr) pc_free(live_blocks + 1);
+  allocations = 0;
+  fail_at = 0;
+  fail_onwards = false;
+}
+
+PcBackend* pc_backend() { return backend; }
+
+void pc_feed_key(KeyCode key) {
+  input_since_query = true;
+  if (keyboard.size() >= KEYBOARD_CAPACITY) {
+    if (key != KEY_CTRL_C) return;  // a full buffer still takes the way out
+    keyboard.pop_back();
+  }
+  keyboard.push_back(key);
+}
+
+void pc_feed_mouse_move(uint16_t row, uint16_t column) {
+  MouseDriver& m = pc_state.mouse;
+  input_since_query = true;
+  update_mouse_limits(m);
+  m.x = clamp_u16(static_cast<uint16_t>(column * 8), m.max_x);
+  m.y = clamp_u16(static_cast<uint16_t>(row * 8), m.max_y);
+}
+
+void pc_feed_mouse_button(int button, bool pressed) {
+  MouseDriver& m = pc_state.mouse;
+  if (button < 0 || button > 1) return;
+  input_since_query = true;
+  const uint16_t bit = static_cast<uint16_t>(1u << button);
+  MouseButtonCounters& c = m.counters[button];
+  if (pressed) {
+    m.buttons = static_cast<uint16_t>(m.buttons | bit);
+    ++c.presses;
+    c.press_x = m.x;
+    c.press_y = m.y;
+  } else {
+    m.buttons = static_cast<uint16_t>(m.buttons & ~bit);
+    ++c.releases;
+    c.release_x = m.x;
+    c.release_y = m.y;
+  }
+}
+
+size_t pc_keys_buffered() { return keyboard.size() + (scan_code_pending ? 1 : 0); }
+
+uint16_t pc_display_segment() {
+  if (pc_state.multitasker_buffer_used) return pc_state.multitasker_segment;
+  return pc_state.video_mode == 7 ? PC_SEGMENT_MONO : PC_SEGMENT_COLOUR;
+}
+
+uint8_t pc_screen_rows() {
+  const int rows = pc_state.bios_rows_minus_one + 1;
+  if (rows == 1) return 25;  // pre-EGA BIOSes keep 0 there
+  return static_cast<uint8_t>(std::min(rows, 255));
+}
+
+uint8_t pc_screen_columns() { return pc_state.bios_columns == 0 ? 80 : pc_state.bios_columns; }
+
+bool pc_mouse_cursor_visible() {
+  return pc_state.mouse.installed && pc_state.mouse.visibility == 0;
+}
+
+ScreenCell pc_displayed_cell(uint8_t row, uint8_t column) {
+  const size_t index = size_t{row} * pc_screen_columns() + column;
+  if (index >= PC_SEGMENT_CELLS) return BLANK_CELL;
+  const ScreenCell cell = pc_video_memory(pc_display_segment())[index];
+  const MouseDriver& m = pc_state.mouse;
+  if (pc_mouse_cursor_visible() && m.cursor_type == 0 && m.y / 8 == row && m.x / 8 == column)
+    return static_cast<ScreenCell>((cell & m.screen_mask) ^ m.cursor_mask);
+  return cell;
+}

@@ -1,0 +1,33 @@
+// Value types shared by every layer of the program.
+#pragma once
+#include <cstdint>
+
+// PC text attribute: bits 0-3 foreground (bit 3 intensity), bits 4-6
+// background, bit 7 blink.
+using Attribute = uint8_t;
+
+// One text-mode cell as stored in video memory: character in the low byte,
+// attribute in the high byte.
+using ScreenCell = uint16_t;
+
+// A key as the BIOS reports it: scan code in the high byte, ASCII in the low.
+using KeyCode = uint16_t;
+
+// A routine without arguments or result (hot-key handlers, menu callbacks).
+using Routine = void (*)();
+
+constexpr KeyCode KEY_ENTER = 0x1C0D;
+constexpr KeyCode KEY_ESCAPE = 0x011B;
+constexpr KeyCode KEY_UP = 0x4800;
+constexpr KeyCode KEY_DOWN = 0x5000;
+constexpr KeyCode KEY_LEFT = 0x4B00;
+constexpr KeyCode KEY_RIGHT = 0x4D00;
+constexpr KeyCode KEY_HOME = 0x4700;
+constexpr KeyCode KEY_END = 0x4F00;
+constexpr KeyCode KEY_CTRL_C = 0x2E03;
+
+constexpr ScreenCell make_cell(uint8_t character, Attribute attr) {
+  return static_cast<ScreenCell>(attr << 8 | character);
+}
+constexpr uint8_t cell_char(ScreenCell cell) { return static_cast<uint8_t>(cell & 0xFF); }
+constexpr Attribute cell_attr(ScreenCell cell) { return static_cast<Attribute>(cell >> 8); }

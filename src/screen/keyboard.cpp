@@ -1,0 +1,3 @@
+#include "screen/keyboard.h"
+
+InputState input_state;

@@ -1,0 +1,49 @@
+// Keyboard input and hot keys: one key reader with queued keys, global hot
+// keys, item shortcuts of the newest menu tree, and the mouse standing in
+// for the arrows, Enter and Escape.
+#pragma once
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct Menu;
+struct MenuItem;
+
+struct PendingKey {
+  PendingKey* prev;  // queued before this one; none for the oldest
+  PendingKey* next;  // queued after this one; none for the newest
+  KeyCode key;
+};
+
+struct HotKey {
+  HotKey* older;
+  HotKey* newer;
+  KeyCode key;
+  Routine handler;
+  KeyCode return_key;  // returned after the handler; 0: consumed, reading goes on
+};
+
+constexpr uint8_t KEY_FROM_KEYBOARD = 0;
+constexpr uint8_t KEY_FROM_QUEUE = 1;
+constexpr uint8_t KEY_FROM_MOUSE = 2;
+
+struct InputState {
+  PendingKey* pending_keys = nullptr;  // oldest node of the queue
+  HotKey* hotkeys = nullptr;           // newest hot key
+  uint8_t menu_waiting = 0;            // 1 while menu selection waits for a key
+  uint8_t key_source = KEY_FROM_KEYBOARD;
+};
+
+extern InputState input_state;
+
+KeyCode kbd_get_key();
+int16_t kbd_set_hotkey(KeyCode key, Routine handler, KeyCode return_key);  // 0 done, 1 no memory, 2 not found
+int16_t kbd_push_key(KeyCode key);                                        // 0 done, 1 no memory
+uint8_t kbd_wait_key();
+void kbd_run_handler(Routine routine);
+MenuItem* kbd_find_shortcut_item(Menu* menu, KeyCode key);
+
+// Console input of the platform.
+bool kbd_key_waiting();
+KeyCode kbd_read_bios_key();
+uint8_t kbd_read_char();

@@ -1,0 +1,3 @@
+#include "windows/window.h"
+
+WindowSystem window_system;

@@ -1,0 +1,146 @@
+#include "platform/pc.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keys.h"
+#include "platform/script.h"
+#include "support/program.h"
+
+namespace {
+
+class PcTest : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_program(script); }
+  ScriptBackend script;
+};
+
+void read_two_extended_keys() {
+  // Extended keys come in two reads through the DOS character read.
+  EXPECT_EQ(pc_read_char(), 0);
+  EXPECT_EQ(pc_read_char(), 0x48);
+  EXPECT_EQ(pc_read_char(), 'a');
+  pc_exit(3);
+}
+
+TEST_F(PcTest, ExtendedKeyReadsAsZeroThenScanCode) {
+  script.step({key_event(KEY_UP), char_event('a')});
+  const RunResult r = script.run(read_two_extended_keys);
+  EXPECT_EQ(r.end, RunEnd::Exited);
+  EXPECT_EQ(r.exit_code, 3);
+}
+
+TEST_F(PcTest, ReleaseCountersEmptyWhenRead) {
+  pc_state.mouse.installed = true;
+  MouseRegisters reset{0, 0, 0, 0};
+  pc_mouse_call(reset);
+  EXPECT_EQ(reset.ax, 0xFFFF);
+  pc_feed_mouse_move(10, 39);
+  pc_feed_mouse_button(0, true);
+  pc_feed_mouse_button(0, false);
+  MouseRegisters release{6, 0, 0, 0};
+  pc_mouse_call(release);
+  EXPECT_EQ(release.bx, 1);
+  EXPECT_EQ(release.cx, 39 * 8);
+  EXPECT_EQ(release.dx, 10 * 8);
+  MouseRegisters again{6, 0, 0, 0};
+  pc_mouse_call(again);
+  EXPECT_EQ(again.bx, 0);
+}
+
+TEST_F(PcTest, HidesNestAndShowNeverRaisesAboveVisible) {
+  pc_state.mouse.installed = true;
+  MouseRegisters r{0, 0, 0, 0};
+  pc_mouse_call(r);  // a reset leaves the cursor hidden
+  EXPECT_FALSE(pc_mouse_cursor_visible());
+  auto call = [](uint16_t ax) {
+    MouseRegisters regs{ax, 0, 0, 0};
+    pc_mouse_call(regs);
+  };
+  call(1);
+  EXPECT_TRUE(pc_mouse_cursor_visible());
+  call(1);  // a show on a visible cursor does nothing
+  call(2);
+  call(2);
+  call(1);
+  EXPECT_FALSE(pc_mouse_cursor_visible());
+  call(1);
+  EXPECT_TRUE(pc_mouse_cursor_visible());
+}
+
+TEST_F(PcTest, NoDriverLeavesRegistersAlone) {
+  MouseRegisters r{0, 7, 8, 9};
+  pc_mouse_call(r);
+  EXPECT_EQ(r.ax, 0);
+  EXPECT_EQ(r.bx, 7);
+}
+
+TEST_F(PcTest, AllocationFailsOnTheNthCall) {
+  pc_fail_allocation(3);
+  void* a = pc_alloc(10);
+  void* b = pc_alloc(10);
+  void* c = pc_alloc(10);
+  void* d = pc_alloc(10);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_NE(d, nullptr);
+  EXPECT_EQ(pc_live_allocations(), 3u);
+  pc_free(a);
+  pc_free(b);
+  pc_free(d);
+  EXPECT_EQ(pc_live_allocations(), 0u);
+}
+
+TEST_F(PcTest, ResetGivesBackLeftoverBlocks) {
+  ASSERT_NE(pc_alloc(100), nullptr);
+  reset_program(script);
+  EXPECT_EQ(pc_live_allocations(), 0u);
+}
+
+void poll_forever() {
+  for (;;) (void)pc_key_waiting();
+}
+
+TEST_F(PcTest, PollingWithoutInputEndsTheScriptRunInsteadOfSpinning) {
+  const RunResult r = script.run(poll_forever);
+  EXPECT_EQ(r.end, RunEnd::ScriptExhausted);
+  EXPECT_FALSE(r.message.empty());
+}
+
+void wait_eighteen_ticks() {
+  const uint32_t start = pc_timer_ticks();
+  while (pc_timer_ticks() - start < 18) {
+  }
+  pc_exit(0);
+}
+
+TEST_F(PcTest, VirtualClockAdvancesWhileTheProgramWaitsOnIt) {
+  script.clock = 0xFFFFFFF8u;  // across the wrap of the count
+  const RunResult r = script.run(wait_eighteen_ticks);
+  EXPECT_EQ(r.end, RunEnd::Exited);
+  EXPECT_EQ(script.clock, 0xFFFFFFF8u + 18u);
+}
+
+TEST_F(PcTest, ScrollUpMovesLinesAndBlanksTheFreedOne) {
+  ScreenCell* cells = pc_video_memory(PC_SEGMENT_COLOUR);
+  for (int row = 0; row < 3; ++row) cells[row * 80 + 5] = make_cell(static_cast<uint8_t>('a' + row), 0x1F);
+  pc_scroll(true, 1, 0x30, 0, 5, 2, 5);
+  EXPECT_EQ(cells[0 * 80 + 5], make_cell('b', 0x1F));
+  EXPECT_EQ(cells[1 * 80 + 5], make_cell('c', 0x1F));
+  EXPECT_EQ(cells[2 * 80 + 5], make_cell(' ', 0x30));
+  pc_scroll(false, 0, 0x40, 0, 5, 2, 5);  // 0 lines blanks the rectangle
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(cells[row * 80 + 5], make_cell(' ', 0x40));
+}
+
+TEST(KeysTest, UsKeyboardScanCodes) {
+  struct Case {
+    char c;
+    KeyCode key;
+  };
+  const Case cases[] = {{'a', 0x1E61}, {'A', 0x1E41}, {'y', 0x1579}, {'2', 0x0332}, {'0', 0x0B30},
+                        {'\r', KEY_ENTER}, {'\x1b', KEY_ESCAPE}, {'\x03', KEY_CTRL_C}, {'x', 0x2D78}};
+  for (const Case& c : cases) EXPECT_EQ(pc_key_for_char(static_cast<uint8_t>(c.c)), c.key) << c.c;
+  EXPECT_EQ(pc_key_for_char(0xE9), 0);
+}
+
+}  // namespace

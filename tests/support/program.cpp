@@ -1,0 +1,79 @@
+#include "support/program.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "editor/editor.h"
+#include "editor/startup.h"
+#include "menus/menu.h"
+#include "screen/keyboard.h"
+#include "screen/mouse.h"
+#include "screen/video.h"
+#include "windows/window.h"
+
+void reset_program(ScriptBackend& backend) {
+  backend.install();  // also gives back every block the last run left allocated
+  video_state = VideoState{};
+  input_state = InputState{};
+  mouse_mode = 0;
+  window_system = WindowSystem{};
+  menu_tree_list = nullptr;
+  current_menu = nullptr;
+  menu_depth = 0;
+  item_depth = 0;
+  saved_cursor_row = 0;
+  saved_cursor_col = 0;
+  saved_screen = nullptr;
+  colour_text = colour_border = colour_bar = colour_hotkey = 0;
+}
+
+ScopedTempDir::ScopedTempDir() : previous_(std::filesystem::current_path()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bmlevel-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+ScopedTempDir::~ScopedTempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // Make everything removable again (tests take rights away).
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<uint8_t> make_save(const std::string& name, uint8_t level, uint8_t difficulty, uint8_t seed) {
+  std::vector<uint8_t> bytes(131);
+  // Distinct filler everywhere, so that a test sees any stray write.
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x80 + ((i * 7 + seed * 13) % 127));
+  std::memcpy(bytes.data(), "BMSV", 4);  // signature
+  bytes[4] = 0x34;
+  bytes[5] = 0x12;
+  bytes[6] = 1;  // present
+  bytes[7] = 0;
+  for (size_t i = 0; i < 33; ++i) bytes[8 + i] = i < name.size() && i < 32 ? static_cast<uint8_t>(name[i]) : 0;
+  bytes[49] = level;
+  bytes[50] = 0;
+  bytes[79] = 3;   // lives
+  bytes[81] = difficulty == 1 ? 8 : 4;  // maximum health
+  bytes[82] = difficulty;
+  return bytes;
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string slot_file_name(int slot) { return "SAVEGAM" + std::to_string(slot) + ".BM1"; }
