@@ -1,6 +1,212 @@
+// The editor main loop: the main window with its wallpaper, then pass after
+// pass a slot, a new level, a new difficulty and a confirmation, after which
+// the chosen slot file is patched and the slots are scanned afresh.
 #include "editor/editor.h"
+
+#include <iterator>
+
+#include "editor/slots.h"
+#include "editor/startup.h"
+#include "menus/menu.h"
+#include "menus/select.h"
+#include "screen/primitives.h"
+#include "windows/decor.h"
+#include "windows/output.h"
+#include "windows/window.h"
 
 Attribute colour_text = 0;
 Attribute colour_border = 0;
 Attribute colour_bar = 0;
 Attribute colour_hotkey = 0;
+
+SlotFile* editor_slot_file = nullptr;
+
+namespace {
+
+// Fixed colours: the main window, every title and footer, every shadow, and
+// the items of the confirmation menu.
+constexpr Attribute MAIN_BORDER_ATTR = 0x17;
+constexpr Attribute MAIN_INTERIOR_ATTR = 0x71;
+constexpr Attribute TITLE_ATTR = 0x1F;
+constexpr Attribute SHADOW_ATTR = 0x07;
+constexpr Attribute CONFIRM_TEXT_ATTR = 0x40;
+constexpr Attribute CONFIRM_HOTKEY_ATTR = 0x4E;
+constexpr Attribute CONFIRM_BAR_ATTR = 0x1F;
+
+constexpr int16_t TITLE_LEFT = 1;
+constexpr int16_t TITLE_CENTRED = 2;
+constexpr int16_t BOTTOM_BORDER = 1;
+
+// 14 characters written 128 times: 1,792 of the main window's 1,794 interior
+// cells, so the last two stay blank and nothing scrolls.
+constexpr const char* WALLPAPER = "-=BIO MENACE=-";
+constexpr int16_t WALLPAPER_COPIES = 128;
+
+// Every item is as wide as its text; the offset then has no effect.
+constexpr int16_t ITEM_WIDTH = 0;
+constexpr int16_t TEXT_OFFSET = 2;
+
+constexpr int16_t LEVEL_LABEL_COUNT = 19;
+constexpr int16_t LEVEL_EXIT = 'X';
+constexpr int16_t ANSWER_YES = 'Y';
+constexpr int16_t ANSWER_NO = 'N';
+
+constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
+constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
+
+int16_t upper_case(int16_t c) { return c >= 'a' && c <= 'z' ? static_cast<int16_t>(c - 'a' + 'A') : c; }
+
+bool menu_went_well() { return window_system.status == WS_OK; }
+
+// Title, footer and shadow of a choice menu's own window, in that order.
+void decorate_menu_window(const char* title, int16_t title_position, const char* footer, int16_t footer_column) {
+  win_title(title, title_position, TITLE_ATTR);
+  win_border_text(footer, BOTTOM_BORDER, footer_column, TITLE_ATTR);
+  win_shadow(SHADOW_ATTR);
+}
+
+void end_choice_menu(int16_t start_tag, int16_t flags) {
+  menu_end(start_tag, flags, ITEM_WIDTH, TEXT_OFFSET, colour_text, colour_hotkey, colour_text, colour_bar);
+}
+
+// The slot list: one line per slot, chosen by its digit. Returns the tag.
+int16_t run_slot_menu(const SaveSlot slots[SLOT_COUNT]) {
+  menu_begin(5, 3, 14, 76, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_slot_menu_open);
+  for (int16_t n = 0; n < SLOT_COUNT; ++n)
+    menu_item(static_cast<int16_t>(n + 1), 2, slots[n].list_line, static_cast<int16_t>('0' + n), n, 0, nullptr, 0);
+  end_choice_menu(0, MENU_VERTICAL | MENU_REMEMBER);
+  return menu_get();
+}
+
+// The level letters A to R, then X for leaving. Returns the letter.
+int16_t run_level_menu() {
+  menu_begin(1, 28, 23, 52, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_level_menu_open);
+  for (int16_t k = 0; k < LEVEL_LABEL_COUNT; ++k) {
+    const char* label = level_menu_labels[k];
+    const auto letter = static_cast<int16_t>(label[0]);
+    menu_item(static_cast<int16_t>(k + 1), 2, label, letter, letter, 0, nullptr, 0);
+  }
+  end_choice_menu('A', MENU_VERTICAL | MENU_REMEMBER);
+  return menu_get();
+}
+
+// Easy, Medium and Hard side by side. Returns the letter.
+int16_t run_difficulty_menu() {
+  menu_begin(10, 26, 12, 54, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_difficulty_menu_open);
+  menu_item(0, 1, difficulty_names[1], 'E', 'E', 0, nullptr, 0);
+  menu_item(0, 10, difficulty_names[2], 'M', 'M', 0, nullptr, 0);
+  menu_item(0, 21, difficulty_names[3], 'H', 'H', 0, nullptr, 0);
+  end_choice_menu('E', MENU_HORIZONTAL | MENU_REMEMBER);
+  return menu_get();
+}
+
+// YES and NO in the verify window, which is the active window.
+int16_t run_confirmation_menu() {
+  menu_begin_in_window();
+  menu_item(6, 26, "< YES >", ANSWER_YES, ANSWER_YES, 0, nullptr, 0);
+  menu_item(6, 34, "< NO  >", ANSWER_NO, ANSWER_NO, 0, nullptr, 0);
+  menu_end(ANSWER_YES, MENU_HORIZONTAL, ITEM_WIDTH, TEXT_OFFSET, CONFIRM_TEXT_ATTR, CONFIRM_HOTKEY_ATTR, colour_text,
+           CONFIRM_BAR_ATTR);
+  return menu_get();
+}
+
+// Shows the choices in the verify window and patches the open slot file when
+// the user says yes. Returns false, having written nothing, when the verify
+// window cannot be opened.
+bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) {
+  if (win_open(8, 18, 16, 61, BOX_DOUBLE_SINGLE, colour_border, colour_text) == 0) return false;
+  win_shadow(SHADOW_ATTR);
+  win_title(" Verify Choices ", TITLE_CENTRED, TITLE_ATTR);
+  // The save name goes out raw: printing at a position never interprets
+  // control or escape bytes.
+  win_print_at(1, 3, colour_text, "File  >");
+  win_print_at(1, 11, colour_text, slot.file_name);
+  win_print_at(2, 3, colour_text, "Name  >");
+  win_print_at(2, 11, colour_text, slot.save_name);
+  win_print_at(3, 3, colour_text, "Level >");
+  win_print_at(3, 11, colour_text, level_names[level]);
+  win_print_at(4, 3, colour_text, "Mode  >");
+  win_print_at(4, 11, colour_text, difficulty_names[difficulty]);
+  win_goto(6, 3);
+  win_put_string("Is This What You Want?");
+  // Whatever the menu's status, only YES writes.
+  if (upper_case(run_confirmation_menu()) == ANSWER_YES) save_write_choice(editor_slot_file, level, difficulty);
+  return true;
+}
+
+void close_slot_file() {
+  SlotFile* file = editor_slot_file;
+  editor_slot_file = nullptr;
+  save_close_slot(file);
+}
+
+// One pass from the slot menu to the confirmation. Returns false when the
+// user leaves the slot menu.
+bool run_pass(SaveSlot slots[SLOT_COUNT]) {
+  if (save_scan_slots(slots) != SAVE_SCAN_OK) {
+    win_error_box(SCAN_ERROR);
+    editor_shutdown();
+  }
+  const int16_t slot = run_slot_menu(slots);
+  if (!menu_went_well() || slot < 0 || slot >= SLOT_COUNT) return false;
+
+  // The tables are indexed by what the menus return, so a letter that names
+  // no level or difficulty changes nothing, like X or Escape.
+  const int16_t level_letter = run_level_menu();
+  if (!menu_went_well() || level_letter == LEVEL_EXIT) return true;
+  const uint8_t level = save_level_for_letter(static_cast<uint8_t>(level_letter));
+  if (level >= std::size(level_names)) return true;
+
+  const int16_t difficulty_letter = run_difficulty_menu();
+  if (!menu_went_well()) return true;
+  const uint8_t difficulty = save_difficulty_for_letter(static_cast<uint8_t>(difficulty_letter));
+  if (difficulty == 0 || difficulty >= std::size(difficulty_names)) return true;
+
+  editor_slot_file = save_open_slot(slots[slot]);
+  if (editor_slot_file == nullptr) {
+    win_error_box(OPEN_ERROR);
+    editor_shutdown();
+  }
+  // Without its window the confirmation counts as NO; the main window, now
+  // active again, must not be written into or closed.
+  const bool shown = confirm_and_patch(slots[slot], level, difficulty);
+  close_slot_file();
+  if (shown) win_close();
+  return true;
+}
+
+}  // namespace
+
+void editor_set_colours() {
+  colour_text = 0x4F;
+  colour_border = 0x6E;
+  colour_bar = 0x30;
+  colour_hotkey = 0x4E;
+}
+
+void editor_slot_menu_open() {
+  decorate_menu_window("  FileName       Save Name                   Current Level    Difficulty ", TITLE_LEFT,
+                       " [ESC] To Exit ", 33);
+}
+
+void editor_level_menu_open() {
+  decorate_menu_window(" Choose New Level ", TITLE_CENTRED, " [ESC] To Abort ", 4);
+}
+
+void editor_difficulty_menu_open() {
+  decorate_menu_window(" Choose Difficulty Setting ", TITLE_CENTRED, " [ESC] To Abort ", 7);
+}
+
+void editor_main() {
+  editor_startup();
+  editor_set_colours();
+  // The main window stays at the bottom of the stack until the shutdown;
+  // without it there is nothing to show the menus over.
+  if (win_open(0, 0, 24, 79, BOX_SINGLE_DOUBLE, MAIN_BORDER_ATTR, MAIN_INTERIOR_ATTR) == 0) editor_shutdown();
+  win_repeat_string(WALLPAPER, WALLPAPER_COPIES);
+
+  SaveSlot slots[SLOT_COUNT] = {};
+  while (run_pass(slots)) {
+  }
+  editor_shutdown();
+}

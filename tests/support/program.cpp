@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "editor/editor.h"
+#include "editor/slots.h"
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "screen/keyboard.h"
@@ -16,6 +17,8 @@
 #include "windows/window.h"
 
 void reset_program(ScriptBackend& backend) {
+  if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);  // a run cut short while confirming
+  editor_slot_file = nullptr;
   backend.install();  // also gives back every block the last run left allocated
   video_state = VideoState{};
   input_state = InputState{};
