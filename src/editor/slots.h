@@ -23,7 +23,10 @@ constexpr int16_t SAVE_SCAN_OK = -1;
 // SAVE_SCAN_OK, or the number of the slot whose file exists but cannot be
 // opened for update.
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]);
+// The level number of a level menu letter A to R; SAVE_NO_LEVEL otherwise.
+constexpr uint8_t SAVE_NO_LEVEL = 0xFF;
 uint8_t save_level_for_letter(uint8_t letter);
+// The difficulty code of E, M or H (1, 2, 3); 0 otherwise.
 uint8_t save_difficulty_for_letter(uint8_t letter);
 SlotFile* save_open_slot(const SaveSlot& slot);  // nullptr on failure
 void save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);

@@ -1,0 +1,494 @@
+#include "editor/slots.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/script.h"
+#include "support/program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+std::string pad(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string line_for(int slot, const std::string& name, const std::string& level, const std::string& difficulty) {
+  return slot_file_name(slot) + " - " + pad(name, 25) + " - " + pad(level, 14) + " - " + difficulty;
+}
+
+size_t open_descriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+std::vector<uint8_t> truncated(std::vector<uint8_t> bytes, size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+class SlotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_program(script);
+    for (SaveSlot& s : slots) {
+      std::memset(&s, 0, sizeof s);
+      std::strcpy(s.save_name, "untouched");
+    }
+  }
+
+  void put_slot(int slot, const std::vector<uint8_t>& bytes) { write_file(slot_file_name(slot), bytes); }
+  std::vector<uint8_t> slot_bytes(int slot) { return read_file(slot_file_name(slot)); }
+
+  // Patches slot 0 through the whole open, write, close sequence.
+  void patch_slot0(uint8_t level, uint8_t difficulty) {
+    ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+    SlotFile* file = save_open_slot(slots[0]);
+    ASSERT_NE(file, nullptr);
+    save_write_choice(file, level, difficulty);
+    save_close_slot(file);
+  }
+
+  ScriptBackend script;
+  ScopedTempDir dir;
+  SaveSlot slots[SLOT_COUNT];
+};
+
+// ---- Tables ----------------------------------------------------------------
+
+TEST_F(SlotsTest, LevelNamesAreTheGamesOwn) {
+  const char* expected[24] = {"Down Town",      "High Rise",      "The Forest",     "South Side",
+                              "The Sewers",     "The Caves",      "Skull Man",      "Elevator",
+                              "No Man's Land",  "Lab Entrance",   "Computer Core",  "Meet Mangle",
+                              "ScoreBoard",     "Asteroids",      "No Such Level",  "No Such Level",
+                              "No Such Level",  "No Such Level",  "No Such Level",  "No Such Level",
+                              "Secret Level 1", "Secret Level 2", "Secret Level 3", "Secret Level 4"};
+  for (int i = 0; i < 24; ++i) EXPECT_STREQ(level_names[i], expected[i]) << i;
+  EXPECT_STREQ(difficulty_names[0], "   ");
+  EXPECT_STREQ(difficulty_names[1], "Easy");
+  EXPECT_STREQ(difficulty_names[2], "Medium");
+  EXPECT_STREQ(difficulty_names[3], "Hard");
+}
+
+TEST_F(SlotsTest, LevelLabelsNameTheLevelTheirLetterWrites) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRX";
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const std::string label = level_menu_labels[i];
+    ASSERT_EQ(label.size(), 17u) << label;
+    EXPECT_EQ(label[0], letters[i]);
+    EXPECT_EQ(label.substr(1, 2), ". ");
+    const uint8_t letter = static_cast<uint8_t>(letters[i]);
+    const std::string name = letter == 'X' ? "Exit" : level_names[save_level_for_letter(letter)];
+    EXPECT_EQ(label.substr(3), pad(name, 14)) << label;
+  }
+}
+
+TEST_F(SlotsTest, LettersGiveTheirLevelNumbers) {
+  const uint8_t expected[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(save_level_for_letter(static_cast<uint8_t>('A' + i)), expected[i]);
+  for (uint8_t other : {uint8_t{'X'}, uint8_t{'S'}, uint8_t{'a'}, uint8_t{'@'}, uint8_t{0}, uint8_t{0xFF}})
+    EXPECT_EQ(save_level_for_letter(other), SAVE_NO_LEVEL) << int{other};
+}
+
+TEST_F(SlotsTest, LettersGiveTheirDifficultyCodes) {
+  EXPECT_EQ(save_difficulty_for_letter('E'), 1);
+  EXPECT_EQ(save_difficulty_for_letter('M'), 2);
+  EXPECT_EQ(save_difficulty_for_letter('H'), 3);
+  EXPECT_EQ(save_difficulty_for_letter('X'), 0);
+}
+
+// ---- Scan ------------------------------------------------------------------
+
+TEST_F(SlotsTest, NoFilesListsEverySlotEmpty) {
+  EXPECT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  for (const SaveSlot& s : slots) {
+    EXPECT_STREQ(s.file_name, "EMPTY");
+    EXPECT_STREQ(s.list_line, "EMPTY");
+    EXPECT_STREQ(s.save_name, "untouched");  // left alone for an empty slot
+  }
+}
+
+TEST_F(SlotsTest, ListLineColumnsLineUpUnderTheHeading) {
+  put_slot(3, make_save("Lair", 20, 2, 3));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_STREQ(slots[3].list_line, "SAVEGAM3.BM1 - Lair                      - Secret Level 1 - Medium");
+  const std::string line = slots[3].list_line;
+  EXPECT_EQ(line.substr(15, 4), "Lair");
+  EXPECT_EQ(line.substr(43, 14), "Secret Level 1");
+  EXPECT_EQ(line.substr(60), "Medium");
+  EXPECT_STREQ(slots[3].file_name, "SAVEGAM3.BM1");
+  EXPECT_STREQ(slots[3].save_name, "Lair");
+}
+
+struct ListCase {
+  std::string name;  // as written into the save (up to 32 bytes)
+  uint8_t level, difficulty;
+  std::string shown_name, level_name, difficulty_name;
+};
+
+class SlotListTest : public SlotsTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(SlotListTest, ListsNameLevelAndDifficulty) {
+  const ListCase& c = GetParam();
+  put_slot(0, make_save(c.name, c.level, c.difficulty, 5));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, line_for(0, c.shown_name, c.level_name, c.difficulty_name));
+  EXPECT_EQ(slots[0].save_name, c.shown_name);
+  EXPECT_STREQ(slots[0].file_name, "SAVEGAM0.BM1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NamesLevelsDifficulties, SlotListTest,
+    ::testing::Values(
+        ListCase{"Hero", 0, 1, "Hero", "Down Town", "Easy"},
+        ListCase{"ABCDEFGHIJKLMNOPQRSTUVWXY", 13, 3, "ABCDEFGHIJKLMNOPQRSTUVWXY", "Asteroids", "Hard"},
+        ListCase{"", 14, 0, "", "No Such Level", "   "}, ListCase{"x", 19, 2, "x", "No Such Level", "Medium"},
+        ListCase{"Secret", 21, 1, "Secret", "Secret Level 2", "Easy"},
+        ListCase{"Secret", 23, 3, "Secret", "Secret Level 4", "Hard"},
+        ListCase{"Core", 10, 2, "Core", "Computer Core", "Medium"},
+        ListCase{"  Spaced  ", 8, 1, "  Spaced  ", "No Man's Land", "Easy"},
+        // Bytes outside the tables.
+        ListCase{"Odd", 24, 4, "Odd", "No Such Level", "   "},
+        ListCase{"Odd", 0x80, 0x80, "Odd", "No Such Level", "   "},
+        ListCase{"Odd", 0xFF, 0xFF, "Odd", "No Such Level", "   "},
+        // Names of 26 to 32 characters leave no NUL in the field read.
+        ListCase{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 1, "ABCDEFGHIJKLMNOPQRSTUVWXY", "High Rise", "Easy"},
+        ListCase{"The Quick Brown Fox Jumps Over!!", 2, 3, "The Quick Brown Fox Jumps", "The Forest", "Hard"},
+        // Any byte stays as it is, format characters included.
+        ListCase{"%s%n%d \x1B\x01\xB0\xFF", 5, 2, "%s%n%d \x1B\x01\xB0\xFF", "The Caves", "Medium"}));
+
+TEST_F(SlotsTest, ADifficultyOfZeroEndsTheLineInSpaces) {
+  put_slot(0, make_save("Fresh", 0, 0));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  const std::string line = slots[0].list_line;
+  EXPECT_EQ(line.substr(line.size() - 6), " -    ");
+}
+
+TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
+  put_slot(0, make_save("Zero", 1, 1, 0));
+  put_slot(3, make_save("Three", 2, 2, 3));
+  put_slot(5, make_save("Five", 3, 3, 5));
+  write_file("savegam1.bm1", make_save("lower case", 4, 1));  // only the exact names count
+  write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, line_for(0, "Zero", "High Rise", "Easy"));
+  EXPECT_EQ(slots[3].list_line, line_for(3, "Three", "The Forest", "Medium"));
+  EXPECT_EQ(slots[5].list_line, line_for(5, "Five", "South Side", "Hard"));
+  for (int n : {1, 2, 4}) {
+    EXPECT_STREQ(slots[n].file_name, "EMPTY");
+    EXPECT_STREQ(slots[n].list_line, "EMPTY");
+    EXPECT_STREQ(slots[n].save_name, "untouched");
+  }
+}
+
+TEST_F(SlotsTest, ARescanForgetsASlotThatWentAway) {
+  put_slot(2, make_save("Gone", 1, 1));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  fs::remove(slot_file_name(2));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_STREQ(slots[2].file_name, "EMPTY");
+  EXPECT_STREQ(slots[2].list_line, "EMPTY");
+}
+
+struct ShortCase {
+  size_t size;
+  std::string name, level, difficulty;
+};
+
+class ShortSlotTest : public SlotsTest, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortSlotTest, MissingBytesReadAsZero) {
+  const ShortCase& c = GetParam();
+  // A previous slot and an earlier scan must not leak into the short one.
+  put_slot(0, make_save("Other Slot Name", 12, 3));
+  std::strcpy(slots[1].save_name, "stale");
+  put_slot(1, truncated(make_save("Long Save Name Here", 10, 3), c.size));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[1].list_line, line_for(1, c.name, c.level, c.difficulty));
+  EXPECT_EQ(slots[1].save_name, c.name);
+  EXPECT_EQ(slot_bytes(1).size(), c.size) << "a scan never changes a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ShortSlotTest,
+    ::testing::Values(ShortCase{0, "", "Down Town", "   "}, ShortCase{1, "", "Down Town", "   "},
+                      ShortCase{20, "Long Save Na", "Down Town", "   "},
+                      ShortCase{48, "Long Save Name Here", "Down Town", "   "},
+                      ShortCase{50, "Long Save Name Here", "Computer Core", "   "},
+                      ShortCase{81, "Long Save Name Here", "Computer Core", "   "},
+                      ShortCase{82, "Long Save Name Here", "Computer Core", "   "},
+                      ShortCase{83, "Long Save Name Here", "Computer Core", "Hard"}));
+
+TEST_F(SlotsTest, OversizedFileIsListedFromItsFields) {
+  std::vector<uint8_t> bytes = make_save("Bigger", 7, 2);
+  bytes.resize(4096, 0x5A);
+  put_slot(4, bytes);
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[4].list_line, line_for(4, "Bigger", "Elevator", "Medium"));
+}
+
+TEST_F(SlotsTest, ScanClosesEveryFile) {
+  for (int n = 0; n < SLOT_COUNT; ++n) put_slot(n, make_save("Slot", static_cast<uint8_t>(n), 1, static_cast<uint8_t>(n)));
+  const size_t before = open_descriptors();
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(pc_live_allocations(), 0u);
+}
+
+TEST_F(SlotsTest, NonRegularSlotFilesCountAsAbsentAndNeverBlock) {
+  fs::create_directory(slot_file_name(1));
+  ASSERT_EQ(mkfifo(slot_file_name(2).c_str(), 0644), 0);
+  fs::create_symlink("no-such-file", slot_file_name(3));
+  fs::create_symlink("/dev/null", slot_file_name(4));
+  put_slot(5, make_save("Last", 9, 3));
+  const size_t before = open_descriptors();
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_STREQ(slots[n].file_name, "EMPTY") << n;
+    EXPECT_STREQ(slots[n].list_line, "EMPTY") << n;
+  }
+  EXPECT_EQ(slots[5].list_line, line_for(5, "Last", "Lab Entrance", "Hard"));
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST_F(SlotsTest, ASymlinkToASaveIsListed) {
+  write_file("real-save", make_save("Linked", 3, 1));
+  fs::create_symlink("real-save", slot_file_name(0));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, line_for(0, "Linked", "South Side", "Easy"));
+}
+
+// ---- Rights, as a normal user sees them ----------------------------------
+
+// Runs `body` with the rights of a normal user and returns what it
+// returned. Under root the body runs in a forked child that has dropped to
+// the user nobody; `skip` is set when that is not possible.
+std::string as_normal_user(const std::function<std::string()>& body, std::string& skip) {
+  if (geteuid() != 0) return body();
+  int channel[2];
+  if (pipe(channel) != 0) {
+    skip = "no pipe for the unprivileged child";
+    return {};
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    skip = "cannot fork an unprivileged child";
+    return {};
+  }
+  if (child == 0) {
+    close(channel[0]);
+    std::string out;
+    if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) out = "SKIP";
+    else out = "OK" + body();
+    ssize_t ignored = write(channel[1], out.data(), out.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string out;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (out.rfind("OK", 0) != 0) {
+    skip = "cannot drop root rights to the user nobody (" + out + ")";
+    return {};
+  }
+  return out.substr(2);
+}
+
+// The scan's result and the six list lines, one a line.
+std::string scan_report() {
+  SaveSlot scanned[SLOT_COUNT] = {};
+  std::string out = std::to_string(save_scan_slots(scanned));
+  for (const SaveSlot& s : scanned) out += std::string("\n") + s.list_line;
+  return out;
+}
+
+class SlotRightsTest : public SlotsTest {
+ protected:
+  void SetUp() override {
+    SlotsTest::SetUp();
+    // The unprivileged child must be able to look into the folder.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    for (int n = 0; n < 3; ++n) {
+      put_slot(n, make_save("Slot " + std::to_string(n), static_cast<uint8_t>(n), 2, static_cast<uint8_t>(n)));
+      chmod(slot_file_name(n).c_str(), 0666);
+    }
+  }
+};
+
+TEST_F(SlotRightsTest, AnUnreadableSlotCountsAsAbsent) {
+  chmod(slot_file_name(1).c_str(), 0222);
+  std::string skip;
+  const std::string report = as_normal_user(scan_report, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  const std::string expected = std::to_string(SAVE_SCAN_OK) + "\n" + line_for(0, "Slot 0", "Down Town", "Medium") +
+                               "\nEMPTY\n" + line_for(2, "Slot 2", "The Forest", "Medium") + "\nEMPTY\nEMPTY\nEMPTY";
+  EXPECT_EQ(report, expected);
+}
+
+TEST_F(SlotRightsTest, AReadableButUnwritableSlotStopsTheScan) {
+  chmod(slot_file_name(1).c_str(), 0444);
+  std::string skip;
+  const std::string report = as_normal_user(scan_report, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  // Slot 2 exists but is never reached.
+  const std::string expected = "1\n" + line_for(0, "Slot 0", "Down Town", "Medium") + "\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY";
+  EXPECT_EQ(report, expected);
+}
+
+TEST_F(SlotRightsTest, AnUnwritableSlotCannotBeOpenedForThePatch) {
+  // As after a scan that found the file writable.
+  chmod(slot_file_name(2).c_str(), 0444);
+  std::string skip;
+  const std::string report = as_normal_user(
+      [] {
+        SaveSlot slot = {};
+        std::strcpy(slot.file_name, "SAVEGAM2.BM1");
+        SlotFile* file = save_open_slot(slot);
+        const std::string result = file == nullptr ? "refused" : "opened";
+        save_close_slot(file);
+        return result;
+      },
+      skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(report, "refused");
+}
+
+// ---- Patch -----------------------------------------------------------------
+
+struct PatchCase {
+  uint8_t level_letter, difficulty_letter;
+  uint8_t level, health, difficulty;
+};
+
+class SlotPatchTest : public SlotsTest, public ::testing::WithParamInterface<PatchCase> {};
+
+TEST_P(SlotPatchTest, ChangesExactlyTheFourBytes) {
+  const PatchCase& c = GetParam();
+  const std::vector<uint8_t> before = make_save("Patched Game", 11, 2, 9);
+  put_slot(0, before);
+  patch_slot0(save_level_for_letter(c.level_letter), save_difficulty_for_letter(c.difficulty_letter));
+  std::vector<uint8_t> expected = before;
+  expected[49] = c.level;
+  expected[79] = 9;
+  expected[81] = c.health;
+  expected[82] = c.difficulty;
+  EXPECT_EQ(slot_bytes(0), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, SlotPatchTest,
+                         ::testing::Values(PatchCase{'D', 'E', 20, 8, 1}, PatchCase{'H', 'M', 21, 4, 2},
+                                           PatchCase{'L', 'H', 22, 4, 3}, PatchCase{'O', 'E', 23, 8, 1},
+                                           PatchCase{'A', 'H', 0, 4, 3}, PatchCase{'R', 'M', 13, 4, 2}));
+
+TEST_F(SlotsTest, PatchedSlotListsItsNewLevelAndDifficulty) {
+  put_slot(0, make_save("Again", 1, 1));
+  patch_slot0(save_level_for_letter('D'), save_difficulty_for_letter('H'));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, line_for(0, "Again", "Secret Level 1", "Hard"));
+}
+
+TEST_F(SlotsTest, OpenAndCloseWithoutAWriteLeaveTheFileAlone) {
+  const std::vector<uint8_t> before = make_save("Untouched", 4, 3);
+  put_slot(0, before);
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  const size_t descriptors = open_descriptors();
+  SlotFile* file = save_open_slot(slots[0]);
+  ASSERT_NE(file, nullptr);
+  save_close_slot(file);
+  EXPECT_EQ(slot_bytes(0), before);
+  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(pc_live_allocations(), 0u);
+}
+
+TEST_F(SlotsTest, PatchingAShortFileExtendsIt) {
+  for (size_t size : {size_t{0}, size_t{50}, size_t{80}}) {
+    const std::vector<uint8_t> before = truncated(make_save("Short", 2, 2), size);
+    put_slot(0, before);
+    patch_slot0(22, 3);
+    std::vector<uint8_t> expected = before;
+    expected.resize(83, 0);
+    expected[49] = 22;
+    expected[79] = 9;
+    expected[81] = 4;
+    expected[82] = 3;
+    EXPECT_EQ(slot_bytes(0), expected) << size;
+  }
+}
+
+TEST_F(SlotsTest, PatchingAnOversizedFileKeepsItsTail) {
+  std::vector<uint8_t> before = make_save("Bigger", 7, 2);
+  before.resize(1000, 0xA5);
+  put_slot(0, before);
+  patch_slot0(5, 1);
+  std::vector<uint8_t> expected = before;
+  expected[49] = 5;
+  expected[79] = 9;
+  expected[81] = 8;
+  expected[82] = 1;
+  EXPECT_EQ(slot_bytes(0), expected);
+}
+
+TEST_F(SlotsTest, AnEmptySlotOpensNothing) {
+  write_file("EMPTY", make_save("Decoy", 1, 1));  // a file by the marker's name
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(save_open_slot(slots[0]), nullptr);
+  EXPECT_EQ(read_file("EMPTY"), make_save("Decoy", 1, 1));
+}
+
+TEST_F(SlotsTest, OpenFailsWhenTheFileWentAwayOrIsNoLongerAFile) {
+  put_slot(0, make_save("Zero", 1, 1));
+  put_slot(1, make_save("One", 1, 1));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  fs::remove(slot_file_name(0));
+  fs::remove(slot_file_name(1));
+  ASSERT_EQ(mkfifo(slot_file_name(1).c_str(), 0666), 0);
+  EXPECT_EQ(save_open_slot(slots[0]), nullptr);
+  EXPECT_FALSE(fs::exists(slot_file_name(0))) << "the open must not create the file";
+  EXPECT_EQ(save_open_slot(slots[1]), nullptr);
+  EXPECT_EQ(pc_live_allocations(), 0u);
+}
+
+TEST_F(SlotsTest, OpenFailsWhenMemoryIsShort) {
+  put_slot(0, make_save("Zero", 1, 1));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  const size_t descriptors = open_descriptors();
+  pc_fail_allocation(1);
+  EXPECT_EQ(save_open_slot(slots[0]), nullptr);
+  EXPECT_EQ(open_descriptors(), descriptors);
+  EXPECT_EQ(pc_live_allocations(), 0u);
+}
+
+TEST_F(SlotsTest, OpenRefusesAFileNameWithoutTerminator) {
+  SaveSlot bad;
+  std::memset(&bad, 'A', sizeof bad);
+  EXPECT_EQ(save_open_slot(bad), nullptr);
+}
+
+TEST_F(SlotsTest, NullFileIsIgnored) {
+  save_write_choice(nullptr, 1, 1);
+  save_close_slot(nullptr);
+  EXPECT_EQ(pc_live_allocations(), 0u);
+}
+
+}  // namespace
