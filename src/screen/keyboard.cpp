@@ -86,13 +86,18 @@ KeyCode kbd_get_key() {
     KeyCode key = 0;
     if (mouse_gives_keys() && !kbd_key_waiting()) {
       input_state.key_source = KEY_FROM_MOUSE;
-      // Poll the queue, the keyboard and the mouse until one of them gives a key.
+      // Poll the queue, the keyboard and the mouse until one of them gives a
+      // key. The test just made stands for the first pass's keyboard test:
+      // nothing can have arrived in between, and a back end that waits for
+      // input inside that test must see the mouse read right after it.
+      bool keyboard_tested = true;
       for (;;) {
         if (input_state.pending_keys != nullptr) return take_queued_key();
-        if (kbd_key_waiting()) {
+        if (!keyboard_tested && kbd_key_waiting()) {
           key = read_keyboard();
           break;
         }
+        keyboard_tested = false;
         key = key_from_mouse();
         if (key != 0) break;
       }
