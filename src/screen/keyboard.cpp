@@ -1,5 +1,7 @@
 #include "screen/keyboard.h"
 
+#include <memory>
+
 #include "menus/menu.h"
 #include "platform/pc.h"
 #include "screen/mouse.h"
@@ -137,26 +139,21 @@ int16_t kbd_set_hotkey(KeyCode key, Routine handler, KeyCode return_key) {
     record->handler = handler;  // the return key stays as first given
     return 0;
   }
-  record = static_cast<HotKey*>(pc_alloc(sizeof(HotKey)));
-  if (record == nullptr) return 1;
-  record->older = input_state.hotkeys;
-  record->newer = nullptr;
-  record->key = key;
-  record->handler = handler;
-  record->return_key = return_key;
+  void* memory = pc_alloc(sizeof(HotKey));
+  if (memory == nullptr) return 1;
+  record = std::construct_at(static_cast<HotKey*>(memory),
+                             HotKey{input_state.hotkeys, nullptr, key, handler, return_key});
   if (input_state.hotkeys != nullptr) input_state.hotkeys->newer = record;
   input_state.hotkeys = record;
   return 0;
 }
 
 int16_t kbd_push_key(KeyCode key) {
-  auto* node = static_cast<PendingKey*>(pc_alloc(sizeof(PendingKey)));
-  if (node == nullptr) return 1;
-  node->next = nullptr;
-  node->key = key;
+  void* memory = pc_alloc(sizeof(PendingKey));
+  if (memory == nullptr) return 1;
   PendingKey* newest = input_state.pending_keys;
   while (newest != nullptr && newest->next != nullptr) newest = newest->next;
-  node->prev = newest;
+  PendingKey* node = std::construct_at(static_cast<PendingKey*>(memory), PendingKey{newest, nullptr, key});
   if (newest != nullptr) newest->next = node;
   else input_state.pending_keys = node;
   return 0;
