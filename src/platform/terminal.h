@@ -1,0 +1,75 @@
+// The back end for a real terminal: the PC's screen shown on the terminal's
+// alternate screen, keys and mouse reports read from it, signals turned into
+// the program's own way out, and the terminal given back on every way out.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <termios.h>
+
+#include "platform/pc.h"
+#include "platform/terminal_decoder.h"
+#include "platform/terminal_render.h"
+
+class TerminalBackend : public PcBackend {
+ public:
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Takes over the terminal on standard input and output. On failure
+  // returns false with a one-line reason, and the terminal is untouched.
+  bool start(std::string& error);
+  // Makes this the PC's back end and puts the PC in power-on state as this
+  // terminal can show it (video mode 7 without colours, a mouse driver when
+  // the terminal reports the mouse).
+  void install();
+
+  bool has_mouse() const { return mouse_; }
+  ColourMode colour_mode() const { return options_.colours; }
+
+  // PcBackend
+  void pump_input(bool block) override;
+  uint32_t ticks(bool idle) override;
+  void bell() override;
+  void print_line(const char* line) override;
+  [[noreturn]] void exit(int code) override;
+
+  // Gives the terminal back (mouse off, cursor shown, normal screen, the
+  // saved settings); does nothing when it is not held.
+  void release();
+
+ private:
+  void acquire();
+  void present();
+  void flush();
+  bool drain(int timeout_ms);  // true when an input event reached the PC
+  bool deliver(const std::vector<TerminalInput>& inputs);
+  bool handle_signal(int sig);
+  void suspend();
+  void read_size();
+  std::string restore_sequence(bool clear_screen) const;
+  int64_t now_ms() const;
+  uint64_t now_us() const;
+
+  int in_fd_ = 0, out_fd_ = 1;
+  termios saved_{};
+  termios raw_{};
+  bool active_ = false;       // the terminal is in our modes
+  bool input_ended_ = false;  // hang-up or end of file: no more input will come
+  bool output_dead_ = false;
+  bool need_present_ = false;
+  bool skip_next_continue_ = false;
+  bool mouse_ = false;
+  RenderOptions options_;
+  TerminalCodes codes_;
+  std::string smcup_, rmcup_, smkx_, rmkx_, bel_, enacs_;
+  std::unique_ptr<Renderer> renderer_;
+  InputDecoder decoder_;
+  std::string out_;
+  ScreenImage image_;
+  std::vector<TerminalInput> inputs_;
+  uint64_t start_us_ = 0;
+  int term_rows_ = 25, term_cols_ = 80;
+};

@@ -1,0 +1,478 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/terminal.h"
+#include "platform/terminal_terminfo.h"
+
+// Signal handlers may touch only what is below: a pipe to the main loop, and
+// for a crash the bytes and settings that give the terminal back, prepared
+// while the terminal is taken.
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+
+volatile sig_atomic_t crash_restore_armed = 0;
+char crash_restore[512];
+size_t crash_restore_length = 0;
+termios crash_termios{};
+
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
+struct sigaction previous_crash_actions[sizeof crash_signals / sizeof crash_signals[0]];
+alignas(16) char alternate_stack[64 * 1024];
+
+constexpr int noted_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+
+TerminalBackend* exit_instance = nullptr;
+
+void write_fully(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+extern "C" void note_signal(int sig) {
+  const int saved_errno = errno;
+  const char byte = static_cast<char>(sig);
+  if (signal_pipe[1] >= 0) (void)::write(signal_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+extern "C" void crash_signal(int sig, siginfo_t* info, void*) {
+  if (crash_restore_armed != 0) {
+    crash_restore_armed = 0;
+    write_fully(STDOUT_FILENO, crash_restore, crash_restore_length);
+    (void)tcsetattr(STDIN_FILENO, TCSANOW, &crash_termios);
+  }
+  for (size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
+    if (crash_signals[i] == sig) sigaction(sig, &previous_crash_actions[i], nullptr);
+  // A fault comes back by itself when the instruction runs again; a signal
+  // that was sent is sent again. Either way the earlier action now decides.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void release_at_exit() {
+  if (exit_instance != nullptr) exit_instance->release();
+}
+
+bool locale_is_utf8() {
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) continue;
+    std::string v = value;
+    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+bool env_is(const char* name, const char* a, const char* b) {
+  const char* value = std::getenv(name);
+  return value != nullptr && (std::strcmp(value, a) == 0 || std::strcmp(value, b) == 0);
+}
+
+constexpr uint64_t TICK_NUMERATOR = 1193182;        // the PC timer's input clock, Hz
+constexpr uint64_t TICK_DENOMINATOR = 65536000000;  // 65536 counts a tick, in microseconds
+
+const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
+const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+
+}  // namespace
+
+TerminalBackend::TerminalBackend() = default;
+
+TerminalBackend::~TerminalBackend() {
+  release();
+  if (exit_instance == this) exit_instance = nullptr;
+}
+
+int64_t TerminalBackend::now_ms() const { return static_cast<int64_t>(now_us() / 1000); }
+
+uint64_t TerminalBackend::now_us() const {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void TerminalBackend::read_size() {
+  winsize ws{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    term_rows_ = ws.ws_row;
+    term_cols_ = ws.ws_col;
+    return;
+  }
+  const int lines = ti_number("lines"), cols = ti_number("cols");
+  if (lines > 0) term_rows_ = lines;
+  if (cols > 0) term_cols_ = cols;
+}
+
+std::string TerminalBackend::restore_sequence(bool clear_screen) const {
+  std::string s;
+  if (mouse_) s += MOUSE_OFF;
+  if (!codes_.rmacs.empty()) s += codes_.rmacs;
+  s += "\x1b[0m";
+  s += codes_.cnorm;
+  if (rmcup_.empty() && clear_screen) s += codes_.clear;  // no screen of its own to leave
+  else if (rmcup_.empty()) s += ti_expand(codes_.cup, term_rows_ - 1, 0);
+  s += rmkx_;
+  s += rmcup_;
+  return s;
+}
+
+bool TerminalBackend::start(std::string& error) {
+  if (!isatty(in_fd_) || !isatty(out_fd_)) {
+    error = "standard input and standard output must be a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) {
+    error = "TERM is not set: cannot tell what the terminal can do";
+    return false;
+  }
+  if (!ti_load(term, out_fd_, error)) return false;
+  codes_.cup = ti_string("cup");
+  if (codes_.cup.empty()) {
+    error = std::string("the terminal type '") + term + "' cannot place the cursor";
+    return false;
+  }
+  if (tcgetattr(in_fd_, &saved_) != 0) {
+    error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return false;
+  }
+
+  // Capabilities.
+  codes_.cuf = ti_string("cuf");
+  if (std::string clear = ti_string("clear"); !clear.empty()) codes_.clear = clear;
+  codes_.civis = ti_string("civis");
+  codes_.cnorm = ti_string("cnorm");
+  codes_.last_cell_scrolls = ti_flag("am") && !ti_flag("xenl");
+  options_.utf8 = locale_is_utf8();
+  if (!options_.utf8) {
+    codes_.smacs = ti_string("smacs");
+    codes_.rmacs = ti_string("rmacs");
+    codes_.acsc = ti_string("acsc");
+    if (codes_.rmacs.empty()) codes_.smacs.clear();
+    enacs_ = ti_string("enacs");
+  }
+  smcup_ = ti_string("smcup");
+  rmcup_ = ti_string("rmcup");
+  smkx_ = ti_string("smkx");
+  rmkx_ = ti_string("rmkx");
+  bel_ = ti_string("bel");
+  if (bel_.empty()) bel_ = "\a";
+
+  const char* no_color = std::getenv("NO_COLOR");
+  const int colours = ti_number("colors");
+  if ((no_color != nullptr && *no_color != 0) || colours < 8) options_.colours = ColourMode::Monochrome;
+  else if (env_is("COLORTERM", "truecolor", "24bit")) options_.colours = ColourMode::TrueColour;
+  else if (colours >= 16) options_.colours = ColourMode::Sixteen;
+  else options_.colours = ColourMode::Eight;
+
+  // The Linux console reports no mouse to programs (its pointer belongs to gpm).
+  mouse_ = !ti_string("kmous").empty() && std::strncmp(term, "linux", 5) != 0;
+
+  read_size();
+  renderer_ = std::make_unique<Renderer>(codes_, options_);
+  renderer_->set_terminal_size(term_rows_, term_cols_);
+  image_.cells.clear();
+
+  // Raw mode: every byte as it comes, no echo, no signals from keys, no
+  // translation of CR and NL either way.
+  raw_ = saved_;
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw_.c_cflag |= CS8;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+
+  // Signals: the handlers only note them in a pipe that the wait watches.
+  if (signal_pipe[0] < 0) {
+    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+      error = std::string("cannot create a pipe: ") + std::strerror(errno);
+      return false;
+    }
+  }
+  struct sigaction note {};
+  note.sa_handler = note_signal;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = SA_RESTART;
+  for (int sig : noted_signals) sigaction(sig, &note, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  // Crash signals: give the terminal back from a prepared buffer, on a
+  // stack of its own (the fault may be a stack overflow).
+  const std::string restore = restore_sequence(false);
+  crash_restore_length = std::min(restore.size(), sizeof crash_restore);
+  std::memcpy(crash_restore, restore.data(), crash_restore_length);
+  crash_termios = saved_;
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction crash {};
+  crash.sa_sigaction = crash_signal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
+    sigaction(crash_signals[i], &crash, &previous_crash_actions[i]);
+
+  if (exit_instance == nullptr) std::atexit(release_at_exit);
+  exit_instance = this;
+  start_us_ = now_us();
+  acquire();
+  return true;
+}
+
+void TerminalBackend::acquire() {
+  tcsetattr(in_fd_, TCSADRAIN, &raw_);
+  out_ += smcup_;
+  out_ += enacs_;
+  out_ += smkx_;
+  out_ += codes_.civis;
+  if (mouse_) out_ += MOUSE_ON;
+  renderer_->invalidate();
+  active_ = true;
+  crash_termios = saved_;
+  crash_restore_armed = 1;
+  flush();
+}
+
+void TerminalBackend::release() {
+  if (!active_) return;
+  crash_restore_armed = 0;
+  renderer_->reset_pen(out_);
+  out_ += restore_sequence(true);
+  flush();
+  // Discards input not read yet, such as mouse reports sent before the
+  // terminal saw that reporting ended.
+  tcsetattr(in_fd_, TCSAFLUSH, &saved_);
+  active_ = false;
+}
+
+void TerminalBackend::install() {
+  pc_reset(this);
+  pc_state.video_mode = options_.colours == ColourMode::Monochrome ? 7 : 3;
+  pc_state.mouse.installed = mouse_;
+  pc_state.mouse_vector = mouse_ ? 0xC8000010u : 0;
+}
+
+void TerminalBackend::flush() {
+  if (out_.empty()) return;
+  if (!output_dead_) {
+    const char* data = out_.data();
+    size_t length = out_.size();
+    while (length > 0) {
+      const ssize_t n = ::write(out_fd_, data, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        pollfd p{out_fd_, POLLOUT, 0};
+        poll(&p, 1, 1000);
+        continue;
+      }
+      if (n <= 0) {
+        output_dead_ = true;  // the terminal is gone; nothing more can be shown
+        break;
+      }
+      data += n;
+      length -= static_cast<size_t>(n);
+    }
+  }
+  out_.clear();
+}
+
+void TerminalBackend::present() {
+  need_present_ = false;
+  if (!active_) return;
+  const int rows = pc_screen_rows(), columns = pc_screen_columns();
+  image_.rows = rows;
+  image_.columns = columns;
+  image_.cells.resize(static_cast<size_t>(rows * columns));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      image_.cells[static_cast<size_t>(r * columns + c)] =
+          pc_displayed_cell(static_cast<uint8_t>(r), static_cast<uint8_t>(c));
+  image_.cursor_visible = (pc_state.cursor_start & 0x20) == 0;
+  image_.cursor_row = pc_state.cursor_row;
+  image_.cursor_col = pc_state.cursor_col;
+  renderer_->render(image_, out_);
+  flush();
+}
+
+bool TerminalBackend::deliver(const std::vector<TerminalInput>& inputs) {
+  bool delivered = false;
+  for (const TerminalInput& in : inputs) {
+    if (in.kind == TerminalInput::Kind::Key) {
+      pc_feed_key(in.key);
+      delivered = true;
+      continue;
+    }
+    if (!pc_state.mouse.installed || !renderer_->screen_fits()) continue;
+    // Reports are in terminal cells; a pointer beside the screen counts as
+    // on its nearest edge.
+    const int rows = pc_screen_rows(), columns = pc_screen_columns();
+    const int row = std::clamp(in.row - renderer_->origin_row(), 0, rows - 1);
+    const int col = std::clamp(in.col - renderer_->origin_col(), 0, columns - 1);
+    if (pc_state.mouse.y / 8 != row || pc_state.mouse.x / 8 != col) {
+      pc_feed_mouse_move(static_cast<uint16_t>(row), static_cast<uint16_t>(col));
+      delivered = true;
+    }
+    if (in.kind == TerminalInput::Kind::MousePress || in.kind == TerminalInput::Kind::MouseRelease) {
+      pc_feed_mouse_button(in.button, in.kind == TerminalInput::Kind::MousePress);
+      delivered = true;
+    }
+  }
+  return delivered;
+}
+
+bool TerminalBackend::drain(int timeout_ms) {
+  pollfd fds[2] = {{signal_pipe[0], POLLIN, 0}, {in_fd_, POLLIN, 0}};
+  const bool watch_terminal = active_ && !input_ended_;
+  const nfds_t count = watch_terminal ? 2 : 1;
+  if (watch_terminal) {
+    const int64_t escape_wait = decoder_.wait_ms(now_ms());
+    if (escape_wait >= 0 && (timeout_ms < 0 || escape_wait < timeout_ms)) timeout_ms = static_cast<int>(escape_wait);
+  }
+  const int ready = poll(fds, count, timeout_ms);
+  bool delivered = false;
+  if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+    char signals[64];
+    ssize_t n;
+    while ((n = ::read(signal_pipe[0], signals, sizeof signals)) > 0)
+      for (ssize_t i = 0; i < n; ++i) delivered |= handle_signal(signals[i]);
+  }
+  inputs_.clear();
+  if (ready > 0 && watch_terminal && active_ && fds[1].revents != 0) {
+    bool ended = false;
+    if ((fds[1].revents & POLLIN) != 0) {
+      uint8_t bytes[4096];
+      const ssize_t n = ::read(in_fd_, bytes, sizeof bytes);
+      if (n > 0) decoder_.feed(bytes, static_cast<size_t>(n), now_ms(), inputs_);
+      else if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended = true;
+    } else {
+      ended = true;  // POLLHUP, POLLERR or POLLNVAL without data: the other side is gone
+    }
+    if (ended) {
+      input_ended_ = true;
+      // The program's own way out, so that it ends as after Ctrl-C.
+      pc_feed_key(KEY_CTRL_C);
+      delivered = true;
+    }
+  }
+  if (watch_terminal) decoder_.expire(now_ms(), inputs_);
+  delivered |= deliver(inputs_);
+  return delivered;
+}
+
+bool TerminalBackend::handle_signal(int sig) {
+  switch (sig) {
+    case SIGINT:
+    case SIGTERM:
+    case SIGHUP:
+      pc_feed_key(KEY_CTRL_C);
+      return true;
+    case SIGWINCH:
+      read_size();
+      renderer_->set_terminal_size(term_rows_, term_cols_);
+      need_present_ = true;
+      return false;
+    case SIGTSTP:
+      suspend();
+      return false;
+    case SIGCONT:
+      if (skip_next_continue_) {
+        skip_next_continue_ = false;
+      } else if (active_) {
+        // Stopped by someone else: whoever had the terminal meanwhile may
+        // have changed its modes.
+        acquire();
+        need_present_ = true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TerminalBackend::suspend() {
+  const bool was_active = active_;
+  release();
+  struct sigaction dfl {}, note {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &note);
+  raise(SIGTSTP);  // stops here until continued
+  sigaction(SIGTSTP, &note, nullptr);
+  skip_next_continue_ = true;
+  if (was_active) {
+    tcgetattr(in_fd_, &saved_);  // the user may have changed them meanwhile
+    read_size();
+    renderer_->set_terminal_size(term_rows_, term_cols_);
+    acquire();
+    need_present_ = true;
+  }
+}
+
+void TerminalBackend::pump_input(bool block) {
+  if (drain(0) || !block) return;
+  if (!active_) {
+    // The terminal was given back: no input can come, so the way out is all
+    // there is.
+    pc_feed_key(KEY_CTRL_C);
+    return;
+  }
+  present();
+  for (;;) {
+    if (input_ended_) {
+      pc_feed_key(KEY_CTRL_C);  // never wait on a terminal that is gone
+      return;
+    }
+    if (drain(-1)) return;
+    if (need_present_) present();
+  }
+}
+
+uint32_t TerminalBackend::ticks(bool idle) {
+  auto tick_now = [this] { return static_cast<uint32_t>((now_us() - start_us_) * TICK_NUMERATOR / TICK_DENOMINATOR); };
+  const uint32_t now = tick_now();
+  if (!idle) return now;
+  present();
+  // Sleep until the next tick, still serving signals (and input while the
+  // terminal is held).
+  for (;;) {
+    const uint64_t next_us = ((uint64_t{now} + 1) * TICK_DENOMINATOR + TICK_NUMERATOR - 1) / TICK_NUMERATOR;
+    const uint64_t elapsed = now_us() - start_us_;
+    if (elapsed >= next_us) break;
+    drain(static_cast<int>((next_us - elapsed + 999) / 1000));
+    if (need_present_) present();
+  }
+  return tick_now();
+}
+
+void TerminalBackend::bell() { out_ += bel_; }
+
+void TerminalBackend::print_line(const char* line) {
+  release();
+  std::string text = line;
+  text += '\n';
+  write_fully(out_fd_, text.data(), text.size());
+}
+
+void TerminalBackend::exit(int code) {
+  release();
+  std::exit(code);
+}

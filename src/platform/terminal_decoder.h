@@ -1,0 +1,61 @@
+// Turns the bytes a terminal sends into PC input: keys as the BIOS reports
+// them (US keyboard scan codes) and mouse reports in terminal cells. A small
+// state machine fed from read(); a lone Escape is told from the start of a
+// sequence by a short wait.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/types.h"
+
+struct TerminalInput {
+  enum class Kind : uint8_t { Key, MouseMove, MousePress, MouseRelease };
+  Kind kind = Kind::Key;
+  KeyCode key = 0;
+  int button = 0;        // press and release: 0 left, 1 right (the PC driver's numbers)
+  int row = 0, col = 0;  // mouse: terminal cell, from 0
+};
+
+// How long an Escape must stand alone before it counts as the Escape key.
+constexpr int64_t ESCAPE_WAIT_MS = 25;
+
+class InputDecoder {
+ public:
+  // utf8: the terminal sends UTF-8, so a character outside ASCII arrives as
+  // several bytes that are dropped together.
+  explicit InputDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // Feeds bytes received at `now_ms`; decoded inputs are appended to `out`.
+  void feed(const uint8_t* bytes, size_t count, int64_t now_ms, std::vector<TerminalInput>& out);
+  // Gives the Escape key when an Escape has stood alone long enough.
+  void expire(int64_t now_ms, std::vector<TerminalInput>& out);
+  // Milliseconds until expire() would give an Escape; -1 when none pends.
+  int64_t wait_ms(int64_t now_ms) const;
+  bool idle() const { return state_ == State::Ground; }
+
+ private:
+  enum class State : uint8_t { Ground, Escape, Csi, Ss3, LegacyMouse, Utf8 };
+  static constexpr int MAX_PARAMS = 8;
+
+  void feed_byte(uint8_t b, int64_t now_ms, std::vector<TerminalInput>& out);
+  void ground(uint8_t b, int64_t now_ms, std::vector<TerminalInput>& out);
+  void finish_csi(uint8_t final_byte, std::vector<TerminalInput>& out);
+  void finish_ss3(uint8_t final_byte, std::vector<TerminalInput>& out);
+  void finish_sgr_mouse(bool release, std::vector<TerminalInput>& out);
+  void finish_legacy_mouse(std::vector<TerminalInput>& out);
+  void start_csi();
+
+  bool utf8_;
+  State state_ = State::Ground;
+  int64_t escape_at_ = 0;
+  // CSI: private marker ('<', '?', ...), parameters, intermediates seen.
+  uint8_t marker_ = 0;
+  int params_[MAX_PARAMS] = {};
+  int param_count_ = 0;
+  bool bad_ = false;  // a parameter overflowed or an intermediate byte came: drop the sequence
+  uint8_t legacy_[3] = {};
+  int legacy_count_ = 0;
+  int utf8_left_ = 0;
+  int held_legacy_buttons_ = 0;  // legacy reports do not say which button was released
+};

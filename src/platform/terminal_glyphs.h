@@ -1,0 +1,20 @@
+// The glyphs of code page 437, the character set of the PC's text screen,
+// for a terminal: Unicode for UTF-8 terminals, line drawing and ASCII
+// look-alikes for the others.
+#pragma once
+#include <cstdint>
+
+// The Unicode code point shown for a character byte. Byte 0 shows as a blank.
+char32_t cp437_to_unicode(uint8_t c);
+
+// How a terminal without UTF-8 shows a byte: `line` is the VT100
+// line-drawing character (0 when there is none) to use where the terminal
+// has that set, `ascii` the printable ASCII stand-in otherwise.
+struct AsciiGlyph {
+  char line;
+  char ascii;
+};
+AsciiGlyph cp437_to_ascii(uint8_t c);
+
+// Appends the UTF-8 form of a code point to a buffer; returns the bytes added.
+int utf8_encode(char32_t code_point, char* out);

@@ -1,0 +1,270 @@
+#include "platform/terminal_render.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/terminal_glyphs.h"
+#include "platform/terminal_terminfo.h"
+
+namespace {
+
+// CGA colour number (0-7) to ANSI colour number.
+constexpr int ansi_of_cga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The sixteen CGA colours as the video DAC showed them.
+constexpr uint8_t cga_rgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// What an attribute asks of the terminal in a colour mode. fg and bg are
+// CGA colour numbers, -1 when the mode sends no colour.
+struct Look {
+  int fg = -1, bg = -1;
+  bool bold = false, blink = false, reverse = false;
+  bool operator==(const Look&) const = default;
+};
+
+Look look_of(Attribute a, ColourMode mode) {
+  Look look;
+  look.blink = (a & 0x80) != 0;
+  const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
+  switch (mode) {
+    case ColourMode::Monochrome:
+      look.bold = (a & 0x08) != 0;
+      look.reverse = bg != 0;
+      break;
+    case ColourMode::Eight:
+      look.fg = fg & 7;
+      look.bold = (a & 0x08) != 0;
+      look.bg = bg;
+      break;
+    case ColourMode::Sixteen:
+    case ColourMode::TrueColour:
+      look.fg = fg;
+      look.bg = bg;
+      break;
+  }
+  return look;
+}
+
+void append_number(std::string& out, int n) {
+  char buffer[16];
+  const int length = std::snprintf(buffer, sizeof buffer, "%d", n);
+  out.append(buffer, static_cast<size_t>(length));
+}
+
+void append_param(std::string& out, bool& first, int n) {
+  if (!first) out.push_back(';');
+  first = false;
+  append_number(out, n);
+}
+
+void append_colour(std::string& out, bool& first, int colour, bool background, ColourMode mode) {
+  if (mode == ColourMode::TrueColour) {
+    append_param(out, first, background ? 48 : 38);
+    append_param(out, first, 2);
+    for (uint8_t component : cga_rgb[colour]) append_param(out, first, component);
+    return;
+  }
+  const int ansi = ansi_of_cga[colour & 7];
+  if (background) append_param(out, first, 40 + ansi);
+  else append_param(out, first, (colour >= 8 ? 90 : 30) + ansi);
+}
+
+}  // namespace
+
+Renderer::Renderer(TerminalCodes codes, RenderOptions options) : codes_(std::move(codes)), options_(options) {
+  if (!codes_.smacs.empty()) {
+    const std::string& pairs = codes_.acsc;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      const auto vt100 = static_cast<unsigned char>(pairs[i]);
+      const auto mine = static_cast<unsigned char>(pairs[i + 1]);
+      if (vt100 < 128 && mine > 32 && mine < 127) line_map_[vt100] = static_cast<char>(mine);
+    }
+  }
+}
+
+void Renderer::set_terminal_size(int rows, int columns) {
+  term_rows_ = std::max(rows, 1);
+  term_cols_ = std::max(columns, 1);
+  repaint_ = true;
+}
+
+void Renderer::invalidate() { repaint_ = true; }
+
+void Renderer::move_to(int row, int col, std::string& out) {
+  if (st_.cursor_known && st_.cursor_row == row && st_.cursor_col == col) return;
+  std::string move = ti_expand(codes_.cup, row, col);
+  if (st_.cursor_known && st_.cursor_row == row && col > st_.cursor_col && !codes_.cuf.empty()) {
+    std::string forward = ti_expand(codes_.cuf, col - st_.cursor_col);
+    if (!forward.empty() && forward.size() < move.size()) move = std::move(forward);
+  }
+  out += move;
+  st_.cursor_known = true;
+  st_.cursor_row = row;
+  st_.cursor_col = col;
+}
+
+void Renderer::append_sgr(Attribute attr, std::string& out) const {
+  const Look want = look_of(attr, options_.colours);
+  std::string params;
+  bool first = true;
+  const bool reset = !st_.pen_known || [&] {
+    const Look have = look_of(st_.pen, options_.colours);
+    return (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse);
+  }();
+  const Look have = reset ? Look{} : look_of(st_.pen, options_.colours);
+  if (reset) append_param(params, first, 0);
+  if (want.bold && !have.bold) append_param(params, first, 1);
+  if (want.blink && !have.blink) append_param(params, first, 5);
+  if (want.reverse && !have.reverse) append_param(params, first, 7);
+  if (want.fg >= 0 && want.fg != have.fg) append_colour(params, first, want.fg, false, options_.colours);
+  if (want.bg >= 0 && want.bg != have.bg) append_colour(params, first, want.bg, true, options_.colours);
+  if (params.empty()) return;
+  out += "\x1b[";
+  out += params;
+  out += 'm';
+}
+
+void Renderer::set_pen(Attribute attr, std::string& out) {
+  if (st_.pen_known && st_.pen == attr) return;
+  if (st_.pen_known && look_of(st_.pen, options_.colours) == look_of(attr, options_.colours)) {
+    st_.pen = attr;
+    return;
+  }
+  append_sgr(attr, out);
+  st_.pen_known = true;
+  st_.pen = attr;
+}
+
+void Renderer::set_line_drawing(bool on, std::string& out) {
+  if (st_.line_drawing == on) return;
+  out += on ? codes_.smacs : codes_.rmacs;
+  st_.line_drawing = on;
+}
+
+void Renderer::put_cell(ScreenCell cell, std::string& out) {
+  set_pen(cell_attr(cell), out);
+  const uint8_t c = cell_char(cell);
+  if (options_.utf8) {
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), bytes)));
+  } else {
+    const AsciiGlyph glyph = cp437_to_ascii(c);
+    const char line = glyph.line != 0 ? line_map_[static_cast<unsigned char>(glyph.line)] : 0;
+    set_line_drawing(line != 0, out);
+    out.push_back(line != 0 ? line : glyph.ascii);
+  }
+  ++st_.cursor_col;
+  if (st_.cursor_col >= term_cols_) st_.cursor_known = false;  // the terminal waits to wrap
+}
+
+// Whether rewriting the unchanged cells [from, to) of a row costs fewer
+// bytes than moving the cursor over them.
+bool Renderer::rewrite_is_cheaper(const ScreenImage& image, int row, int from, int to) {
+  const OutputState saved = st_;
+  std::string rewrite;
+  for (int c = from; c < to; ++c) put_cell(image.cells[static_cast<size_t>(row * image.columns + c)], rewrite);
+  st_ = saved;
+  std::string move;
+  move_to(origin_row_ + row, origin_col_ + to, move);
+  st_ = saved;
+  return rewrite.size() <= move.size();
+}
+
+void Renderer::draw_notice(std::string& out) {
+  char text[160];
+  std::snprintf(text, sizeof text, "bmlevel needs a terminal of at least 80 x 25; this one is %d x %d.",
+                term_cols_, term_rows_);
+  std::string notice = text;
+  if (static_cast<int>(notice.size()) >= term_cols_) notice.resize(static_cast<size_t>(term_cols_ - 1));
+  move_to(0, 0, out);
+  out += notice;
+  st_.cursor_known = false;
+}
+
+void Renderer::full_repaint(const ScreenImage& image, std::string& out) {
+  set_line_drawing(false, out);
+  out += "\x1b[0m";
+  out += codes_.clear;
+  st_.pen_known = false;
+  st_.cursor_known = false;
+  fits_ = term_rows_ >= image.rows && term_cols_ >= image.columns;
+  origin_row_ = fits_ ? (term_rows_ - image.rows) / 2 : 0;
+  origin_col_ = fits_ ? (term_cols_ - image.columns) / 2 : 0;
+  last_rows_ = image.rows;
+  last_cols_ = image.columns;
+  last_.clear();
+  repaint_ = false;
+  if (!fits_) {
+    draw_notice(out);
+    return;
+  }
+  for (int r = 0; r < image.rows; ++r) {
+    move_to(origin_row_ + r, origin_col_, out);
+    for (int c = 0; c < image.columns; ++c) {
+      if (codes_.last_cell_scrolls && origin_row_ + r == term_rows_ - 1 && origin_col_ + c == term_cols_ - 1) {
+        st_.cursor_known = false;  // never write the cell that would scroll the terminal
+        continue;
+      }
+      put_cell(image.cells[static_cast<size_t>(r * image.columns + c)], out);
+    }
+  }
+  last_ = image.cells;
+}
+
+void Renderer::update_cursor(const ScreenImage& image, std::string& out) {
+  const bool show = fits_ && image.cursor_visible && image.cursor_row >= 0 && image.cursor_row < image.rows &&
+                    image.cursor_col >= 0 && image.cursor_col < image.columns;
+  if (show) {
+    move_to(origin_row_ + image.cursor_row, origin_col_ + image.cursor_col, out);
+    if (cursor_shown_ != 1) out += codes_.cnorm;
+    cursor_shown_ = 1;
+  } else {
+    if (cursor_shown_ != 0) out += codes_.civis;
+    cursor_shown_ = 0;
+  }
+}
+
+void Renderer::render(const ScreenImage& image, std::string& out) {
+  if (image.rows != last_rows_ || image.columns != last_cols_ ||
+      image.cells.size() != static_cast<size_t>(image.rows * image.columns))
+    repaint_ = true;
+  if (repaint_) {
+    cursor_shown_ = -1;
+    full_repaint(image, out);
+    update_cursor(image, out);
+    return;
+  }
+  if (!fits_) return;
+  for (int r = 0; r < image.rows; ++r) {
+    const size_t base = static_cast<size_t>(r * image.columns);
+    for (int c = 0; c < image.columns; ++c) {
+      if (image.cells[base + c] == last_[base + c]) continue;
+      const int term_row = origin_row_ + r, term_col = origin_col_ + c;
+      if (codes_.last_cell_scrolls && term_row == term_rows_ - 1 && term_col == term_cols_ - 1) continue;
+      // Just behind a run on this row: bridge a short gap by rewriting it
+      // when that is cheaper than a cursor move.
+      const int gap_start = st_.cursor_col - origin_col_;
+      const bool near = st_.cursor_known && st_.cursor_row == term_row && st_.cursor_col < term_col &&
+                        term_col - st_.cursor_col <= 8;
+      if (near && rewrite_is_cheaper(image, r, gap_start, c)) {
+        for (int k = gap_start; k < c; ++k) put_cell(image.cells[base + k], out);
+      }
+      move_to(term_row, term_col, out);
+      put_cell(image.cells[base + c], out);
+      last_[base + c] = image.cells[base + c];
+    }
+  }
+  update_cursor(image, out);
+}
+
+void Renderer::reset_pen(std::string& out) {
+  set_line_drawing(false, out);
+  out += "\x1b[0m";
+  st_.pen_known = false;
+}

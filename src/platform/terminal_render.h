@@ -1,0 +1,95 @@
+// Draws the PC's text screen on a terminal: keeps the frame last sent and
+// writes only the runs of cells that changed, with a cursor move, an SGR
+// only where the attribute changes, and each character's glyph.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+enum class ColourMode : uint8_t {
+  Monochrome,  // normal, bright, reverse video and blink only
+  Eight,       // the eight ANSI colours, bold for the bright ones
+  Sixteen,     // the sixteen ANSI colours
+  TrueColour,  // the exact CGA colours
+};
+
+// Capability strings as terminfo names them. The defaults are those of an
+// ANSI terminal such as xterm.
+struct TerminalCodes {
+  std::string cup = "\x1b[%i%p1%d;%p2%dH";  // cursor to row, column
+  std::string cuf = "\x1b[%p1%dC";          // cursor forward n columns; empty if absent
+  std::string clear = "\x1b[H\x1b[2J";
+  std::string civis = "\x1b[?25l";  // cursor invisible; empty if absent
+  std::string cnorm = "\x1b[?25h";
+  std::string smacs, rmacs;  // line-drawing set on and off; empty: no line drawing
+  std::string acsc;          // pairs: VT100 line-drawing character, the terminal's character
+  bool last_cell_scrolls = false;  // writing the bottom-right cell scrolls (am without xenl)
+};
+
+struct RenderOptions {
+  ColourMode colours = ColourMode::Sixteen;
+  bool utf8 = true;  // false: only ASCII goes out
+};
+
+// One screen as the user is to see it.
+struct ScreenImage {
+  int rows = 25, columns = 80;
+  std::vector<ScreenCell> cells;  // rows x columns, row after row
+  bool cursor_visible = false;
+  int cursor_row = 0, cursor_col = 0;
+};
+
+class Renderer {
+ public:
+  Renderer(TerminalCodes codes, RenderOptions options);
+
+  // The terminal's size; the screen is centred in it. Forces a full repaint.
+  void set_terminal_size(int rows, int columns);
+  // The next render repaints everything (after the terminal lost its state).
+  void invalidate();
+  // Appends to `out` what brings the terminal from the last frame to `image`.
+  void render(const ScreenImage& image, std::string& out);
+  // Appends what leaves the terminal's pen and character set in their normal
+  // state (before handing the terminal back).
+  void reset_pen(std::string& out);
+
+  int origin_row() const { return origin_row_; }
+  int origin_col() const { return origin_col_; }
+  bool screen_fits() const { return fits_; }
+
+ private:
+  // What the terminal is known to be in: its pen, character set and cursor.
+  struct OutputState {
+    bool pen_known = false;
+    uint8_t pen = 0;
+    bool line_drawing = false;
+    bool cursor_known = false;
+    int cursor_row = 0, cursor_col = 0;
+  };
+
+  void full_repaint(const ScreenImage& image, std::string& out);
+  void move_to(int row, int col, std::string& out);  // terminal coordinates
+  void put_cell(ScreenCell cell, std::string& out);
+  void set_pen(Attribute attr, std::string& out);
+  void set_line_drawing(bool on, std::string& out);
+  void append_sgr(Attribute attr, std::string& out) const;
+  bool rewrite_is_cheaper(const ScreenImage& image, int row, int from, int to);
+  void draw_notice(std::string& out);
+  void update_cursor(const ScreenImage& image, std::string& out);
+
+  TerminalCodes codes_;
+  RenderOptions options_;
+  char line_map_[128] = {};  // VT100 line-drawing character -> terminal's, 0 if none
+
+  int term_rows_ = 25, term_cols_ = 80;
+  int origin_row_ = 0, origin_col_ = 0;
+  bool fits_ = true;
+
+  bool repaint_ = true;
+  int last_rows_ = 0, last_cols_ = 0;
+  std::vector<ScreenCell> last_;
+  OutputState st_;
+  int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
+};
