@@ -209,13 +209,13 @@ inline std::string list_line(int slot, const std::string& name, const std::strin
 }
 
 // The folder every test starts from: four saves and two empty slots.
-struct SaveSpec {
+struct SaveFixture {
   int slot;
   std::string name;
   uint8_t level, difficulty;
 };
-inline const std::vector<SaveSpec>& standard_saves() {
-  static const std::vector<SaveSpec> saves = {
+inline const std::vector<SaveFixture>& standard_saves() {
+  static const std::vector<SaveFixture> saves = {
       {0, "Snake Logan", 0, 1},
       {1, "Mangle Hunter", 9, 2},
       {2, "Ripper", 5, 2},
@@ -250,8 +250,8 @@ class EditorRun : public ::testing::Test {
     write_saves(standard_saves());
   }
 
-  void write_saves(const std::vector<SaveSpec>& saves) {
-    for (const SaveSpec& save : saves) {
+  void write_saves(const std::vector<SaveFixture>& saves) {
+    for (const SaveFixture& save : saves) {
       const auto bytes = make_save(save.name, save.level, save.difficulty, static_cast<uint8_t>(save.slot + 1));
       write_file(slot_file_name(save.slot), bytes);
     }
