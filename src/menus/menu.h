@@ -76,4 +76,7 @@ int16_t menu_item(int16_t row, int16_t column, const char* text, int16_t hotkey,
 int16_t menu_end(int16_t start_tag, int16_t flags, int16_t item_width, int16_t text_offset, int16_t text_colour,
                  int16_t hotkey_colour, int16_t disabled_colour, int16_t bar_colour);
 MenuItem* menu_find_tag(int16_t tag);
+// The item of `menu` itself (not of its submenus) with the tag, searched from
+// the item added last; none when it has none. Leaves the status alone.
+MenuItem* menu_find_own_item(Menu* menu, int16_t tag);
 void menu_free_tree(Menu* menu);
