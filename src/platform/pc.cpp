@@ -34,11 +34,18 @@ std::deque<KeyCode> keyboard;
 bool scan_code_pending = false;  // DOS character read: the half of an extended key
 uint8_t pending_scan_code = 0;
 
-// Polling state: a key-waiting query that finds nothing, twice in a row with
-// no input and no change on the screen in between, means the program only
-// polls; the back end may then wait for input.
+// Polling state. The program waits for input by polling: it asks whether a
+// key is waiting, reads the mouse, and asks again. When a key query finds
+// nothing, with no input and no change on the screen since the previous empty
+// query, and the program has read the mouse in between (or asked three times
+// in a row), it only polls: the back end may then sleep until input arrives.
+// A query right before the program clears the mouse buttons must not sleep,
+// or a click arriving meanwhile would be wiped out; that query follows no
+// mouse read, which is why the read is part of the rule.
 bool last_query_empty = false;
 bool input_since_query = false;
+bool mouse_read_since_query = false;
+int empty_query_streak = 0;
 uint64_t last_query_signature = 0;
 
 // ---- Timer ----
@@ -166,18 +173,24 @@ bool pc_key_waiting() {
   backend->pump_input(false);
   if (scan_code_pending || !keyboard.empty()) {
     last_query_empty = false;
+    empty_query_streak = 0;
     return true;
   }
-  const uint64_t signature = screen_signature();
-  if (last_query_empty && !input_since_query && signature == last_query_signature) {
+  uint64_t signature = screen_signature();
+  const bool unchanged = last_query_empty && !input_since_query && signature == last_query_signature;
+  empty_query_streak = unchanged ? empty_query_streak + 1 : 0;
+  if (unchanged && (mouse_read_since_query || empty_query_streak >= 2)) {
     wait_for_input();
     if (!keyboard.empty()) {
       last_query_empty = false;
+      empty_query_streak = 0;
       return true;
     }
+    signature = screen_signature();  // the mouse may have moved
   }
   last_query_empty = true;
   input_since_query = false;
+  mouse_read_since_query = false;
   last_query_signature = signature;
   return false;
 }
@@ -233,6 +246,7 @@ void pc_mouse_call(MouseRegisters& r) {
   MouseDriver& m = pc_state.mouse;
   if (!m.installed) return;
   update_mouse_limits(m);
+  if (r.ax == 0x0003 || r.ax == 0x0005 || r.ax == 0x0006) mouse_read_since_query = true;
   switch (r.ax) {
     case 0x0000:
       mouse_reset(m);
@@ -348,6 +362,8 @@ void pc_reset(PcBackend* new_backend) {
   scan_code_pending = false;
   last_query_empty = false;
   input_since_query = false;
+  mouse_read_since_query = false;
+  empty_query_streak = 0;
   have_last_tick = false;
   while (live_blocks != nullptr) pc_free(live_blocks + 1);
   allocations = 0;

@@ -107,6 +107,36 @@ TEST_F(PcTest, PollingWithoutInputEndsTheScriptRunInsteadOfSpinning) {
   EXPECT_FALSE(r.message.empty());
 }
 
+ScriptBackend* polling_script = nullptr;
+
+void poll_like_the_key_reader() {
+  pc_state.mouse.installed = true;
+  MouseRegisters reset{0, 0, 0, 0};
+  pc_mouse_call(reset);
+  // Two empty queries with nothing read in between: the second must not
+  // wait, since the key reader clears the buttons right after it.
+  EXPECT_FALSE(pc_key_waiting());
+  EXPECT_FALSE(pc_key_waiting());
+  EXPECT_EQ(polling_script->steps_left(), 1u);
+  MouseRegisters clear{6, 0, 0, 0};
+  pc_mouse_call(clear);
+  // After a mouse read the program is only polling: now the back end waits,
+  // and the click it delivers is there to be read.
+  EXPECT_FALSE(pc_key_waiting());
+  EXPECT_EQ(polling_script->steps_left(), 0u);
+  MouseRegisters release{6, 0, 0, 0};
+  pc_mouse_call(release);
+  EXPECT_EQ(release.bx, 1);
+  pc_exit(0);
+}
+
+TEST_F(PcTest, WaitsOnlyWhenTheProgramPollsTheMouseWithNothingNew) {
+  polling_script = &script;
+  script.click(3, 4);
+  const RunResult r = script.run(poll_like_the_key_reader);
+  EXPECT_EQ(r.end, RunEnd::Exited);
+}
+
 void wait_eighteen_ticks() {
   const uint32_t start = pc_timer_ticks();
   while (pc_timer_ticks() - start < 18) {
