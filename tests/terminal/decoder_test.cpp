@@ -1,0 +1,175 @@
+#include "platform/terminal_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Inputs written compactly: "K4800" a key, "M4,9" a move to row 4, column 9,
+// "P0" / "R1" a press / release of a PC button.
+std::string describe(const std::vector<TerminalInput>& inputs) {
+  std::string s;
+  char item[32];
+  for (const TerminalInput& in : inputs) {
+    switch (in.kind) {
+      case TerminalInput::Kind::Key: std::snprintf(item, sizeof item, "K%04X", in.key); break;
+      case TerminalInput::Kind::MouseMove: std::snprintf(item, sizeof item, "M%d,%d", in.row, in.col); break;
+      case TerminalInput::Kind::MousePress: std::snprintf(item, sizeof item, "P%d", in.button); break;
+      case TerminalInput::Kind::MouseRelease: std::snprintf(item, sizeof item, "R%d", in.button); break;
+    }
+    if (!s.empty()) s += ' ';
+    s += item;
+  }
+  return s;
+}
+
+struct Chunk {
+  std::string bytes;
+  int64_t at_ms;
+};
+
+struct DecoderCase {
+  const char* name;
+  std::vector<Chunk> chunks;
+  std::string expected;  // after the last chunk and a wait long enough for any Escape
+  bool utf8 = true;
+};
+
+std::string decode(const DecoderCase& c) {
+  InputDecoder decoder(c.utf8);
+  std::vector<TerminalInput> out;
+  int64_t last = 0;
+  for (const Chunk& chunk : c.chunks) {
+    decoder.feed(reinterpret_cast<const uint8_t*>(chunk.bytes.data()), chunk.bytes.size(), chunk.at_ms, out);
+    last = chunk.at_ms;
+  }
+  decoder.expire(last + 1000, out);
+  EXPECT_TRUE(decoder.idle()) << c.name;
+  return describe(out);
+}
+
+const std::string ESC = "\x1b";
+
+class DecoderTable : public ::testing::TestWithParam<DecoderCase> {};
+
+TEST_P(DecoderTable, GivesThePcKeysAndMouseReports) {
+  const DecoderCase& c = GetParam();
+  EXPECT_EQ(decode(c), c.expected) << c.name;
+}
+
+const DecoderCase decoder_cases[] = {
+    // Every form of the arrows, Home and End.
+    {"csi arrows", {{ESC + "[A" + ESC + "[B" + ESC + "[C" + ESC + "[D", 0}}, "K4800 K5000 K4D00 K4B00"},
+    {"ss3 arrows", {{ESC + "OA" + ESC + "OB" + ESC + "OC" + ESC + "OD", 0}}, "K4800 K5000 K4D00 K4B00"},
+    {"home forms", {{ESC + "[H" + ESC + "OH" + ESC + "[1~" + ESC + "[7~", 0}}, "K4700 K4700 K4700 K4700"},
+    {"end forms", {{ESC + "[F" + ESC + "OF" + ESC + "[4~" + ESC + "[8~", 0}}, "K4F00 K4F00 K4F00 K4F00"},
+    {"arrow with parameter 1", {{ESC + "[1A", 0}}, "K4800"},
+    {"shifted arrow is the arrow", {{ESC + "[1;2B", 0}}, "K5000"},
+    {"ctrl arrow has no BIOS key", {{ESC + "[1;5A" + "a", 0}}, "K1E61"},
+    {"ss3 with modifier", {{ESC + "O2A" + ESC + "O5A", 0}}, "K4800"},
+    // Plain bytes.
+    {"enter and escape bytes", {{"\r", 0}}, "K1C0D"},
+    {"ctrl-c", {{"\x03", 0}}, "K2E03"},
+    {"letters either case and digits", {{"yY3x", 0}}, "K1579 K1559 K0433 K2D78"},
+    {"tab, backspace, delete", {{"\t\b\x7f", 0}}, "K0F09 K0E08 K0E08"},
+    {"nul has no key", {{std::string("\0a", 2), 0}}, "K1E61"},
+    // Escape alone and followed.
+    {"lone escape after the wait", {{ESC, 0}}, "K011B"},
+    {"escape twice", {{ESC + ESC, 0}}, "K011B K011B"},
+    {"escape, then an arrow split 10 ms later", {{ESC, 0}, {"[A", 10}}, "K4800"},
+    {"escape followed late is escape", {{ESC, 0}, {"[A", 40}}, "K011B K1A5B K1E41"},
+    {"escape then enter", {{ESC + "\r", 0}}, "K011B K1C0D"},
+    {"escape then ctrl-c", {{ESC + "\x03", 0}}, "K011B K2E03"},
+    {"alt with a letter is dropped whole", {{ESC + "x" + "n", 0}}, "K316E"},
+    {"a started sequence waits for the rest", {{ESC + "[", 0}, {"B", 500}}, "K5000"},
+    // Split reads.
+    {"arrow byte by byte", {{ESC, 0}, {"[", 1}, {"1", 2}, {";", 3}, {"2", 4}, {"D", 5}}, "K4B00"},
+    {"sgr report split", {{ESC + "[<0;1", 0}, {"0;5M", 3}}, "M4,9 P0"},
+    // SGR mouse reports.
+    {"left press and release", {{ESC + "[<0;10;5M" + ESC + "[<0;10;5m", 0}}, "M4,9 P0 M4,9 R0"},
+    {"right press and release", {{ESC + "[<2;3;4M" + ESC + "[<2;3;4m", 0}}, "M3,2 P1 M3,2 R1"},
+    {"motion without a button", {{ESC + "[<35;20;10M", 0}}, "M9,19"},
+    {"drag", {{ESC + "[<32;5;6M", 0}}, "M5,4"},
+    {"wheel moves only", {{ESC + "[<64;1;1M" + ESC + "[<65;2;1M", 0}}, "M0,0 M0,1"},
+    {"middle button moves only", {{ESC + "[<1;7;7M", 0}}, "M6,6"},
+    {"modifier bits keep the button", {{ESC + "[<16;2;2M", 0}}, "M1,1 P0"},
+    {"far cells", {{ESC + "[<0;300;200M", 0}}, "M199,299 P0"},
+    // Mouse reports without SGR: ESC [ M and three bytes.
+    {"legacy press and release", {{ESC + "[M" + " !!" + ESC + "[M" + "#!!", 0}}, "M0,0 P0 M0,0 R0"},
+    {"legacy right", {{ESC + "[M" + "\"%#" + ESC + "[M" + "#%#", 0}}, "M2,4 P1 M2,4 R1"},
+    // Other PC keys.
+    {"keypad application keys", {{ESC + "OM" + ESC + "Oq" + ESC + "Ok", 0}}, "K1C0D K0231 K0D2B"},
+    {"function and editing keys",
+     {{ESC + "OP" + ESC + "[15~" + ESC + "[17~" + ESC + "[5~" + ESC + "[6~" + ESC + "[2~" + ESC + "[3~" + ESC + "[Z", 0}},
+     "K3B00 K3F00 K4000 K4900 K5100 K5200 K5300 K0F00"},
+    // Garbage is dropped whole, and what follows still reads.
+    {"focus reports", {{ESC + "[I" + ESC + "[O" + "q", 0}}, "K1071"},
+    {"device answers", {{ESC + "[?1;2c" + ESC + "[>0;95;0c" + "q", 0}}, "K1071"},
+    {"intermediate bytes", {{ESC + "[2$~" + "q", 0}}, "K1071"},
+    {"unknown tilde keys", {{ESC + "[99~" + ESC + "[23~" + "q", 0}}, "K1071"},
+    {"huge parameter", {{ESC + "[" + std::string(1000, '9') + "A" + "q", 0}}, "K1071"},
+    {"too many parameters", {{ESC + "[1;2;3;4;5;6;7;8;9;10A" + "q", 0}}, "K1071"},
+    {"sgr report with column 0", {{ESC + "[<0;0;5M" + "q", 0}}, "K1071"},
+    {"sgr report with two numbers", {{ESC + "[<0;5M" + "q", 0}}, "K1071"},
+    {"sgr report with colons", {{ESC + "[<0:1;5;5M" + "q", 0}}, "K1071"},
+    {"control byte breaks a sequence off", {{ESC + "[1" + "\x03", 0}}, "K2E03"},
+    {"escape breaks a sequence off", {{ESC + "[1" + ESC + "[A", 0}}, "K4800"},
+    {"a non-ascii byte breaks a sequence off", {{ESC + "[1\xc3\xa9" + "q", 0}}, "K1071"},
+    // Characters outside ASCII have no key: dropped whole.
+    {"utf-8 character", {{"\xc3\xa9" "a", 0}}, "K1E61"},
+    {"utf-8 three bytes", {{"\xe2\x94\x80" "a", 0}}, "K1E61"},
+    {"utf-8 split over reads", {{"\xe2\x94", 0}, {"\x80" "a", 1}}, "K1E61"},
+    {"utf-8 cut short", {{"\xe2" "a", 0}}, "K1E61"},
+    {"stray continuation byte", {{"\x80" "a", 0}}, "K1E61"},
+    {"alt with a utf-8 character", {{ESC + "\xc3\xa9" + "a", 0}}, "K1E61"},
+    {"single-byte locale", {{"\xe9" "a", 0}}, "K1E61", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, DecoderTable, ::testing::ValuesIn(decoder_cases));
+
+TEST(Decoder, EscapeWaitsItsTimeAndNoLonger) {
+  InputDecoder decoder;
+  std::vector<TerminalInput> out;
+  EXPECT_EQ(decoder.wait_ms(0), -1);
+  decoder.feed(reinterpret_cast<const uint8_t*>("\x1b"), 1, 100, out);
+  EXPECT_EQ(decoder.wait_ms(110), ESCAPE_WAIT_MS - 10);
+  decoder.expire(100 + ESCAPE_WAIT_MS - 1, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(decoder.wait_ms(100 + ESCAPE_WAIT_MS + 5), 0);
+  decoder.expire(100 + ESCAPE_WAIT_MS, out);
+  EXPECT_EQ(describe(out), "K011B");
+  EXPECT_EQ(decoder.wait_ms(200), -1);
+}
+
+TEST(Decoder, AStartedSequenceSetsNoEscapeWait) {
+  InputDecoder decoder;
+  std::vector<TerminalInput> out;
+  decoder.feed(reinterpret_cast<const uint8_t*>("\x1b["), 2, 0, out);
+  EXPECT_EQ(decoder.wait_ms(0), -1);
+  decoder.expire(10000, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(decoder.idle());
+}
+
+TEST(Decoder, EveryByteValueAloneLeavesItReadyForTheNextKey) {
+  for (int b = 0; b < 256; ++b) {
+    for (bool utf8 : {true, false}) {
+      InputDecoder decoder(utf8);
+      std::vector<TerminalInput> out;
+      const uint8_t byte = static_cast<uint8_t>(b);
+      decoder.feed(&byte, 1, 0, out);
+      decoder.expire(1000, out);
+      out.clear();
+      decoder.feed(reinterpret_cast<const uint8_t*>("\r"), 1, 2000, out);
+      // A byte that starts a sequence may take the Enter as its end; the
+      // decoder must be back at rest either way.
+      decoder.feed(reinterpret_cast<const uint8_t*>("\x1b[A"), 3, 2000, out);
+      EXPECT_EQ(describe(out).substr(describe(out).size() - 5), "K4800") << "byte " << b;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "platform/terminal_render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/terminal_glyphs.h"
+#include "terminal/vterm_view.h"
+
+namespace {
+
+constexpr int ROWS = 25, COLUMNS = 80;
+constexpr int ansi_of_cga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+ScreenImage blank_image(Attribute attr = 0x07) {
+  ScreenImage image;
+  image.cells.assign(ROWS * COLUMNS, make_cell(' ', attr));
+  return image;
+}
+
+// Every character byte and every attribute somewhere on the screen.
+ScreenImage busy_image() {
+  ScreenImage image = blank_image();
+  for (int i = 0; i < ROWS * COLUMNS; ++i)
+    image.cells[static_cast<size_t>(i)] = make_cell(static_cast<uint8_t>(i % 256), static_cast<Attribute>((i * 7) % 256));
+  return image;
+}
+
+void put_text(ScreenImage& image, int row, int col, const std::string& text, Attribute attr) {
+  for (size_t i = 0; i < text.size(); ++i)
+    image.cells[static_cast<size_t>(row * COLUMNS + col) + i] = make_cell(static_cast<uint8_t>(text[i]), attr);
+}
+
+// An xterm with its line-drawing set, as terminfo describes it.
+TerminalCodes xterm_codes() {
+  TerminalCodes codes;
+  codes.smacs = "\x1b(0";
+  codes.rmacs = "\x1b(B";
+  codes.acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+  return codes;
+}
+
+std::string render(Renderer& renderer, const ScreenImage& image) {
+  std::string out;
+  renderer.render(image, out);
+  return out;
+}
+
+// Checks that the view shows the image's characters and colours at the origin.
+void expect_shows(const VtermView& view, const ScreenImage& image, int top = 0, int left = 0) {
+  int mismatches = 0;
+  for (int r = 0; r < image.rows && mismatches < 5; ++r)
+    for (int c = 0; c < image.columns && mismatches < 5; ++c) {
+      const ScreenCell cell = image.cells[static_cast<size_t>(r * image.columns + c)];
+      const Attribute a = cell_attr(cell);
+      const int fg = (a & 8 ? 8 : 0) + ansi_of_cga[a & 7];
+      const int bg = ansi_of_cga[(a >> 4) & 7];
+      const VTermScreenCell got = view.cell(top + r, left + c);
+      const char32_t ch = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
+      const bool ok = ch == cp437_to_unicode(cell_char(cell)) && VtermView::index_of(got.fg, true) == fg &&
+                      VtermView::index_of(got.bg, false) == bg && (got.attrs.blink != 0) == ((a & 0x80) != 0);
+      if (!ok) {
+        ++mismatches;
+        ADD_FAILURE() << "cell " << r << "," << c << " byte " << int(cell_char(cell)) << " attr " << int(a)
+                      << ": got U+" << std::hex << uint32_t(ch) << std::dec << " fg "
+                      << VtermView::index_of(got.fg, true) << " bg " << VtermView::index_of(got.bg, false);
+      }
+    }
+}
+
+TEST(Renderer, FirstFrameShowsEveryGlyphAndColour) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  const ScreenImage image = busy_image();
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, image));
+  expect_shows(view, image);
+  EXPECT_FALSE(view.cursor_visible);
+}
+
+TEST(Renderer, SecondFrameWritesOnlyWhatChanged) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage before = blank_image(0x4F);
+  put_text(before, 7, 30, "  A. Down Town     ", 0x30);
+  put_text(before, 8, 30, "  B. High Rise     ", 0x4F);
+  put_text(before, 8, 32, "B", 0x4E);
+  ScreenImage after = before;
+  put_text(after, 7, 30, "  A. Down Town     ", 0x4F);
+  put_text(after, 7, 32, "A", 0x4E);
+  put_text(after, 8, 30, "  B. High Rise     ", 0x30);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, before));
+  const std::string move = render(renderer, after);
+  view.feed(move);
+  expect_shows(view, after);
+  EXPECT_LE(move.size(), 80u) << "a bar move should cost two short runs";
+  EXPECT_TRUE(render(renderer, after).empty()) << "nothing changed, nothing sent";
+}
+
+struct FramePair {
+  const char* name;
+  int changed_row, changed_col;
+  size_t byte_limit;
+};
+
+class RendererPairs : public ::testing::TestWithParam<FramePair> {};
+
+TEST_P(RendererPairs, ReplayGivesTheNewFrameBack) {
+  const FramePair& p = GetParam();
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  const ScreenImage first = busy_image();
+  ScreenImage second = first;
+  second.cells[static_cast<size_t>(p.changed_row * COLUMNS + p.changed_col)] = make_cell(0xDB, 0x1E);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, first));
+  const std::string update = render(renderer, second);
+  view.feed(update);
+  expect_shows(view, second);
+  EXPECT_LE(update.size(), p.byte_limit) << p.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, RendererPairs,
+                         ::testing::Values(FramePair{"top left", 0, 0, 20}, FramePair{"middle", 12, 40, 24},
+                                           FramePair{"last column", 3, 79, 24},
+                                           FramePair{"bottom right", 24, 79, 24}));
+
+TEST(Renderer, ShortGapsAreRewrittenInsteadOfJumped) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage first = blank_image(0x17);
+  ScreenImage second = first;
+  put_text(second, 5, 10, "x", 0x17);
+  put_text(second, 5, 12, "y", 0x17);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, first));
+  const std::string update = render(renderer, second);
+  view.feed(update);
+  expect_shows(view, second);
+  EXPECT_EQ(update, "\x1b[6;11Hx y");
+}
+
+TEST(Renderer, CentresTheScreenInALargerTerminal) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(31, 100);
+  const ScreenImage image = busy_image();
+  VtermView view(31, 100);
+  view.feed(render(renderer, image));
+  EXPECT_EQ(renderer.origin_row(), 3);
+  EXPECT_EQ(renderer.origin_col(), 10);
+  expect_shows(view, image, 3, 10);
+  for (int r = 0; r < 31; ++r) {
+    EXPECT_EQ(view.bg(r, 9), -1) << "left margin keeps the terminal's own colours";
+    EXPECT_EQ(view.bg(r, 90), -1);
+  }
+  EXPECT_EQ(view.bg(2, 50), -1);
+  EXPECT_EQ(view.bg(28, 50), -1);
+}
+
+TEST(Renderer, SmallTerminalGetsANoticeAndTheScreenComesBackWhenLarger) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(20, 70);
+  const ScreenImage image = busy_image();
+  VtermView view(20, 70);
+  view.feed(render(renderer, image));
+  EXPECT_EQ(view.ascii(0, 0, 36), "bmlevel needs a terminal of at least");
+  EXPECT_FALSE(renderer.screen_fits());
+  EXPECT_EQ(view.ascii(1, 0, 70), std::string(70, ' '));
+  EXPECT_TRUE(render(renderer, busy_image()).empty()) << "nothing drawn while too small";
+
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  view.resize(ROWS, COLUMNS);
+  view.feed(render(renderer, image));
+  expect_shows(view, image);
+}
+
+TEST(Renderer, TrueColourSendsTheCgaColours) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::TrueColour, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage image = blank_image();
+  put_text(image, 0, 0, "a", 0x6E);  // yellow on brown
+  put_text(image, 0, 1, "b", 0x18);  // dark grey on blue
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, image));
+  const VTermScreenCell a = view.cell(0, 0), b = view.cell(0, 1);
+  ASSERT_TRUE(VTERM_COLOR_IS_RGB(&a.fg));
+  EXPECT_EQ((std::array<int, 3>{a.fg.rgb.red, a.fg.rgb.green, a.fg.rgb.blue}), (std::array<int, 3>{0xFF, 0xFF, 0x55}));
+  EXPECT_EQ((std::array<int, 3>{a.bg.rgb.red, a.bg.rgb.green, a.bg.rgb.blue}), (std::array<int, 3>{0xAA, 0x55, 0x00}));
+  EXPECT_EQ((std::array<int, 3>{b.fg.rgb.red, b.fg.rgb.green, b.fg.rgb.blue}), (std::array<int, 3>{0x55, 0x55, 0x55}));
+  EXPECT_EQ((std::array<int, 3>{b.bg.rgb.red, b.bg.rgb.green, b.bg.rgb.blue}), (std::array<int, 3>{0x00, 0x00, 0xAA}));
+}
+
+TEST(Renderer, EightColoursShowBrightAsBold) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Eight, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage image = blank_image();
+  put_text(image, 0, 0, "a", 0x4E);  // yellow on red
+  put_text(image, 0, 1, "b", 0x46);  // brown on red
+  put_text(image, 0, 2, "c", 0x4E);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, image));
+  EXPECT_EQ(view.fg(0, 0), 3);
+  EXPECT_TRUE(view.cell(0, 0).attrs.bold);
+  EXPECT_EQ(view.fg(0, 1), 3);
+  EXPECT_FALSE(view.cell(0, 1).attrs.bold);
+  EXPECT_TRUE(view.cell(0, 2).attrs.bold);
+  EXPECT_EQ(view.bg(0, 1), 1);
+}
+
+TEST(Renderer, MonochromeShowsNormalBrightReverseAndBlink) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Monochrome, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage image = blank_image();
+  put_text(image, 0, 0, "n", 0x07);
+  put_text(image, 0, 1, "b", 0x0F);
+  put_text(image, 0, 2, "r", 0x70);
+  put_text(image, 0, 3, "k", 0x87);
+  put_text(image, 0, 4, "n", 0x07);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, image));
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(view.fg(0, c), -1) << "no colour is sent";
+    EXPECT_EQ(view.bg(0, c), -1);
+  }
+  EXPECT_FALSE(view.cell(0, 0).attrs.bold || view.cell(0, 0).attrs.reverse || view.cell(0, 0).attrs.blink);
+  EXPECT_TRUE(view.cell(0, 1).attrs.bold);
+  EXPECT_TRUE(view.cell(0, 2).attrs.reverse);
+  EXPECT_FALSE(view.cell(0, 2).attrs.bold);
+  EXPECT_TRUE(view.cell(0, 3).attrs.blink);
+  EXPECT_FALSE(view.cell(0, 4).attrs.bold || view.cell(0, 4).attrs.reverse || view.cell(0, 4).attrs.blink);
+}
+
+TEST(Renderer, AsciiTerminalGetsLineDrawingAndLookAlikesOnly) {
+  Renderer renderer(xterm_codes(), RenderOptions{ColourMode::Sixteen, false});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  const ScreenImage image = busy_image();
+  const std::string out = render(renderer, image);
+  for (char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "a byte outside ASCII was sent";
+  VtermView view(ROWS, COLUMNS);
+  view.feed(out);
+  auto shown = [&](uint8_t byte) {
+    for (int i = 0; i < ROWS * COLUMNS; ++i)
+      if (cell_char(image.cells[static_cast<size_t>(i)]) == byte) return view.char_at(i / COLUMNS, i % COLUMNS);
+    return U'\0';
+  };
+  EXPECT_EQ(shown(0xC4), U'\u2500');  // single horizontal
+  EXPECT_EQ(shown(0xCD), U'\u2500');  // double horizontal, drawn single
+  EXPECT_EQ(shown(0xBA), U'\u2502');
+  EXPECT_EQ(shown(0xC9), U'\u250C');
+  EXPECT_EQ(shown(0xBC), U'\u2518');
+  EXPECT_EQ(shown(0xB1), U'\u2592');  // the checkerboard
+  EXPECT_EQ(shown(0x82), U'e');       // e acute
+  EXPECT_EQ(shown('q'), U'q') << "plain letters outside the line-drawing set";
+  EXPECT_EQ(shown(0), U' ');
+}
+
+TEST(Renderer, AsciiTerminalWithoutLineDrawingUsesPlainAscii) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, false});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage image = blank_image();
+  put_text(image, 0, 0, "\xC9\xCD\xBB\xB3\xC4\xB0\xDB", 0x07);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(render(renderer, image));
+  EXPECT_EQ(view.ascii(0, 0, 7), "+=+|-##");
+}
+
+TEST(Renderer, NoByteOfTheScreenReachesTheTerminalRaw) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage image = blank_image(0x4F);
+  const std::string hostile = std::string("A\x1b[2J\x07\x08\r\n\x9b\x00\x7f", 11) + "Z";
+  put_text(image, 3, 10, hostile, 0x4F);
+  const std::string out = render(renderer, image);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b < 0x20) {
+      ASSERT_EQ(b, 0x1B) << "control byte " << int(b) << " at " << i;
+      ASSERT_LT(i + 1, out.size());
+      ASSERT_EQ(out[i + 1], '[') << "every escape is one of the renderer's own sequences";
+    }
+  }
+  VtermView view(ROWS, COLUMNS);
+  view.feed(out);
+  expect_shows(view, image);
+  EXPECT_EQ(view.char_at(3, 10 + 11), U'Z') << "the layout stays intact";
+}
+
+TEST(Renderer, CursorShownWhereThePcHasIt) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(27, 82);
+  ScreenImage image = blank_image();
+  image.cursor_visible = true;
+  image.cursor_row = 3;
+  image.cursor_col = 4;
+  VtermView view(27, 82);
+  view.feed(render(renderer, image));
+  EXPECT_TRUE(view.cursor_visible);
+  EXPECT_EQ(view.cursor().row, 4);
+  EXPECT_EQ(view.cursor().col, 5);
+  image.cursor_visible = false;
+  view.feed(render(renderer, image));
+  EXPECT_FALSE(view.cursor_visible);
+}
+
+TEST(Renderer, NeverWritesTheCellThatWouldScroll) {
+  TerminalCodes codes;
+  codes.last_cell_scrolls = true;
+  Renderer renderer(codes, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage image = blank_image();
+  put_text(image, 0, 0, "top", 0x07);
+  put_text(image, 24, 76, "endX", 0x07);
+  const std::string out = render(renderer, image);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(out);
+  EXPECT_EQ(view.ascii(0, 0, 3), "top");
+  EXPECT_EQ(view.ascii(24, 76, 3), "end");
+}
+
+TEST(Renderer, InvalidateRepaintsEverything) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  const ScreenImage image = busy_image();
+  render(renderer, image);
+  renderer.invalidate();
+  VtermView view(ROWS, COLUMNS);
+  view.feed("garbage everywhere");
+  view.feed(render(renderer, image));
+  expect_shows(view, image);
+}
+
+}  // namespace
