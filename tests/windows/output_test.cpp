@@ -225,6 +225,26 @@ TEST_F(OutputTest, TeletypeStaysInsideAOneCellWindow) {
   EXPECT_EQ(window_system.active->cursor_col, 3);
 }
 
+// A bordered window two columns wide or two rows high has no interior: line
+// feeds and backspaces there would walk the cursor off the window.
+TEST_F(OutputTest, AWindowWithoutInteriorTakesNoTeletypeOutput) {
+  fill_screen_distinct();
+  for (auto [bottom, right] : {std::pair{12, 11}, {5, 30}, {5, 11}}) {
+    SCOPED_TRACE(std::to_string(bottom) + "," + std::to_string(right));
+    ASSERT_NE(win_open(4, 10, static_cast<int16_t>(bottom), static_cast<int16_t>(right), BOX_SINGLE, 0x1F, 0x17), 0);
+    const std::vector<ScreenCell> before = screen();
+    const uint8_t row = window_system.active->cursor_row, col = window_system.active->cursor_col;
+    EXPECT_EQ(win_put_string("\n\n\n\n\n\n\n\n\n\nabc\t\b\b\b\b\b\b\b\b\b\b\x1b" "D\n\x14\x1b" "EL"), WS_OK);
+    EXPECT_EQ(win_put_char('\n'), WS_OK);
+    EXPECT_EQ(win_repeat_char('\b', 20), WS_OK);
+    EXPECT_EQ(screen(), before);
+    EXPECT_EQ(window_system.active->cursor_row, row);
+    EXPECT_EQ(window_system.active->cursor_col, col);
+    expect_hardware_on_window_cursor();
+    win_close();
+  }
+}
+
 TEST_F(OutputTest, TabOnAWideScreenNeverWrapsRoundTheColumnNumber) {
   set_screen_size(25, 255);
   ASSERT_NE(win_open(0, 250, 3, 254, BOX_NONE, 0x1F, 0x17), 0);
