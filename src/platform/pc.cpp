@@ -35,17 +35,18 @@ bool scan_code_pending = false;  // DOS character read: the half of an extended 
 uint8_t pending_scan_code = 0;
 
 // Polling state. The program waits for input by polling: it asks whether a
-// key is waiting, reads the mouse, and asks again. When a key query finds
-// nothing, with no input and no change on the screen since the previous empty
-// query, and the program has read the mouse in between (or asked three times
-// in a row), it only polls: the back end may then sleep until input arrives.
-// A query right before the program clears the mouse buttons must not sleep,
-// or a click arriving meanwhile would be wiped out; that query follows no
-// mouse read, which is why the read is part of the rule.
+// key is waiting, reads the mouse buttons and position, and asks again. A key
+// query that finds nothing, with no input and no change on the screen since
+// the previous empty query, marks the program idle. The wait for input then
+// happens at the next read of the mouse, so that what arrives is seen by
+// that read; moving the pointer or emptying the button counters (which the
+// key reader does right after such a query) means the program is not idle
+// polling, and no wait is made there, or a click arriving meanwhile would be
+// wiped out. Two idle key queries in a row with no mouse read between (a
+// program that polls the keyboard alone) wait in the key query.
 bool last_query_empty = false;
 bool input_since_query = false;
-bool mouse_read_since_query = false;
-int empty_query_streak = 0;
+bool idle_pending = false;
 uint64_t last_query_signature = 0;
 
 // ---- Timer ----
@@ -173,24 +174,24 @@ bool pc_key_waiting() {
   backend->pump_input(false);
   if (scan_code_pending || !keyboard.empty()) {
     last_query_empty = false;
-    empty_query_streak = 0;
+    idle_pending = false;
     return true;
   }
   uint64_t signature = screen_signature();
   const bool unchanged = last_query_empty && !input_since_query && signature == last_query_signature;
-  empty_query_streak = unchanged ? empty_query_streak + 1 : 0;
-  if (unchanged && (mouse_read_since_query || empty_query_streak >= 2)) {
+  if (unchanged && idle_pending) {
+    idle_pending = false;
     wait_for_input();
     if (!keyboard.empty()) {
       last_query_empty = false;
-      empty_query_streak = 0;
       return true;
     }
     signature = screen_signature();  // the mouse may have moved
+  } else {
+    idle_pending = unchanged;
   }
   last_query_empty = true;
   input_since_query = false;
-  mouse_read_since_query = false;
   last_query_signature = signature;
   return false;
 }
@@ -240,13 +241,22 @@ void update_mouse_limits(MouseDriver& m) {
   m.max_y = static_cast<uint16_t>(pc_screen_rows() * 8 - 1);
 }
 
+// A read of the buttons or the position right after an idle key query is
+// where the program waits for input (see the polling state above).
+void wait_if_idle_before_mouse_read() {
+  if (!idle_pending) return;
+  idle_pending = false;
+  if (!input_since_query && screen_signature() == last_query_signature) wait_for_input();
+}
+
 }  // namespace
 
 void pc_mouse_call(MouseRegisters& r) {
   MouseDriver& m = pc_state.mouse;
   if (!m.installed) return;
   update_mouse_limits(m);
-  if (r.ax == 0x0003 || r.ax == 0x0005 || r.ax == 0x0006) mouse_read_since_query = true;
+  if (r.ax == 0x0003 || r.ax == 0x0006) wait_if_idle_before_mouse_read();
+  if (r.ax == 0x0004 || r.ax == 0x0005) idle_pending = false;
   switch (r.ax) {
     case 0x0000:
       mouse_reset(m);
@@ -362,8 +372,7 @@ void pc_reset(PcBackend* new_backend) {
   scan_code_pending = false;
   last_query_empty = false;
   input_since_query = false;
-  mouse_read_since_query = false;
-  empty_query_streak = 0;
+  idle_pending = false;
   have_last_tick = false;
   while (live_blocks != nullptr) pc_free(live_blocks + 1);
   allocations = 0;

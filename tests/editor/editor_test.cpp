@@ -285,15 +285,14 @@ TEST_F(EditorTest, EmptySlotGoesThroughBothMenusThenErrorTwoEndsTheProgram) {
     restart();
     if (click) install_mouse();
     script.keys("3DH");
-    // The user moves the pointer to click: the key reader's first wait comes
-    // before it parks the mouse and forgets earlier clicks.
-    if (click) script.step({mouse_move_event(2, 60)}).click(2, 60);
+    // A click made while the error box first waits is not forgotten.
+    if (click) script.click(2, 60);
     else script.keys("q");
     const RunResult r = run();
     expect_clean_end(r);
     expect_files_unchanged();
     expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'), error_screen(OPEN_ERROR)});
-    EXPECT_EQ(script.frames.size(), click ? 6u : 5u);
+    EXPECT_EQ(script.frames.size(), 5u);
     EXPECT_EQ(script.bells, 1);
   }
 }
@@ -336,13 +335,13 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
         FAIL() << "chown";
     chmod(slot_file_name(1).c_str(), 0444);
     if (click) install_mouse();
-    if (click) script.step({mouse_move_event(2, 60)}).click(2, 60);
+    if (click) script.click(2, 60);
     else script.key(KEY_ENTER);
-    const std::string failure = as_normal_user([this, click] {
+    const std::string failure = as_normal_user([this] {
       const RunResult r = run();
       std::string why;
       if (r.end != RunEnd::Exited || r.exit_code != 0) why += "did not exit with 0: " + r.message + "; ";
-      if (script.frames.size() != (click ? 3u : 2u)) why += std::to_string(script.frames.size()) + " frames; ";
+      if (script.frames.size() != 2u) why += std::to_string(script.frames.size()) + " frames; ";
       else {
         why += describe_differences(error_screen(SCAN_ERROR).cells, script.frames[0].raw, COLUMNS);
         why += describe_differences(dos_screen().cells, script.last_frame().cells, COLUMNS);

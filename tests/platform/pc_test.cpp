@@ -113,21 +113,42 @@ void poll_like_the_key_reader() {
   pc_state.mouse.installed = true;
   MouseRegisters reset{0, 0, 0, 0};
   pc_mouse_call(reset);
-  // Two empty queries with nothing read in between: the second must not
-  // wait, since the key reader clears the buttons right after it.
+  auto call = [](uint16_t ax, uint16_t bx) {
+    MouseRegisters regs{ax, bx, 0, 0};
+    pc_mouse_call(regs);
+    return regs;
+  };
+  // An idle key query followed by emptying the counters (as the key reader
+  // does before it polls): no wait there, or the click would be wiped out.
+  EXPECT_FALSE(pc_key_waiting());
+  EXPECT_FALSE(pc_key_waiting());
+  call(5, 0);
+  call(5, 1);
+  call(6, 0);
+  call(6, 1);
+  EXPECT_EQ(polling_script->steps_left(), 1u);
+  // A poll pass: the wait comes at the read of the buttons, which then sees
+  // the click that arrived.
+  EXPECT_FALSE(pc_key_waiting());
+  EXPECT_EQ(polling_script->steps_left(), 1u);
+  EXPECT_EQ(call(6, 0).bx, 1);
+  EXPECT_EQ(polling_script->steps_left(), 0u);
+  pc_exit(0);
+}
+
+void poll_the_keyboard_alone() {
   EXPECT_FALSE(pc_key_waiting());
   EXPECT_FALSE(pc_key_waiting());
   EXPECT_EQ(polling_script->steps_left(), 1u);
-  MouseRegisters clear{6, 0, 0, 0};
-  pc_mouse_call(clear);
-  // After a mouse read the program is only polling: now the back end waits,
-  // and the click it delivers is there to be read.
-  EXPECT_FALSE(pc_key_waiting());
-  EXPECT_EQ(polling_script->steps_left(), 0u);
-  MouseRegisters release{6, 0, 0, 0};
-  pc_mouse_call(release);
-  EXPECT_EQ(release.bx, 1);
+  EXPECT_TRUE(pc_key_waiting());  // the third idle query waits for the key
   pc_exit(0);
+}
+
+TEST_F(PcTest, KeyboardAlonePollingWaitsInTheThirdQuery) {
+  polling_script = &script;
+  script.key(KEY_ENTER);
+  const RunResult r = script.run(poll_the_keyboard_alone);
+  EXPECT_EQ(r.end, RunEnd::Exited);
 }
 
 TEST_F(PcTest, WaitsOnlyWhenTheProgramPollsTheMouseWithNothingNew) {
