@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/program.h"
+
+namespace {
+
+// Where the screens of the program stand (rows and columns of the 80 x 25
+// screen): the slot list's lines, the level menu's items, the difficulty menu.
+constexpr int SLOT_ROW = 7, SLOT_COL = 6;     // slot n on row 7 + n
+constexpr int LEVEL_ROW = 3, LEVEL_COL = 31;  // level item k on row 3 + k
+constexpr int ANSI_BLUE = 4, ANSI_RED = 1, ANSI_CYAN = 6, ANSI_GREY = 7, ANSI_BLACK = 0, ANSI_WHITE = 15,
+              ANSI_YELLOW = 11;
+
+const char CREDIT[] = "bmlevel 1.0 - Bio Menace";
+
+// The screen's text where `expected` should stand, as long as it.
+std::string at(const VtermView& v, int row, int col, const std::string& expected) {
+  return v.ascii(row, col, static_cast<int>(expected.size()));
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir_.path() / "SAVEGAM0.BM1", make_save("Snake Logan", 0, 1, 1));
+    write_file(dir_.path() / "SAVEGAM2.BM1", make_save("Jungle Run", 5, 2, 2));
+    write_file(dir_.path() / "SAVEGAM3.BM1", make_save("Exactly twenty-five chars", 20, 3, 3));
+    for (int slot : {0, 2, 3}) original_[slot] = read_file(dir_.path() / slot_file_name(slot));
+  }
+
+  std::unique_ptr<PtySession> start(SessionOptions options = {}) {
+    if (options.directory.empty()) options.directory = dir_.path().string();
+    auto session = std::make_unique<PtySession>(options);
+    return session;
+  }
+
+  // The slot list is up with the bar on slot 0.
+  static void wait_slot_menu(PtySession& s, int top = 0, int left = 0) {
+    ASSERT_TRUE(s.wait_text(top + SLOT_ROW, left + SLOT_COL, "SAVEGAM0.BM1 - Snake Logan")) << screen(s);
+    s.settle();
+  }
+  static void wait_level_menu(PtySession& s) {
+    ASSERT_TRUE(s.wait_text(LEVEL_ROW, LEVEL_COL, "A. Down Town")) << screen(s);
+    s.settle();
+  }
+  static void wait_difficulty_menu(PtySession& s) {
+    ASSERT_TRUE(s.wait_text(10, 27, " Choose Difficulty Setting ")) << screen(s);
+    s.settle();
+  }
+
+  static std::string screen(PtySession& s) {
+    std::string text = "\n";
+    for (int r = 0; r < s.view().rows(); ++r) text += s.view().ascii(r, 0, s.view().columns()) + "\n";
+    return text;
+  }
+
+  // After the program ended: exit 0, the credit line on the user's screen,
+  // and the terminal as it was.
+  static void expect_clean_end(PtySession& s) {
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(s.screen_contains(CREDIT)) << screen(s);
+    expect_restored(s);
+  }
+
+  static void expect_restored(PtySession& s) {
+    EXPECT_FALSE(s.view().altscreen) << "still on the alternate screen";
+    EXPECT_TRUE(s.view().cursor_visible) << "cursor left hidden";
+    EXPECT_EQ(s.view().mouse, 0) << "mouse reporting left on";
+    const termios before = s.initial_settings(), after = s.current_settings();
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+    EXPECT_EQ(before.c_oflag, after.c_oflag);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_cflag, after.c_cflag);
+    EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
+    EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
+  }
+
+  void expect_saves_unchanged() {
+    for (int slot : {0, 2, 3}) EXPECT_EQ(read_file(dir_.path() / slot_file_name(slot)), original_[slot]) << slot;
+  }
+
+  ScopedTempDir dir_;
+  std::vector<uint8_t> original_[6];
+};
+
+TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
+  auto s = start();
+  wait_slot_menu(*s);
+  VtermView& v = s->view();
+  EXPECT_TRUE(v.altscreen);
+  EXPECT_FALSE(v.cursor_visible);
+  EXPECT_EQ(v.mouse, VTERM_PROP_MOUSE_MOVE);
+  // Main window: single-line top, double-line sides, grey on blue; wallpaper blue on grey.
+  EXPECT_EQ(v.char_at(0, 0), U'\u2553');
+  EXPECT_EQ(v.char_at(0, 1), U'\u2500');
+  EXPECT_EQ(v.char_at(1, 0), U'\u2551');
+  EXPECT_EQ(v.char_at(24, 79), U'\u255C');
+  EXPECT_EQ(v.fg(0, 0), ANSI_GREY);
+  EXPECT_EQ(v.bg(0, 0), ANSI_BLUE);
+  EXPECT_EQ(v.ascii(1, 1, 14), "-=BIO MENACE=-");
+  EXPECT_EQ(v.fg(1, 1), ANSI_BLUE);
+  EXPECT_EQ(v.bg(1, 1), ANSI_GREY);
+  // The slot list: heading, the six lines, the footer.
+  EXPECT_EQ(v.ascii(5, 4, 12), "  FileName  ");
+  EXPECT_EQ(v.ascii(SLOT_ROW + 1, SLOT_COL, 5), "EMPTY");
+  EXPECT_EQ(at(v, SLOT_ROW + 2, SLOT_COL, "SAVEGAM2.BM1 - Jungle Run                - The Caves      - Medium  "),
+            "SAVEGAM2.BM1 - Jungle Run                - The Caves      - Medium  ");
+  EXPECT_EQ(at(v, SLOT_ROW + 3, SLOT_COL, "SAVEGAM3.BM1 - Exactly twenty-five chars - Secret Level 1 - Hard"),
+            "SAVEGAM3.BM1 - Exactly twenty-five chars - Secret Level 1 - Hard");
+  EXPECT_EQ(v.ascii(14, 36, 15), " [ESC] To Exit ");
+  // Colours: the bar on slot 0, the text of the others, the hot-key digit.
+  EXPECT_EQ(v.fg(SLOT_ROW, SLOT_COL + 1), ANSI_BLACK);
+  EXPECT_EQ(v.bg(SLOT_ROW, SLOT_COL + 1), ANSI_CYAN);
+  EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL), ANSI_WHITE);
+  EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL), ANSI_RED);
+  EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL + 7), ANSI_YELLOW);
+  EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL + 7), ANSI_RED);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, PatchFlowWritesTheFourBytes) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->type('2');
+  wait_level_menu(*s);
+  s->type('d');  // Secret Level 1, number 20
+  wait_difficulty_menu(*s);
+  s->type('h');
+  ASSERT_TRUE(s->wait_text(15, 22, "Is This What You Want?")) << screen(*s);
+  EXPECT_EQ(at(s->view(), 10, 22, "File  > SAVEGAM2.BM1"), "File  > SAVEGAM2.BM1");
+  EXPECT_EQ(at(s->view(), 12, 22, "Level > Secret Level 1"), "Level > Secret Level 1");
+  EXPECT_EQ(at(s->view(), 13, 22, "Mode  > Hard"), "Mode  > Hard");
+  s->type('y');
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 2, SLOT_COL + 40, " - Secret Level 1 - Hard")) << screen(*s);
+  std::vector<uint8_t> expected = original_[2];
+  expected[49] = 20;
+  expected[81] = 4;
+  expected[82] = 3;
+  expected[79] = 9;
+  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM2.BM1"), expected);
+  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM0.BM1"), original_[0]);
+  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM3.BM1"), original_[3]);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, ArrowsAndEnterChooseTooAndNoLeavesTheFileAlone) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->key(VTERM_KEY_DOWN);
+  s->key(VTERM_KEY_DOWN);
+  s->key(VTERM_KEY_ENTER);  // slot 2
+  wait_level_menu(*s);
+  s->key(VTERM_KEY_END);
+  s->key(VTERM_KEY_UP);
+  s->key(VTERM_KEY_ENTER);  // R. Asteroids
+  wait_difficulty_menu(*s);
+  s->key(VTERM_KEY_RIGHT);
+  s->key(VTERM_KEY_ENTER);  // Medium
+  ASSERT_TRUE(s->wait_text(12, 22, "Level > Asteroids")) << screen(*s);
+  EXPECT_EQ(at(s->view(), 13, 22, "Mode  > Medium"), "Mode  > Medium");
+  s->type('n');
+  wait_slot_menu(*s);
+  expect_saves_unchanged();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, LeftClicksChooseItemsAndARightClickAnswersNo) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->click(SLOT_ROW + 3, SLOT_COL + 20);  // slot 3
+  wait_level_menu(*s);
+  s->click(LEVEL_ROW + 2, LEVEL_COL + 3);  // C. The Forest
+  wait_difficulty_menu(*s);
+  s->click(11, 49);  // Hard
+  ASSERT_TRUE(s->wait_text(12, 22, "Level > The Forest")) << screen(*s);
+  EXPECT_EQ(at(s->view(), 10, 22, "File  > SAVEGAM3.BM1"), "File  > SAVEGAM3.BM1");
+  EXPECT_EQ(at(s->view(), 13, 22, "Mode  > Hard"), "Mode  > Hard");
+  s->settle();
+  s->click(0, 0, 3);  // right click anywhere: Escape, which answers NO
+  wait_slot_menu(*s);
+  expect_saves_unchanged();
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, PointerShowsAsTheCellInInvertedColours) {
+  auto s = start();
+  wait_slot_menu(*s);
+  VtermView& v = s->view();
+  // Parked at row 12, column 40 on an "EMPTY" line: white on red (4Fh)
+  // shows XOR 77h, dark grey on cyan.
+  EXPECT_EQ(v.fg(12, 40), 8);
+  EXPECT_EQ(v.bg(12, 40), ANSI_CYAN);
+  s->mouse_move(9, 20);
+  ASSERT_TRUE(s->wait_for([&] { return v.bg(9, 20) == ANSI_CYAN; })) << screen(*s);
+  EXPECT_EQ(v.fg(9, 20), 8);
+  EXPECT_EQ(v.fg(12, 40), ANSI_WHITE);
+  EXPECT_EQ(v.bg(12, 40), ANSI_RED);
+  EXPECT_EQ(v.bg(SLOT_ROW, SLOT_COL + 1), ANSI_CYAN) << "the bar stays on slot 0";
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, EscapeAloneLeavesTheLevelMenu) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->type('0');
+  wait_level_menu(*s);
+  s->send("\x1b");  // nothing follows: the Escape key
+  wait_slot_menu(*s);
+  EXPECT_NE(s->view().ascii(LEVEL_ROW, LEVEL_COL, 12), "A. Down Town") << "the level menu closed";
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, EscapeStartingAnArrowIsTheArrow) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->type('0');
+  wait_level_menu(*s);
+  s->send("\x1b[B\x1bOB");  // Down in both cursor-key modes, each in one read
+  ASSERT_TRUE(s->wait_for([&] { return s->view().bg(LEVEL_ROW + 2, LEVEL_COL) == ANSI_CYAN; })) << screen(*s);
+  EXPECT_EQ(s->view().bg(LEVEL_ROW, LEVEL_COL), ANSI_RED);
+  s->key(VTERM_KEY_ENTER);
+  wait_difficulty_menu(*s);
+  s->type('e');
+  ASSERT_TRUE(s->wait_text(12, 22, "Level > The Forest")) << screen(*s);
+  s->type('n');
+  wait_slot_menu(*s);
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_saves_unchanged();
+}
+
+enum class WayOut { CtrlC, Term, Hangup };
+
+class WaysOut : public EndToEnd, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, EndTheProgramCleanlyFromAMenu) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->type('2');
+  wait_level_menu(*s);
+  s->type('d');
+  wait_difficulty_menu(*s);
+  switch (GetParam()) {
+    case WayOut::CtrlC: s->type('c', VTERM_MOD_CTRL); break;
+    case WayOut::Term: kill(s->pid(), SIGTERM); break;
+    case WayOut::Hangup: kill(s->pid(), SIGHUP); break;
+  }
+  expect_clean_end(*s);
+  expect_saves_unchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WaysOut, ::testing::Values(WayOut::CtrlC, WayOut::Term, WayOut::Hangup));
+
+TEST_F(EndToEnd, TerminalGoingAwayEndsTheProgram) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->type('3');
+  wait_level_menu(*s);
+  s->close_terminal();
+  EXPECT_EQ(s->wait_exit(), 0);
+  expect_saves_unchanged();
+}
+
+TEST_F(EndToEnd, ResizeToSmallerShowsANoticeAndBackRedraws) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->resize(20, 60);
+  ASSERT_TRUE(s->wait_text(0, 0, "bmlevel needs a terminal of at least 80 x 25")) << screen(*s);
+  s->resize(25, 80);
+  wait_slot_menu(*s);
+  EXPECT_EQ(s->view().char_at(0, 0), U'\u2553');
+  EXPECT_EQ(s->view().ascii(1, 1, 14), "-=BIO MENACE=-");
+  EXPECT_EQ(s->view().bg(SLOT_ROW, SLOT_COL + 1), ANSI_CYAN);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, LargerTerminalCentresTheScreenAndItsMouse) {
+  SessionOptions options;
+  options.rows = 35;
+  options.columns = 120;
+  auto s = start(options);
+  const int top = 5, left = 20;
+  wait_slot_menu(*s, top, left);
+  EXPECT_EQ(s->view().char_at(top, left), U'\u2553');
+  EXPECT_EQ(s->view().bg(top - 1, left), -1);
+  EXPECT_EQ(s->view().bg(top, left - 1), -1);
+  EXPECT_EQ(s->view().bg(top + 25, left + 79), -1);
+  s->click(top + SLOT_ROW + 2, left + SLOT_COL + 5);  // slot 2, in the centred screen
+  ASSERT_TRUE(s->wait_text(top + LEVEL_ROW, left + LEVEL_COL, "A. Down Town")) << screen(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, NoColorGivesTheMonochromeLook) {
+  SessionOptions options;
+  options.env["NO_COLOR"] = "1";
+  auto s = start(options);
+  wait_slot_menu(*s);
+  VtermView& v = s->view();
+  for (int r = 0; r < 25; ++r)
+    for (int col = 0; col < 80; ++col) {
+      ASSERT_EQ(v.fg(r, col), -1) << r << "," << col;
+      ASSERT_EQ(v.bg(r, col), -1) << r << "," << col;
+    }
+  EXPECT_TRUE(v.cell(1, 1).attrs.reverse) << "the wallpaper, grey background, is reverse video";
+  EXPECT_TRUE(v.cell(SLOT_ROW, SLOT_COL + 1).attrs.reverse) << "the bar";
+  EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL).attrs.reverse);
+  EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL).attrs.bold) << "bright white text is bright";
+  EXPECT_FALSE(v.cell(0, 0).attrs.reverse || v.cell(0, 0).attrs.bold) << "the main border is normal";
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, LinuxConsoleInTheCLocale) {
+  SessionOptions options;
+  options.env["TERM"] = "linux";
+  options.env["LANG"] = "C";
+  auto s = start(options);
+  wait_slot_menu(*s);
+  VtermView& v = s->view();
+  for (char c : s->output()) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "only ASCII goes out";
+  EXPECT_EQ(v.mouse, 0) << "no mouse reporting on the console";
+  EXPECT_EQ(v.char_at(0, 1), U'\u2500') << "borders through the line-drawing set";
+  EXPECT_EQ(v.char_at(1, 0), U'\u2502');
+  EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL), ANSI_GREY) << "eight colours: white is bright grey";
+  EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL).attrs.bold);
+  EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL), ANSI_RED);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, SaveNameBytesNeverReachTheTerminalRaw) {
+  const std::string name = std::string("A\x1b[2J\x07\r\n") + "B\x9b\xe9\x01Z";
+  write_file(dir_.path() / "SAVEGAM1.BM1", make_save(name, 2, 1, 9));
+  auto s = start();
+  wait_slot_menu(*s);
+  VtermView& v = s->view();
+  const std::u32string shown = v.text(SLOT_ROW + 1, SLOT_COL + 15, 13);
+  EXPECT_EQ(shown, U"A\u2190[2J\u2022\u266A\u25D9B\u00A2\u0398\u263AZ");
+  EXPECT_EQ(at(v, SLOT_ROW + 1, SLOT_COL + 40, " - The Forest     - Easy"), " - The Forest     - Easy") << "layout intact";
+  EXPECT_EQ(at(v, SLOT_ROW + 2, SLOT_COL, "SAVEGAM2.BM1"), "SAVEGAM2.BM1");
+  const std::string& out = s->output();
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    ASSERT_TRUE(b >= 0x20 || b == 0x1B) << "control byte " << int(b) << " sent at " << i;
+  }
+  EXPECT_EQ(out.find("\x1b[2J\x07"), std::string::npos);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST_F(EndToEnd, DirectoryArgumentWorksOnTheSavesThere) {
+  SessionOptions options;
+  options.directory = "/";
+  options.args = {dir_.path().string()};
+  auto s = start(options);
+  wait_slot_menu(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+TEST(Arguments, NotATerminalIsAnErrorWithTheTerminalUntouched) {
+  const PlainRun run = run_without_terminal({});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "bmlevel: standard input and standard output must be a terminal\n");
+  EXPECT_EQ(run.out, "");
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_code;
+  const char* out_starts;
+  const char* err_starts;
+};
+
+class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(Arguments, PrintAndExit) {
+  const ArgumentCase& c = GetParam();
+  const PlainRun run = run_without_terminal(c.args);
+  EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+  EXPECT_EQ(run.out.substr(0, std::string(c.out_starts).size()), c.out_starts) << c.name;
+  EXPECT_EQ(run.err.substr(0, std::string(c.err_starts).size()), c.err_starts) << c.name;
+  if (*c.err_starts != 0) {
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Arguments,
+    ::testing::Values(ArgumentCase{"help", {"--help"}, 0, "usage: bmlevel [DIRECTORY]\n", ""},
+                      ArgumentCase{"version", {"--version"}, 0, "bmlevel 1.0\n", ""},
+                      ArgumentCase{"unknown option", {"-x"}, 2, "", "usage: bmlevel"},
+                      ArgumentCase{"two arguments", {"a", "b"}, 2, "", "usage: bmlevel"},
+                      ArgumentCase{"missing directory", {"/nonexistent/saves"}, 2, "",
+                                   "bmlevel: /nonexistent/saves: No such file or directory"},
+                      ArgumentCase{"a file", {BMLEVEL_BINARY}, 2, "", "bmlevel: " BMLEVEL_BINARY ": not a directory"}));
+
+}  // namespace

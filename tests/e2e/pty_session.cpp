@@ -1,0 +1,239 @@
+#include "e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> make_environment(const std::map<std::string, std::string>& extra) {
+  std::map<std::string, std::string> env = {
+      {"TERM", "xterm-256color"},
+      {"LANG", "C.UTF-8"},
+      {"PATH", "/usr/bin:/bin"},
+      {"HOME", std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/"},
+  };
+  for (const auto& [name, value] : extra) env[name] = value;
+  std::vector<std::string> list;
+  for (const auto& [name, value] : env)
+    if (!value.empty() || name == "NO_COLOR") list.push_back(name + "=" + value);
+  return list;
+}
+
+[[noreturn]] void exec_program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<char*> argv, envp;
+  argv.push_back(const_cast<char*>(BMLEVEL_BINARY));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  execve(BMLEVEL_BINARY, argv.data(), envp.data());
+  _exit(127);
+}
+
+int decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+PtySession::PtySession(const SessionOptions& options) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.columns);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+  tcgetattr(master_, &initial_);
+  view_ = std::make_unique<VtermView>(options.rows, options.columns);
+  view_->on_reply([this](const char* bytes, size_t length) { send(std::string(bytes, length)); });
+  const std::vector<std::string> env = make_environment(options.env);
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(126);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(125);
+    exec_program(options.args, env);
+  }
+  close(slave);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool PtySession::pump(int timeout_ms) {
+  if (master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return false;
+  bool got = false;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got = true;
+    output_.append(buffer, static_cast<size_t>(n));
+    view_->feed(std::string(buffer, static_cast<size_t>(n)));
+  }
+  return got;
+}
+
+bool PtySession::wait_for(const std::function<bool()>& done, int patience_ms) {
+  const auto give_up = Clock::now() + std::chrono::milliseconds(patience_ms);
+  while (!done()) {
+    if (Clock::now() > give_up) return false;
+    pump(20);
+    if (!exited_ && pid_ > 0) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        status_ = status;
+        while (pump(50)) {
+        }
+        return done();
+      }
+    }
+  }
+  return true;
+}
+
+bool PtySession::wait_text(int row, int col, const std::string& ascii, int patience_ms) {
+  return wait_for([&] { return view_->ascii(row, col, static_cast<int>(ascii.size())) == ascii; }, patience_ms);
+}
+
+void PtySession::settle() {
+  while (pump(150)) {
+  }
+}
+
+void PtySession::send(const std::string& bytes) {
+  if (master_ < 0) return;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pump(10);  // the program reads while we write
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void PtySession::key(VTermKey key, VTermModifier mod) { vterm_keyboard_key(view_->vt(), key, mod); }
+void PtySession::type(char32_t c, VTermModifier mod) { vterm_keyboard_unichar(view_->vt(), c, mod); }
+void PtySession::mouse_move(int row, int col) { vterm_mouse_move(view_->vt(), row, col, VTERM_MOD_NONE); }
+
+void PtySession::click(int row, int col, int vterm_button) {
+  mouse_move(row, col);
+  vterm_mouse_button(view_->vt(), vterm_button, true, VTERM_MOD_NONE);
+  vterm_mouse_button(view_->vt(), vterm_button, false, VTERM_MOD_NONE);
+}
+
+void PtySession::resize(int rows, int columns) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  view_->resize(rows, columns);
+  ioctl(master_, TIOCSWINSZ, &ws);  // the kernel tells the program with SIGWINCH
+}
+
+void PtySession::close_terminal() {
+  close(master_);
+  master_ = -1;
+}
+
+int PtySession::wait_exit(int patience_ms) {
+  const auto give_up = Clock::now() + std::chrono::milliseconds(patience_ms);
+  while (!exited_) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      status_ = status;
+      break;
+    }
+    if (Clock::now() > give_up) return -1;
+    if (master_ >= 0) pump(20);
+    else usleep(20000);
+  }
+  while (pump(50)) {
+  }
+  return decode_status(status_);
+}
+
+termios PtySession::current_settings() const {
+  termios t{};
+  tcgetattr(master_, &t);
+  return t;
+}
+
+bool PtySession::screen_contains(const std::string& ascii) const {
+  for (int r = 0; r < view_->rows(); ++r)
+    if (view_->ascii(r, 0, view_->columns()).find(ascii) != std::string::npos) return true;
+  return false;
+}
+
+PlainRun run_without_terminal(const std::vector<std::string>& args, const std::string& directory) {
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+  const std::vector<std::string> env = make_environment({});
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    setsid();  // no controlling terminal either
+    if (chdir(directory.c_str()) != 0) _exit(125);
+    exec_program(args, env);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  PlainRun run;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_pipes = 2;
+  const auto give_up = Clock::now() + std::chrono::milliseconds(PATIENCE_MS);
+  while (open_pipes > 0 && Clock::now() < give_up) {
+    if (poll(fds, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  if (open_pipes > 0) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  run.exit_code = decode_status(status);
+  return run;
+}

@@ -1,0 +1,82 @@
+// Runs the bmlevel binary on a pseudo-terminal as a user's terminal would:
+// what it writes goes through an in-memory terminal emulator, what the test
+// types or clicks is what that terminal would send.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "terminal/vterm_view.h"
+
+struct SessionOptions {
+  int rows = 25, columns = 80;
+  std::vector<std::string> args;               // after the program name
+  std::map<std::string, std::string> env;      // added to TERM, LANG, PATH, HOME
+  std::string directory;                       // the program's current directory
+};
+
+// How long a test waits for the program before it gives up (only so that a
+// broken build fails instead of hanging; nothing is timed).
+constexpr int PATIENCE_MS = 15000;
+
+class PtySession {
+ public:
+  explicit PtySession(const SessionOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  VtermView& view() { return *view_; }
+  const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
+
+  // Reads what the program wrote until `done` holds; false on giving up.
+  bool wait_for(const std::function<bool()>& done, int patience_ms = PATIENCE_MS);
+  bool wait_text(int row, int col, const std::string& ascii, int patience_ms = PATIENCE_MS);
+  // The program has drawn and waits: nothing more arrives for a short while.
+  void settle();
+
+  // Input as the terminal sends it.
+  void send(const std::string& bytes);
+  void key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+  void type(char32_t c, VTermModifier mod = VTERM_MOD_NONE);
+  void mouse_move(int row, int col);
+  void click(int row, int col, int vterm_button = 1);  // 1 left, 3 right
+
+  void resize(int rows, int columns);
+  void close_terminal();  // the user's side of the terminal goes away
+
+  // Waits for the end of the process: its exit code, or 128 + signal.
+  int wait_exit(int patience_ms = PATIENCE_MS);
+  bool exited() const { return exited_; }
+
+  // The terminal settings before the program ran and now.
+  const termios& initial_settings() const { return initial_; }
+  termios current_settings() const;
+  // Any row of the screen containing the text.
+  bool screen_contains(const std::string& ascii) const;
+
+ private:
+  bool pump(int timeout_ms);  // true when bytes arrived
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  termios initial_{};
+  std::unique_ptr<VtermView> view_;
+  std::string output_;
+};
+
+// A process run without a terminal: standard input from /dev/null, output
+// and errors captured.
+struct PlainRun {
+  int exit_code = -1;
+  std::string out, err;
+};
+PlainRun run_without_terminal(const std::vector<std::string>& args, const std::string& directory = ".");
