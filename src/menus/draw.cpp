@@ -50,7 +50,8 @@ int display_width(const Menu& menu, const MenuItem* item) {
 
 int item_centre(const MenuItem* item) { return item->column + text_length(item) / 2; }
 
-// Position in reading order; computed in 16 bits as the layout expects.
+// Position in reading order, in 16 bits: far rows of a very wide window wrap
+// round to negative keys.
 int16_t reading_order_key(const MenuItem* item) {
   const Menu& menu = *current_menu;
   const int outer_width = menu.end_col - menu.start_col + 1;

@@ -53,7 +53,7 @@ void open_routine() {
 
 inline void run_body() { body(); }
 
-struct ItemSpec {
+struct ItemDef {
   int16_t row;
   int16_t column;
   const char* text;
@@ -63,8 +63,8 @@ struct ItemSpec {
   Routine on_select = nullptr;
 };
 
-inline void add_items(std::initializer_list<ItemSpec> items) {
-  for (const ItemSpec& s : items)
+inline void add_items(std::initializer_list<ItemDef> items) {
+  for (const ItemDef& s : items)
     ASSERT_EQ(menu_item(s.row, s.column, s.text, s.hotkey, s.tag, s.flags, s.on_select, 0), WS_OK) << s.text;
 }
 

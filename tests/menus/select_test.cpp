@@ -316,7 +316,7 @@ TEST_F(SelectTest, InWindowMenuLeavesItsWindowWithTheBarDrawn) {
 // Root (vertical, tags 1-3); item 1 carries a submenu of tags 11-13 whose
 // start tag is 12. Flags of the root item and of the submenu items vary.
 void define_with_submenu(uint8_t root_item_flags, Routine root_select, uint8_t sub_flags,
-                         std::initializer_list<ItemSpec> sub_items, int16_t sub_start = 12) {
+                         std::initializer_list<ItemDef> sub_items, int16_t sub_start = 12) {
   begin_menu(2, 10, 10, 40);
   add_items({{1, 1, "Sub", 'S', 1, root_item_flags, root_select}});
   begin_menu(3, 30, 9, 60, open_routine<2>);
@@ -326,7 +326,7 @@ void define_with_submenu(uint8_t root_item_flags, Routine root_select, uint8_t s
   end_menu(1, MENU_VERTICAL);
 }
 
-const std::initializer_list<ItemSpec> plain_sub = {
+const std::initializer_list<ItemDef> plain_sub = {
     {0, 0, "Eleven", 'E', 11}, {1, 0, "Twelve", 'W', 12}, {2, 0, "Thirteen", 'R', 13}};
 
 TEST_F(SelectTest, EscapeInASubmenuGoesBackToTheParent) {
@@ -395,7 +395,7 @@ TEST_F(SelectTest, ClosesAllItemTwoDeepClosesEveryMenu) {
 }
 
 // Sub items end the submenu after noting their tag.
-const std::initializer_list<ItemSpec> noting_sub = {{0, 0, "Eleven", 'E', 11, ITEM_ENDS_MENU, select_routine<11>},
+const std::initializer_list<ItemDef> noting_sub = {{0, 0, "Eleven", 'E', 11, ITEM_ENDS_MENU, select_routine<11>},
                                                     {1, 0, "Twelve", 'W', 12, ITEM_ENDS_MENU, select_routine<12>},
                                                     {2, 0, "Thirteen", 'R', 13, ITEM_ENDS_MENU, select_routine<13>}};
 
