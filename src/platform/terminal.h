@@ -41,7 +41,7 @@ class TerminalBackend : public PcBackend {
   void release();
 
  private:
-  void acquire();
+  void acquire(bool enter_screen);
   void present();
   void flush();
   bool drain(int timeout_ms);  // true when an input event reached the PC

@@ -19,6 +19,7 @@
 namespace {
 
 int signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t continued = 0;  // a SIGCONT came since last cleared
 
 volatile sig_atomic_t crash_restore_armed = 0;
 char crash_restore[512];
@@ -45,6 +46,7 @@ void write_fully(int fd, const char* data, size_t length) {
 
 extern "C" void note_signal(int sig) {
   const int saved_errno = errno;
+  if (sig == SIGCONT) continued = 1;
   const char byte = static_cast<char>(sig);
   if (signal_pipe[1] >= 0) (void)::write(signal_pipe[1], &byte, 1);
   errno = saved_errno;
@@ -234,13 +236,13 @@ bool TerminalBackend::start(std::string& error) {
   if (exit_instance == nullptr) std::atexit(release_at_exit);
   exit_instance = this;
   start_us_ = now_us();
-  acquire();
+  acquire(true);
   return true;
 }
 
-void TerminalBackend::acquire() {
+void TerminalBackend::acquire(bool enter_screen) {
   tcsetattr(in_fd_, TCSADRAIN, &raw_);
-  out_ += smcup_;
+  if (enter_screen) out_ += smcup_;  // entering it again would lose the saved cursor
   out_ += enacs_;
   out_ += smkx_;
   out_ += codes_.civis;
@@ -398,8 +400,8 @@ bool TerminalBackend::handle_signal(int sig) {
         skip_next_continue_ = false;
       } else if (active_) {
         // Stopped by someone else: whoever had the terminal meanwhile may
-        // have changed its modes.
-        acquire();
+        // have changed its modes and drawn on it, but left its screen alone.
+        acquire(false);
         need_present_ = true;
       }
       return false;
@@ -415,14 +417,17 @@ void TerminalBackend::suspend() {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &note);
-  raise(SIGTSTP);  // stops here until continued
+  continued = 0;
+  raise(SIGTSTP);  // stops here until continued (a process group without a shell is not stopped)
   sigaction(SIGTSTP, &note, nullptr);
-  skip_next_continue_ = true;
+  // The continue's note is in the pipe already; taking the terminal here
+  // does its work.
+  if (continued != 0) skip_next_continue_ = true;
   if (was_active) {
     tcgetattr(in_fd_, &saved_);  // the user may have changed them meanwhile
     read_size();
     renderer_->set_terminal_size(term_rows_, term_cols_);
-    acquire();
+    acquire(true);
     need_present_ = true;
   }
 }

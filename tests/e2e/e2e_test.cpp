@@ -262,6 +262,41 @@ TEST_P(WaysOut, EndTheProgramCleanlyFromAMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaysOut, ::testing::Values(WayOut::CtrlC, WayOut::Term, WayOut::Hangup));
 
+TEST_F(EndToEnd, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
+  auto s = start();
+  wait_slot_menu(*s);
+  const size_t before = s->output().size();
+  kill(s->pid(), SIGTSTP);
+  // Given back (normal screen, mouse off), then taken again and drawn anew.
+  ASSERT_TRUE(s->wait_for([&] {
+    const size_t left = s->output().find("\x1b[?1049l", before);
+    return left != std::string::npos && s->output().find("\x1b[?1049h", left) != std::string::npos &&
+           s->view().altscreen && s->view().ascii(SLOT_ROW, SLOT_COL, 12) == "SAVEGAM0.BM1";
+  })) << screen(*s);
+  EXPECT_NE(s->output().find("\x1b[?1003l", before), std::string::npos);
+  kill(s->pid(), SIGCONT);
+  s->settle();
+  EXPECT_TRUE(s->view().altscreen);
+  EXPECT_EQ(s->view().mouse, VTERM_PROP_MOUSE_MOVE);
+  s->type('1');
+  wait_level_menu(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+class Crashes : public EndToEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Crashes, RestoreTheTerminalAndDieByTheSameSignal) {
+  auto s = start();
+  wait_slot_menu(*s);
+  kill(s->pid(), GetParam());
+  EXPECT_EQ(s->wait_exit(), 128 + GetParam());
+  expect_restored(*s);
+  expect_saves_unchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Crashes, ::testing::Values(SIGSEGV, SIGABRT, SIGQUIT));
+
 TEST_F(EndToEnd, TerminalGoingAwayEndsTheProgram) {
   auto s = start();
   wait_slot_menu(*s);

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -66,6 +67,8 @@ PtySession::PtySession(const SessionOptions& options) {
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(126);
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);  // the crash tests kill it on purpose
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(125);
     exec_program(options.args, env);
   }
