@@ -287,7 +287,11 @@ TEST_F(EndToEnd, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
 class Crashes : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Crashes, RestoreTheTerminalAndDieByTheSameSignal) {
-  auto s = start();
+  SessionOptions options;
+  // In a sanitizer build the sanitizer would catch the signal and exit
+  // with its own report; here the default action is what is checked.
+  options.env["ASAN_OPTIONS"] = "handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+  auto s = start(options);
   wait_slot_menu(*s);
   kill(s->pid(), GetParam());
   EXPECT_EQ(s->wait_exit(), 128 + GetParam());
