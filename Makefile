@@ -29,5 +29,11 @@ sanitize: deps $(SANITIZE)/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 
+# A folder of synthetic saves (six slots, two empty), then bmlevel on it.
+DEMO ?= $(BUILD)/demo-saves
+demo: build
+	$(BUILD)/bmlevel-demo-saves $(DEMO)
+	$(BUILD)/bmlevel $(DEMO)
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE) build-bench build-fuzz
