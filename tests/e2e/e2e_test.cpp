@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,21 @@ constexpr int ANSI_BLUE = 4, ANSI_RED = 1, ANSI_CYAN = 6, ANSI_GREY = 7, ANSI_BL
               ANSI_YELLOW = 11;
 
 const char CREDIT[] = "bmlevel 1.0 - Bio Menace";
+
+// A test name from a case's description.
+std::string test_name(const std::string& text) {
+  std::string name;
+  bool upper = true;
+  for (char ch : text) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) {
+      upper = true;
+      continue;
+    }
+    name.push_back(upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch);
+    upper = false;
+  }
+  return name;
+}
 
 // The screen's text where `expected` should stand, as long as it.
 std::string at(const VtermView& v, int row, int col, const std::string& expected) {
@@ -242,6 +259,10 @@ TEST_F(EndToEnd, EscapeStartingAnArrowIsTheArrow) {
 
 enum class WayOut { CtrlC, Term, Hangup };
 
+void PrintTo(WayOut way, std::ostream* os) {
+  *os << (way == WayOut::CtrlC ? "CtrlC" : way == WayOut::Term ? "Sigterm" : "Sighup");
+}
+
 class WaysOut : public EndToEnd, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(WaysOut, EndTheProgramCleanlyFromAMenu) {
@@ -260,7 +281,10 @@ TEST_P(WaysOut, EndTheProgramCleanlyFromAMenu) {
   expect_saves_unchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, WaysOut, ::testing::Values(WayOut::CtrlC, WayOut::Term, WayOut::Hangup));
+INSTANTIATE_TEST_SUITE_P(Signals, WaysOut, ::testing::Values(WayOut::CtrlC, WayOut::Term, WayOut::Hangup),
+                         [](const ::testing::TestParamInfo<WayOut>& p) {
+                           return p.param == WayOut::CtrlC ? "CtrlC" : p.param == WayOut::Term ? "Sigterm" : "Sighup";
+                         });
 
 TEST_F(EndToEnd, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
   auto s = start();
@@ -299,7 +323,8 @@ TEST_P(Crashes, RestoreTheTerminalAndDieByTheSameSignal) {
   expect_saves_unchanged();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Crashes, ::testing::Values(SIGSEGV, SIGABRT, SIGQUIT));
+INSTANTIATE_TEST_SUITE_P(Signals, Crashes, ::testing::Values(SIGSEGV, SIGABRT, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
 
 TEST_F(EndToEnd, TerminalGoingAwayEndsTheProgram) {
   auto s = start();
@@ -425,6 +450,8 @@ struct ArgumentCase {
   const char* err_starts;
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << test_name(c.name); }
+
 class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(Arguments, PrintAndExit) {
@@ -446,6 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"two arguments", {"a", "b"}, 2, "", "usage: bmlevel"},
                       ArgumentCase{"missing directory", {"/nonexistent/saves"}, 2, "",
                                    "bmlevel: /nonexistent/saves: No such file or directory"},
-                      ArgumentCase{"a file", {BMLEVEL_BINARY}, 2, "", "bmlevel: " BMLEVEL_BINARY ": not a directory"}));
+                      ArgumentCase{"a file", {BMLEVEL_BINARY}, 2, "", "bmlevel: " BMLEVEL_BINARY ": not a directory"}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& p) { return test_name(p.param.name); });
 
 }  // namespace

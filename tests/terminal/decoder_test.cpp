@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ std::string decode(const DecoderCase& c) {
 }
 
 const std::string ESC = "\x1b";
+
+std::string test_name(const char* text);
+void PrintTo(const DecoderCase& c, std::ostream* os) { *os << test_name(c.name); }
 
 class DecoderTable : public ::testing::TestWithParam<DecoderCase> {};
 
@@ -128,7 +132,22 @@ const DecoderCase decoder_cases[] = {
     {"single-byte locale", {{"\xe9" "a", 0}}, "K1E61", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, DecoderTable, ::testing::ValuesIn(decoder_cases));
+std::string test_name(const char* text) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = text; *p != 0; ++p) {
+    if (!std::isalnum(static_cast<unsigned char>(*p))) {
+      upper = true;
+      continue;
+    }
+    name.push_back(upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p);
+    upper = false;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DecoderTable, ::testing::ValuesIn(decoder_cases),
+                         [](const ::testing::TestParamInfo<DecoderCase>& p) { return test_name(p.param.name); });
 
 TEST(Decoder, EscapeWaitsItsTimeAndNoLonger) {
   InputDecoder decoder;

@@ -104,6 +104,8 @@ struct FramePair {
   size_t byte_limit;
 };
 
+void PrintTo(const FramePair& p, std::ostream* os) { *os << p.name; }
+
 class RendererPairs : public ::testing::TestWithParam<FramePair> {};
 
 TEST_P(RendererPairs, ReplayGivesTheNewFrameBack) {
@@ -122,9 +124,10 @@ TEST_P(RendererPairs, ReplayGivesTheNewFrameBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, RendererPairs,
-                         ::testing::Values(FramePair{"top left", 0, 0, 20}, FramePair{"middle", 12, 40, 24},
-                                           FramePair{"last column", 3, 79, 24},
-                                           FramePair{"bottom right", 24, 79, 24}));
+                         ::testing::Values(FramePair{"TopLeft", 0, 0, 20}, FramePair{"Middle", 12, 40, 24},
+                                           FramePair{"LastColumn", 3, 79, 24},
+                                           FramePair{"BottomRight", 24, 79, 24}),
+                         [](const ::testing::TestParamInfo<FramePair>& p) { return std::string(p.param.name); });
 
 TEST(Renderer, ShortGapsAreRewrittenInsteadOfJumped) {
   Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
