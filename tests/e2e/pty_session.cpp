@@ -27,6 +27,9 @@ std::vector<std::string> make_environment(const std::map<std::string, std::strin
       {"PATH", "/usr/bin:/bin"},
       {"HOME", std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/"},
   };
+  // Sanitizer settings of the test run apply to the program too.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* value = std::getenv(name); value != nullptr) env[name] = value;
   for (const auto& [name, value] : extra) env[name] = value;
   std::vector<std::string> list;
   for (const auto& [name, value] : env)
