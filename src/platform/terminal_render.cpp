@@ -1,7 +1,9 @@
 #include "platform/terminal_render.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/terminal_glyphs.h"
@@ -53,8 +55,14 @@ Look look_of(Attribute a, ColourMode mode) {
 
 void append_number(std::string& out, int n) {
   char buffer[16];
-  const int length = std::snprintf(buffer, sizeof buffer, "%d", n);
-  out.append(buffer, static_cast<size_t>(length));
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+  out.append(buffer, static_cast<size_t>(end - buffer));
+}
+
+size_t decimal_length(int n) {
+  size_t length = n < 0 ? 2 : 1;
+  for (unsigned v = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n); v >= 10; v /= 10) ++length;
+  return length;
 }
 
 void append_param(std::string& out, bool& first, int n) {
@@ -77,7 +85,74 @@ void append_colour(std::string& out, bool& first, int colour, bool background, C
 
 }  // namespace
 
-Renderer::Renderer(TerminalCodes codes, RenderOptions options) : codes_(std::move(codes)), options_(options) {
+ParamCode::ParamCode(std::string pattern) : pattern_(std::move(pattern)) {
+  if (pattern_.empty()) return;
+  // Two parameters whose decimal forms stand out in the expansion; each may
+  // come out one higher (%i).
+  constexpr int SAMPLE[2] = {13579, 24680};
+  const std::string sample = ti_expand(pattern_, SAMPLE[0], SAMPLE[1]);
+  struct Found {
+    size_t at, length;
+    int param, add;
+  };
+  Found found[2];
+  int count = 0;
+  for (int param = 0; param < 2; ++param) {
+    for (int add = 0; add <= 1; ++add) {
+      const std::string digits = std::to_string(SAMPLE[param] + add);
+      const size_t at = sample.find(digits);
+      if (at == std::string::npos) continue;
+      if (sample.find(digits, at + 1) != std::string::npos) return;  // not plain text around numbers
+      found[count++] = {at, digits.size(), param, add};
+      break;
+    }
+  }
+  if (count == 2 && found[1].at < found[0].at) std::swap(found[0], found[1]);
+  if (count == 2 && found[0].at + found[0].length > found[1].at) return;
+  size_t from = 0;
+  for (int i = 0; i < count; ++i) {
+    text_[i] = sample.substr(from, found[i].at - from);
+    order_[i] = found[i].param;
+    add_[i] = found[i].add;
+    from = found[i].at + found[i].length;
+  }
+  text_[count] = sample.substr(from);
+  count_ = count;
+  // The learned form must give exactly what terminfo gives, over the whole
+  // range of rows and columns a terminal can have.
+  constexpr int PROBES[][2] = {{0, 0}, {1, 2}, {9, 10}, {24, 79}, {99, 100}, {254, 255}, {999, 1000}, {9999, 31}};
+  for (const auto& probe : PROBES) {
+    std::string learned;
+    append_learned(learned, probe[0], probe[1]);
+    if (learned != ti_expand(pattern_, probe[0], probe[1])) return;
+  }
+  decimal_ = true;
+}
+
+void ParamCode::append(std::string& out, int p1, int p2) const {
+  if (decimal_) append_learned(out, p1, p2);
+  else out += ti_expand(pattern_, p1, p2);
+}
+
+void ParamCode::append_learned(std::string& out, int p1, int p2) const {
+  out += text_[0];
+  const int params[2] = {p1, p2};
+  for (int i = 0; i < count_; ++i) {
+    append_number(out, params[order_[i]] + add_[i]);
+    out += text_[i + 1];
+  }
+}
+
+size_t ParamCode::length(int p1, int p2) const {
+  if (!decimal_) return ti_expand(pattern_, p1, p2).size();
+  const int params[2] = {p1, p2};
+  size_t length = text_[0].size();
+  for (int i = 0; i < count_; ++i) length += decimal_length(params[order_[i]] + add_[i]) + text_[i + 1].size();
+  return length;
+}
+
+Renderer::Renderer(TerminalCodes codes, RenderOptions options)
+    : codes_(std::move(codes)), options_(options), cup_(codes_.cup), cuf_(codes_.cuf) {
   if (!codes_.smacs.empty()) {
     const std::string& pairs = codes_.acsc;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
@@ -96,14 +171,24 @@ void Renderer::set_terminal_size(int rows, int columns) {
 
 void Renderer::invalidate() { repaint_ = true; }
 
+// A move forward along the row when that is shorter than placing the
+// cursor, else a placement.
+size_t Renderer::move_length(int row, int col) const {
+  if (st_.cursor_known && st_.cursor_row == row && st_.cursor_col == col) return 0;
+  const size_t place = cup_.length(row, col);
+  if (st_.cursor_known && st_.cursor_row == row && col > st_.cursor_col && !cuf_.empty()) {
+    const size_t forward = cuf_.length(col - st_.cursor_col);
+    if (forward > 0 && forward < place) return forward;
+  }
+  return place;
+}
+
 void Renderer::move_to(int row, int col, std::string& out) {
   if (st_.cursor_known && st_.cursor_row == row && st_.cursor_col == col) return;
-  std::string move = ti_expand(codes_.cup, row, col);
-  if (st_.cursor_known && st_.cursor_row == row && col > st_.cursor_col && !codes_.cuf.empty()) {
-    std::string forward = ti_expand(codes_.cuf, col - st_.cursor_col);
-    if (!forward.empty() && forward.size() < move.size()) move = std::move(forward);
-  }
-  out += move;
+  const bool forward = st_.cursor_known && st_.cursor_row == row && col > st_.cursor_col && !cuf_.empty() &&
+                       move_length(row, col) < cup_.length(row, col);
+  if (forward) cuf_.append(out, col - st_.cursor_col);
+  else cup_.append(out, row, col);
   st_.cursor_known = true;
   st_.cursor_row = row;
   st_.cursor_col = col;
@@ -167,13 +252,10 @@ void Renderer::put_cell(ScreenCell cell, std::string& out) {
 // bytes than moving the cursor over them.
 bool Renderer::rewrite_is_cheaper(const ScreenImage& image, int row, int from, int to) {
   const OutputState saved = st_;
-  std::string rewrite;
-  for (int c = from; c < to; ++c) put_cell(image.cells[static_cast<size_t>(row * image.columns + c)], rewrite);
+  scratch_.clear();
+  for (int c = from; c < to; ++c) put_cell(image.cells[static_cast<size_t>(row * image.columns + c)], scratch_);
   st_ = saved;
-  std::string move;
-  move_to(origin_row_ + row, origin_col_ + to, move);
-  st_ = saved;
-  return rewrite.size() <= move.size();
+  return scratch_.size() <= move_length(origin_row_ + row, origin_col_ + to);
 }
 
 void Renderer::draw_notice(std::string& out) {
@@ -241,8 +323,11 @@ void Renderer::render(const ScreenImage& image, std::string& out) {
     return;
   }
   if (!fits_) return;
+  const size_t row_bytes = static_cast<size_t>(image.columns) * sizeof(ScreenCell);
   for (int r = 0; r < image.rows; ++r) {
     const size_t base = static_cast<size_t>(r * image.columns);
+    // Most rows are as they were: skip them whole.
+    if (std::memcmp(&image.cells[base], &last_[base], row_bytes) == 0) continue;
     for (int c = 0; c < image.columns; ++c) {
       if (image.cells[base + c] == last_[base + c]) continue;
       const int term_row = origin_row_ + r, term_col = origin_col_ + c;

@@ -41,6 +41,30 @@ struct ScreenImage {
   int cursor_row = 0, cursor_col = 0;
 };
 
+// A parameterised capability with up to two parameters. terminfo expands it
+// once at set-up: when it turns out to be fixed text around the parameters
+// in decimal (as on every ANSI terminal), each use is then a few appends
+// instead of an interpretation of the pattern, which would cost more than
+// all the rest of a cell's output.
+class ParamCode {
+ public:
+  ParamCode() = default;
+  explicit ParamCode(std::string pattern);
+  bool empty() const { return pattern_.empty(); }
+  void append(std::string& out, int p1, int p2 = 0) const;
+  size_t length(int p1, int p2 = 0) const;
+
+ private:
+  void append_learned(std::string& out, int p1, int p2) const;
+
+  std::string pattern_;
+  bool decimal_ = false;
+  int count_ = 0;          // parameters that appear in the text (1 or 2)
+  int order_[2] = {0, 1};  // which parameter comes first, which second
+  int add_[2] = {0, 0};    // added to each parameter before printing (%i)
+  std::string text_[3];    // before, between and after the parameters
+};
+
 class Renderer {
  public:
   Renderer(TerminalCodes codes, RenderOptions options);
@@ -71,6 +95,7 @@ class Renderer {
 
   void full_repaint(const ScreenImage& image, std::string& out);
   void move_to(int row, int col, std::string& out);  // terminal coordinates
+  size_t move_length(int row, int col) const;        // bytes move_to would send
   void put_cell(ScreenCell cell, std::string& out);
   void set_pen(Attribute attr, std::string& out);
   void set_line_drawing(bool on, std::string& out);
@@ -81,6 +106,8 @@ class Renderer {
 
   TerminalCodes codes_;
   RenderOptions options_;
+  ParamCode cup_, cuf_;
+  std::string scratch_;  // bytes of a trial rewrite, kept to spare an allocation each time
   char line_map_[128] = {};  // VT100 line-drawing character -> terminal's, 0 if none
 
   int term_rows_ = 25, term_cols_ = 80;
