@@ -2,6 +2,9 @@
 # missing first. Other targets: build, sanitize, demo, run, bench, fuzz, clean.
 BUILD    ?= build
 SANITIZE ?= build-sanitize
+FUZZ     ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS = slots escapes decoder menus
 JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
@@ -34,6 +37,16 @@ DEMO ?= $(BUILD)/demo-saves
 demo: build
 	$(BUILD)/bmlevel-demo-saves $(DEMO)
 	$(BUILD)/bmlevel $(DEMO)
+
+# Fuzz targets: clang with libFuzzer and the sanitizers; each target runs
+# FUZZ_SECONDS from its seed corpus, and any finding fails with its input kept.
+$(FUZZ)/build.ninja: | deps
+	CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBMLEVEL_SANITIZE=ON \
+	  -DBMLEVEL_FUZZ=ON -DBMLEVEL_TESTS=OFF
+
+fuzz: deps $(FUZZ)/build.ninja
+	cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	scripts/fuzz $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE) build-bench build-fuzz

@@ -252,13 +252,15 @@ int16_t win_clear(Attribute a) {
 int16_t win_clear_eol() {
   const Window* w = active_window();
   if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  clear_line_from(*w, w->cursor_row, w->cursor_col);
+  // Without interior cells the cursor sits on the bottom border: nothing to clear.
+  if (has_interior(*w)) clear_line_from(*w, w->cursor_row, w->cursor_col);
   return set_status(WS_OK);
 }
 
 int16_t win_clear_eos() {
   const Window* w = active_window();
   if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (!has_interior(*w)) return set_status(WS_OK);  // as win_clear_eol
   clear_line_from(*w, w->cursor_row, w->cursor_col);
   for (int row = w->cursor_row + 1; row <= last_row(*w); ++row) clear_line_from(*w, row, first_col(*w));
   show_cursor(*w);

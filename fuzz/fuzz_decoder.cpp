@@ -1,0 +1,111 @@
+// Arbitrary byte streams, cut into reads at arbitrary moments, through the
+// terminal input decoder.
+//
+// Rules checked: every key is one the PC keyboard has (a character's key or
+// one of the named extended keys), every mouse report has a cell on the
+// screen a terminal can report and a PC button; no byte gives more than one
+// input, so nothing is invented; the same bytes read at the same moment give
+// the same inputs however the reads cut them; the decoder is never stuck:
+// after a pause and a few Enter bytes it is back at rest and hands out Enter.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "check.h"
+#include "platform/keys.h"
+#include "platform/terminal_decoder.h"
+
+namespace {
+
+// Every KeyCode a PC keyboard gives that the decoder may hand out.
+std::set<KeyCode> known_keys() {
+  std::set<KeyCode> keys = {KEY_ENTER, KEY_ESCAPE, KEY_UP,  KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME,
+                            KEY_END,   0x5200,     0x5300,  0x4900,   0x5100,   0x0F00};  // Ins Del PgUp PgDn Shift-Tab
+  for (int f = 1; f <= 10; ++f) keys.insert(static_cast<KeyCode>((0x3A + f) << 8));
+  for (int c = 1; c < 128; ++c)
+    if (const KeyCode k = pc_key_for_char(static_cast<uint8_t>(c)); k != 0) keys.insert(k);
+  return keys;
+}
+
+const std::set<KeyCode> keys = known_keys();
+
+// Highest cell a report can name: parameters stop at 4 digits, raw legacy
+// reports at a byte.
+constexpr int MOST_CELL = 9998;
+
+bool same(const TerminalInput& a, const TerminalInput& b) {
+  return a.kind == b.kind && a.key == b.key && a.button == b.button && a.row == b.row && a.col == b.col;
+}
+
+void check_inputs(const std::vector<TerminalInput>& out) {
+  for (const TerminalInput& in : out) {
+    if (in.kind == TerminalInput::Kind::Key) {
+      FUZZ_CHECK(keys.count(in.key) == 1, "key %04X is no PC key", in.key);
+      continue;
+    }
+    FUZZ_CHECK(in.row >= 0 && in.row <= MOST_CELL && in.col >= 0 && in.col <= MOST_CELL, "mouse at %d,%d", in.row,
+               in.col);
+    if (in.kind != TerminalInput::Kind::MouseMove)
+      FUZZ_CHECK(in.button == 0 || in.button == 1, "mouse button %d", in.button);
+  }
+}
+
+struct Read {
+  std::vector<uint8_t> bytes;
+  int64_t at_ms;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data_bytes, size_t size) {
+  FuzzedDataProvider data(data_bytes, size);
+  const bool utf8 = data.ConsumeBool();
+  std::vector<Read> reads;
+  int64_t now = 1000;
+  size_t total = 0;
+  while (data.remaining_bytes() > 0) {
+    // Reads come a few milliseconds apart, sometimes after a longer pause.
+    now += data.ConsumeIntegralInRange<int64_t>(0, 40);
+    reads.push_back({data.ConsumeBytes<uint8_t>(data.ConsumeIntegralInRange<size_t>(1, 64)), now});
+    total += reads.back().bytes.size();
+  }
+
+  InputDecoder whole(utf8);
+  std::vector<TerminalInput> out;
+  for (const Read& r : reads) {
+    whole.feed(r.bytes.data(), r.bytes.size(), r.at_ms, out);
+    whole.expire(r.at_ms, out);
+    FUZZ_CHECK(whole.wait_ms(r.at_ms) <= ESCAPE_WAIT_MS, "an Escape waits %lld ms",
+               static_cast<long long>(whole.wait_ms(r.at_ms)));
+  }
+  check_inputs(out);
+  FUZZ_CHECK(out.size() <= total, "%zu inputs from %zu bytes", out.size(), total);
+
+  // The same reads, byte by byte.
+  InputDecoder split(utf8);
+  std::vector<TerminalInput> out_split;
+  for (const Read& r : reads) {
+    for (uint8_t b : r.bytes) split.feed(&b, 1, r.at_ms, out_split);
+    split.expire(r.at_ms, out_split);
+  }
+  FUZZ_CHECK(out_split.size() == out.size(), "%zu inputs in one piece, %zu byte by byte", out.size(),
+             out_split.size());
+  for (size_t i = 0; i < out.size(); ++i)
+    FUZZ_CHECK(same(out[i], out_split[i]), "input %zu differs when the bytes come one by one", i);
+
+  // Never stuck: a pause, then Enter typed four times (a cut-short raw mouse
+  // report may still take three bytes).
+  now += ESCAPE_WAIT_MS;
+  whole.expire(now, out);
+  const size_t before = out.size();
+  const uint8_t enter = '\r';
+  for (int i = 0; i < 4; ++i) whole.feed(&enter, 1, now, out);
+  FUZZ_CHECK(whole.idle(), "the decoder is not at rest after a pause and four Enter bytes");
+  bool got_enter = false;
+  for (size_t i = before; i < out.size(); ++i) got_enter |= out[i].kind == TerminalInput::Kind::Key && out[i].key == KEY_ENTER;
+  FUZZ_CHECK(got_enter, "four Enter bytes after a pause gave no Enter");
+  check_inputs(out);
+  return 0;
+}
