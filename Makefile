@@ -48,5 +48,16 @@ fuzz: deps $(FUZZ)/build.ninja
 	cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	scripts/fuzz $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# Micro benchmarks, built with -O2 in a folder of their own; bench/run gives
+# the whole-program figures beside dialog and whiptail.
+BENCH ?= build-bench
+bench:
+	@scripts/deps
+	@scripts/deps bench || echo "make bench: the peers could not be installed; bench/run will skip them" >&2
+	cmake -S . -B $(BENCH) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DBMLEVEL_BENCH=ON
+	cmake --build $(BENCH) -j $(JOBS) --target bench_micro
+	$(BENCH)/bench/bench_micro
+
 clean:
 	rm -rf $(BUILD) $(SANITIZE) build-bench build-fuzz

@@ -13,6 +13,9 @@
 //     --quit esc|ctrl-c  the key that ends the program
 //     --dir DIR        the program's current directory
 //     --term NAME      TERM for the program (default xterm-256color)
+//   bmlevel-pty-bench --floor [--moves N] [--runs N]
+//     the same key latency for a program that only answers each read with
+//     one byte: what the pseudo-terminal itself costs
 //
 // Prints one line per figure: name, median, lowest, highest (tab-separated),
 // or a line "error<TAB>reason" when the program did not behave.
@@ -21,6 +24,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -52,6 +56,7 @@ double now_ms() {
 struct Options {
   std::string ready, open, quit = "esc", dir = ".", term = "xterm-256color";
   int moves = 8, runs = 5;
+  bool floor = false;
   double idle_s = 10;
   std::vector<std::string> command;
 };
@@ -66,6 +71,21 @@ struct Look {
 bool same_look(const Look& a, const Look& b) {
   return a.ch == b.ch && a.bold == b.bold && a.reverse == b.reverse && a.blink == b.blink &&
          a.underline == b.underline && vterm_color_is_equal(&a.fg, &b.fg) && vterm_color_is_equal(&a.bg, &b.bg);
+}
+
+// The least a program on a terminal can do for a key: one byte back for
+// each read, until Ctrl-C.
+[[noreturn]] void echo_each_read() {
+  termios t{};
+  tcgetattr(0, &t);
+  cfmakeraw(&t);
+  tcsetattr(0, TCSANOW, &t);
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = read(0, buffer, sizeof buffer);
+    if (n <= 0 || std::memchr(buffer, 3, static_cast<size_t>(n)) != nullptr) _exit(0);
+    if (write(1, "x", 1) != 1) _exit(1);
+  }
 }
 
 class Session {
@@ -107,6 +127,7 @@ class Session {
       unsetenv("COLORTERM");
       unsetenv("NO_COLOR");
       unsetenv("TMUX");
+      if (options_.floor) echo_each_read();
       if (chdir(options_.dir.c_str()) != 0) _exit(126);
       std::vector<char*> argv;
       for (const std::string& a : options_.command) argv.push_back(const_cast<char*>(a.c_str()));
@@ -306,6 +327,8 @@ bool run_once(const Options& options, Figures& figures, std::string& error) {
   // Bar moves: Down, then back Up.
   std::vector<double> down_bytes, latencies;
   double moved_bytes = 0, moved_cells = 0;
+  double cpu_before = 0, cpu_after = 0, switches = 0;
+  s.usage(cpu_before, switches);
   for (int i = 0; i < 2 * options.moves; ++i) {
     const bool down = i < options.moves;
     const std::vector<Look> before = s.snapshot();
@@ -329,6 +352,8 @@ bool run_once(const Options& options, Figures& figures, std::string& error) {
     error = "the bar did not move";
     return false;
   }
+  s.usage(cpu_after, switches);
+  figures["move_cpu_us"] = (cpu_after - cpu_before) / 1e3 / (2 * options.moves);
   figures["down_bytes"] = median(down_bytes);
   figures["bytes_per_cell"] = moved_bytes / moved_cells;
   figures["key_latency_ms"] = median(latencies);
@@ -354,9 +379,35 @@ bool run_once(const Options& options, Figures& figures, std::string& error) {
   return true;
 }
 
+bool run_floor(const Options& options, Figures& figures, std::string& error) {
+  Session s(options);
+  if (!s.spawn(error)) return false;
+  s.settle();
+  std::vector<double> latencies;
+  for (int i = 0; i < 2 * options.moves; ++i) {
+    s.mark();
+    const double sent = now_ms();
+    s.key(i < options.moves ? VTERM_KEY_DOWN : VTERM_KEY_UP);
+    s.settle();
+    if (s.first_byte_ms() >= 0) latencies.push_back(s.first_byte_ms() - sent);
+  }
+  if (latencies.empty()) {
+    error = "no answer";
+    return false;
+  }
+  figures["key_latency_ms"] = median(latencies);
+  s.quit();
+  return true;
+}
+
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--floor") {
+      o.floor = true;
+      o.quit = "ctrl-c";
+      continue;
+    }
     if (a == "--") {
       for (++i; i < argc; ++i) o.command.emplace_back(argv[i]);
       break;
@@ -373,7 +424,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (a == "--term") o.term = v;
     else return false;
   }
-  return !o.command.empty() && o.moves > 0 && o.runs > 0;
+  return (o.floor || !o.command.empty()) && o.moves > 0 && o.runs > 0;
 }
 
 }  // namespace
@@ -390,7 +441,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < options.runs; ++run) {
     Figures figures;
     std::string error;
-    if (!run_once(options, figures, error)) {
+    if (!(options.floor ? run_floor(options, figures, error) : run_once(options, figures, error))) {
       std::printf("error\t%s\n", error.c_str());
       return 1;
     }
