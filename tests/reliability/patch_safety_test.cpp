@@ -1,0 +1,122 @@
+// What a confirmed patch leaves on disk when writing fails part way (a file
+// that may not grow past a size limit), and that the next slot list then
+// shows the file as it is, never the patch as if it had been made.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "platform/script.h"
+#include "support/program.h"
+
+namespace {
+
+// Runs `body` in a child process and returns what it reported; the child
+// may change its limits and signals without touching the test process.
+std::string in_child(const std::function<std::string()>& body) {
+  int channel[2];
+  if (pipe(channel) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const std::string report = body();
+    if (write(channel[1], report.data(), report.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string report;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(n));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (the child did not end normally)";
+  return report;
+}
+
+struct LimitCase {
+  const char* name;
+  size_t file_size;    // the save cut to this many bytes
+  rlim_t size_limit;   // no write may reach past this offset
+  std::vector<size_t> written;  // offsets of the patch that reach the disk
+};
+
+class WriteFailure : public ::testing::TestWithParam<LimitCase> {};
+
+// Slot 0 gets Secret Level 1 (20) on Hard (3), which writes 20 at 49, 4 at
+// 81, 3 at 82 and 9 at 79, in that order. Each write is made whatever the
+// one before it did; those that pass the limit fail alone.
+TEST_P(WriteFailure, LeavesWhatWasWrittenAndTheListShowsTheFileAsItIs) {
+  const LimitCase& c = GetParam();
+  ScopedTempDir dir;
+  std::vector<uint8_t> save = make_save("Snake Logan", 0, 1, 1);
+  save.resize(c.file_size);
+  write_file(slot_file_name(0), save);
+
+  const std::string report = in_child([&c] {
+    ScriptBackend script;
+    reset_program(script);
+    script.keys("0DHY");
+    script.key(KEY_ESCAPE);
+    // A write past the limit then fails with EFBIG instead of ending the process.
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{c.size_limit, c.size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+    const RunResult r = script.run(editor_main);
+    if (r.end != RunEnd::Exited || r.exit_code != 0) return "did not exit with 0: " + r.message;
+    // The slot list after the patch: slot 0's line as the program showed it.
+    return script.frames[script.frames.size() - 2].text(7, 6, 66);
+  });
+
+  std::vector<uint8_t> expected = save;
+  const std::pair<size_t, uint8_t> patch[] = {{49, 20}, {81, 4}, {82, 3}, {79, 9}};
+  for (const auto& [offset, value] : patch) {
+    bool reaches = false;
+    for (size_t w : c.written) reaches |= w == offset;
+    if (!reaches) continue;
+    if (expected.size() <= offset) expected.resize(offset + 1, 0);
+    expected[offset] = value;
+  }
+  const std::vector<uint8_t> on_disk = read_file(slot_file_name(0));
+  EXPECT_EQ(on_disk, expected) << c.name;
+
+  // The list is read from the file again, so it shows what is on disk.
+  const uint8_t level = on_disk.size() > 49 ? on_disk[49] : 0;
+  const uint8_t difficulty = on_disk.size() > 82 ? on_disk[82] : 0;
+  const std::string level_name = level == 20 ? "Secret Level 1" : level == 0 ? "Down Town     " : "?";
+  const std::string mode = difficulty == 3 ? "Hard" : difficulty == 1 ? "Easy" : difficulty == 0 ? "   " : "?";
+  const std::string name = c.file_size > 19 ? "Snake Logan" : std::string("Snake Logan").substr(0, c.file_size - 8);
+  std::string line = "SAVEGAM0.BM1 - " + name;
+  line.append(25 - name.size(), ' ');
+  line += " - " + level_name + " - " + mode;
+  line.append(66 - line.size(), ' ');
+  EXPECT_EQ(report, line) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizeLimits, WriteFailure,
+    ::testing::Values(
+        // A whole save: writes inside the file still fail past the limit.
+        LimitCase{"save, limit 80", 131, 80, {49, 79}},
+        LimitCase{"save, limit 82", 131, 82, {49, 81, 79}},
+        // A short save that the patch must extend.
+        LimitCase{"50 bytes, limit 60", 50, 60, {49}},
+        LimitCase{"50 bytes, limit 83", 50, 83, {49, 81, 82, 79}},
+        // Nothing may be written at all.
+        LimitCase{"save, limit 0", 131, 0, {}}),
+    [](const ::testing::TestParamInfo<LimitCase>& param) {
+      std::string name;
+      for (const char* p = param.param.name; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+}  // namespace
