@@ -66,17 +66,21 @@ int item_count(const Menu& menu) {
 
 // ---- One step of each finder, disabled items included ----
 
-MenuItem* first_in_layout() {
+MenuItem* first_in_layout(bool selectable_only = false) {
   MenuItem* best = nullptr;
-  for (MenuItem* c = current_menu->last_item; c != nullptr; c = c->prev)
+  for (MenuItem* c = current_menu->last_item; c != nullptr; c = c->prev) {
+    if (selectable_only && disabled(c)) continue;
     if (best == nullptr || c->row < best->row || (c->row == best->row && c->column < best->column)) best = c;
+  }
   return best;
 }
 
-MenuItem* last_in_layout() {
+MenuItem* last_in_layout(bool selectable_only = false) {
   MenuItem* best = nullptr;
-  for (MenuItem* c = current_menu->last_item; c != nullptr; c = c->prev)
+  for (MenuItem* c = current_menu->last_item; c != nullptr; c = c->prev) {
+    if (selectable_only && disabled(c)) continue;
     if (best == nullptr || c->row > best->row || (c->row == best->row && c->column > best->column)) best = c;
+  }
   return best;
 }
 
@@ -180,9 +184,15 @@ MenuItem* skip_disabled(MenuItem* candidate, MenuItem* (*step)(MenuItem*), MenuI
   return candidate;
 }
 
-// Where the bar stays when first or last finds nothing selectable.
-MenuItem* bar_or(MenuItem* candidate) {
-  return current_menu->current != nullptr ? current_menu->current : candidate;
+// Where the bar goes when the walk of first or last finds nothing
+// selectable: it stays on a selectable bar; with no bar yet, or a bar on an
+// item disabled since, the given selectable item takes it, so that a disabled
+// item never carries the bar while the menu has another.
+MenuItem* bar_or(MenuItem* candidate, MenuItem* selectable) {
+  MenuItem* bar = current_menu->current;
+  if (bar != nullptr && !disabled(bar)) return bar;
+  if (selectable != nullptr) return selectable;
+  return bar != nullptr ? bar : candidate;
 }
 
 uint16_t released_count(uint16_t button, uint16_t& row, uint16_t& column) {
@@ -282,12 +292,12 @@ MenuItem* menu_find_below(MenuItem* item) { return skip_disabled(below_with_wrap
 
 MenuItem* menu_find_first() {
   MenuItem* first = first_in_layout();
-  return skip_disabled(first, next_in_reading_order, bar_or(first));
+  return skip_disabled(first, next_in_reading_order, bar_or(first, first_in_layout(true)));
 }
 
 MenuItem* menu_find_last() {
   MenuItem* last = last_in_layout();
-  return skip_disabled(last, previous_in_reading_order, bar_or(last));
+  return skip_disabled(last, previous_in_reading_order, bar_or(last, last_in_layout(true)));
 }
 
 MenuItem* menu_item_at(Menu* menu, int16_t row, int16_t column) {

@@ -14,7 +14,7 @@ using DrawTest = MenuTest;
 
 // ---- Layouts for the finders ----
 
-enum class Layout { Vertical, Horizontal, FreeForm, Ties, Circling, WideRows };
+enum class Layout { Vertical, Horizontal, FreeForm, Ties, Circling, WideRows, SameCell };
 
 // Defines a root menu of the layout; every item's tag is its hot key.
 void define(Layout layout, const std::vector<int16_t>& disabled = {}) {
@@ -75,6 +75,12 @@ void define(Layout layout, const std::vector<int16_t>& disabled = {}) {
       item(100, 0, "Middle", '2');
       item(150, 0, "Low", '3');
       end_menu('1', MENU_VERTICAL);
+      break;
+    case Layout::SameCell:  // two items on one cell
+      begin_menu(0, 0, 10, 39);
+      item(3, 4, "GG", 'G');
+      item(3, 4, "HH", 'H');
+      end_menu('G', MENU_VERTICAL);
       break;
   }
 }
@@ -165,6 +171,10 @@ const FinderCase finder_cases[] = {
     // A walk that only circles among disabled items leaves the bar alone.
     {"circling_down_stays", Layout::Circling, {'X', 'Y'}, 'S', MOVE_DOWN, 'S'},
     {"circling_up_stays", Layout::Circling, {'X', 'Y'}, 'S', MOVE_UP, 'S'},
+    // With no bar yet, a first or last whose walk only circles among disabled
+    // items takes a selectable item, never a disabled one.
+    {"same_cell_first_without_a_bar", Layout::SameCell, {'H'}, 'G', MOVE_FIRST, 'G'},
+    {"same_cell_last_without_a_bar", Layout::SameCell, {'H'}, 'G', MOVE_LAST, 'G'},
     // Reading order is worked out in 16 bits: row 150 of 255 columns wraps
     // below row 0, so next from row 100 goes round to row 0.
     {"wide_next_in_16_bits", Layout::WideRows, {}, '2', MOVE_NEXT, '1'},

@@ -208,6 +208,17 @@ TEST_F(SelectTest, EveryItemDisabledEndsWithoutWaiting) {
   EXPECT_EQ(pc_live_allocations(), 0u);
 }
 
+TEST_F(SelectTest, TheBarNeverStartsOnADisabledItem) {
+  // Both items share a cell and the disabled one was added last: the search
+  // for the first item circles on it.
+  begin_menu(2, 10, 10, 40);
+  add_items({{1, 1, "Good", 'G', 1}, {1, 1, "Dead", 'D', 2, ITEM_DISABLED}});
+  end_menu(2, MENU_VERTICAL);
+  script.key(KEY_ENTER);
+  EXPECT_EQ(get(), 1);
+  EXPECT_EQ(window_system.status, WS_OK);
+}
+
 // ---- The tree list ----
 
 TEST_F(SelectTest, ChoiceReturnsTheTagOfATreeItFrees) {  // M1
