@@ -15,7 +15,10 @@ namespace {
 
 using FuzzTest = MenuTest;
 
-const std::vector<int16_t> root_tags = {1, 2, 3, 4, 5, 6, 7};
+// The only root items whose choice ends the run with their tag: Quit (plain)
+// and Bye (closes first). Print is disabled, Dead end's submenu fails, and
+// the others go back to waiting.
+const std::vector<int16_t> root_tags = {6, 7};
 
 void define_fuzz_tree() {
   begin_menu(1, 5, 12, 40);
