@@ -528,6 +528,47 @@ TEST_F(SelectTest, RightOntoAnItemWithoutPullDownLeavesItClosed) {
   EXPECT_EQ(script.steps_left(), 1u);  // the second Escape was never needed
 }
 
+TEST_F(SelectTest, PullModeInAVerticalMenuDropsTheSubmenuUnderTheBar) {
+  // File drops down; Right there moves the bar on to Plain, which is no
+  // pull-down item: the bar rests with pull mode on. Left in this vertical
+  // menu does not move the bar, but drops down Plain's submenu.
+  begin_menu(2, 10, 12, 40);
+  add_items({{0, 1, "File", 'F', 1, ITEM_PULLDOWN}});
+  begin_menu(3, 30, 8, 50, open_routine<1>);
+  add_items({{0, 0, "New", 'N', 101}});
+  end_menu(101, MENU_PULLDOWN);
+  add_items({{1, 1, "Plain", 'P', 2}});
+  begin_menu(4, 30, 8, 50, open_routine<2>);
+  add_items({{0, 0, "Sub", 'S', 201}});
+  end_menu(201, MENU_VERTICAL);
+  end_menu(1, MENU_VERTICAL);
+  script.key(KEY_DOWN).key(KEY_RIGHT).key(KEY_LEFT).key(KEY_ESCAPE).key(KEY_LEFT).key(KEY_ESCAPE);
+  EXPECT_EQ(get(), -1);
+  EXPECT_EQ(window_system.status, WS_ESCAPE);
+  EXPECT_EQ(opened, (std::vector<int>{1, 2}));  // after the Escape pull mode is off: Left does nothing
+  EXPECT_EQ(script.steps_left(), 0u);
+}
+
+int shortcut_runs = 0;
+void count_shortcut() { ++shortcut_runs; }
+
+TEST_F(SelectTest, AShortcutRoutineRestartsTheWaitWithTheMouse) {
+  use_mouse();
+  shortcut_runs = 0;
+  begin_menu(2, 10, 10, 40);
+  ASSERT_EQ(menu_item(1, 1, "Alpha", 'A', 1, 0, nullptr, 0), WS_OK);
+  ASSERT_EQ(menu_item(2, 1, "Bravo", 'B', 2, 0, count_shortcut, KEY_F1), WS_OK);
+  ASSERT_EQ(menu_item(3, 1, "Charlie", 'C', 3, 0, nullptr, 0), WS_OK);
+  end_menu(1, MENU_VERTICAL);
+  // F1 runs Bravo's routine from the key reader, which hands back 0: the
+  // menu waits again and picks the clicked item. Had the reader read on, it
+  // would have made the click an Enter on the bar's item.
+  script.key(KEY_F1).click(6, 13);  // on "Charlie"
+  EXPECT_EQ(get(), 3);
+  EXPECT_EQ(shortcut_runs, 1);
+  EXPECT_EQ(script.steps_left(), 0u);
+}
+
 // ---- The mouse ----
 
 // Screen cells of the vertical list's items: item n at row 3 + n, from column 13.

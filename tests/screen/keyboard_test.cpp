@@ -232,15 +232,28 @@ TEST_F(KeyboardTest, ARoutineWhileAMenuWaitsWithMouseMenusGivesZero) {
       {0, 1, key_of('x')},            // no mouse in menus
   };
   for (const Case& c : cases) {
-    restart();
-    if (c.mode != 0) use_mouse(static_cast<int16_t>(c.mode));
-    input_state.menu_waiting = c.waiting;
-    ASSERT_EQ(kbd_set_hotkey(KEY_CTRL_C, count_handler, 0), 0);
-    script.key(KEY_CTRL_C).keys("x");
-    const RunResult r = read(1);
-    EXPECT_EQ(r.end, RunEnd::Returned) << r.message;
-    EXPECT_EQ(reading.keys, std::vector<KeyCode>{c.expected}) << c.mode << " " << int{c.waiting};
-    EXPECT_EQ(reading.handler_runs, 1);
+    for (const bool by_shortcut : {false, true}) {
+      restart();
+      if (c.mode != 0) use_mouse(static_cast<int16_t>(c.mode));
+      input_state.menu_waiting = c.waiting;
+      MenuItem item{};
+      Menu root{};
+      if (by_shortcut) {
+        item.shortcut = KEY_CTRL_C;
+        item.on_select = count_handler;
+        root.last_item = &item;
+        menu_tree_list = &root;
+      } else {
+        ASSERT_EQ(kbd_set_hotkey(KEY_CTRL_C, count_handler, 0), 0);
+      }
+      script.key(KEY_CTRL_C).keys("x");
+      const RunResult r = read(1);
+      EXPECT_EQ(r.end, RunEnd::Returned) << r.message;
+      EXPECT_EQ(reading.keys, std::vector<KeyCode>{c.expected})
+          << c.mode << " " << int{c.waiting} << (by_shortcut ? " shortcut" : " hot key");
+      EXPECT_EQ(reading.handler_runs, 1);
+      menu_tree_list = nullptr;
+    }
   }
 }
 
