@@ -26,7 +26,17 @@ char crash_restore[512];
 size_t crash_restore_length = 0;
 termios crash_termios{};
 
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGQUIT};
+// Faults, and every other signal whose default action ends the process
+// (no key sends them in raw mode): each gives the terminal back, then ends
+// the process as it would have. Real-time signals are handled alike.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT,  SIGTRAP, SIGSYS,
+                                 SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                                 SIGIO,   SIGPWR,  SIGSTKFLT};
+// A fault comes back when its instruction runs again; anything else must
+// be raised again.
+bool is_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
+}
 struct sigaction previous_crash_actions[sizeof crash_signals / sizeof crash_signals[0]];
 alignas(16) char alternate_stack[64 * 1024];
 
@@ -58,11 +68,15 @@ extern "C" void crash_signal(int sig, siginfo_t* info, void*) {
     write_fully(STDOUT_FILENO, crash_restore, crash_restore_length);
     (void)tcsetattr(STDIN_FILENO, TCSANOW, &crash_termios);
   }
+  struct sigaction default_action {};  // for a real-time signal: its default ends the process
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(sig, &default_action, nullptr);
   for (size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
     if (crash_signals[i] == sig) sigaction(sig, &previous_crash_actions[i], nullptr);
   // A fault comes back by itself when the instruction runs again; a signal
   // that was sent is sent again. Either way the earlier action now decides.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
+  if (info == nullptr || info->si_code <= 0 || !is_fault(sig)) raise(sig);
 }
 
 void release_at_exit() {
@@ -215,6 +229,9 @@ bool TerminalBackend::start(std::string& error) {
   note.sa_flags = SA_RESTART;
   for (int sig : noted_signals) sigaction(sig, &note, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // A write past a file size limit then fails alone instead of ending the
+  // program in the middle of a patch.
+  signal(SIGXFSZ, SIG_IGN);
 
   // Crash signals: give the terminal back from a prepared buffer, on a
   // stack of its own (the fault may be a stack overflow).
@@ -232,6 +249,7 @@ bool TerminalBackend::start(std::string& error) {
   crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
   for (size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
     sigaction(crash_signals[i], &crash, &previous_crash_actions[i]);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &crash, nullptr);
 
   if (exit_instance == nullptr) std::atexit(release_at_exit);
   exit_instance = this;

@@ -1,6 +1,7 @@
 #include "e2e/pty_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +50,60 @@ std::vector<std::string> make_environment(const std::map<std::string, std::strin
   _exit(127);
 }
 
+// The job-control shell: runs the program in its own process group in the
+// foreground, takes the terminal back while the program is stopped, hands it
+// over again and continues the program when asked (SIGUSR1), and ends as the
+// program ended. Reports the program's pid on `report`.
+volatile sig_atomic_t resume_asked = 0;
+extern "C" void ask_resume(int) { resume_asked = 1; }
+
+[[noreturn]] void run_under_shell(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                  int report) {
+  signal(SIGTTOU, SIG_IGN);  // handing the terminal over is done from the background
+  sigset_t usr1, old;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &old);
+  struct sigaction resume {};
+  resume.sa_handler = ask_resume;
+  sigaction(SIGUSR1, &resume, nullptr);
+  const pid_t program = fork();
+  if (program == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    signal(SIGUSR1, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    close(report);
+    exec_program(args, env);
+  }
+  setpgid(program, program);
+  tcsetpgrp(STDIN_FILENO, program);
+  if (write(report, &program, sizeof program) != sizeof program) _exit(122);
+  close(report);
+  for (;;) {
+    int status = 0;
+    if (waitpid(program, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(122);
+    }
+    if (WIFSTOPPED(status)) {
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      sigset_t waiting = old;
+      sigdelset(&waiting, SIGUSR1);
+      while (resume_asked == 0) sigsuspend(&waiting);
+      resume_asked = 0;
+      tcsetpgrp(STDIN_FILENO, program);
+      kill(-program, SIGCONT);
+      continue;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));  // ends as the program ended
+    _exit(128 + WTERMSIG(status));
+  }
+}
+
 int decode_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -66,20 +122,36 @@ PtySession::PtySession(const SessionOptions& options) {
   view_ = std::make_unique<VtermView>(options.rows, options.columns);
   view_->on_reply([this](const char* bytes, size_t length) { send(std::string(bytes, length)); });
   const std::vector<std::string> env = make_environment(options.env);
+  int report[2] = {-1, -1};
+  if (options.job_control && pipe(report) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(126);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);  // the crash tests kill it on purpose
+    const rlimit file_size{options.file_size_limit, options.file_size_limit};
+    if (options.file_size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
+    if (options.user != 0 && (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0))
+      _exit(123);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(125);
+    if (options.job_control) {
+      close(report[0]);
+      run_under_shell(options.args, env, report[1]);
+    }
     exec_program(options.args, env);
   }
   close(slave);
+  if (options.job_control) {
+    close(report[1]);
+    if (read(report[0], &program_, sizeof program_) != sizeof program_) program_ = -1;
+    close(report[0]);
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PtySession::~PtySession() {
+  if (program_ > 0 && !exited_) kill(program_, SIGKILL);
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -186,6 +258,18 @@ int PtySession::wait_exit(int patience_ms) {
   while (pump(50)) {
   }
   return decode_status(status_);
+}
+
+bool PtySession::stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(pid()) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t end_of_name = line.rfind(") ");
+  return end_of_name != std::string::npos && end_of_name + 2 < line.size() && line[end_of_name + 2] == 'T';
+}
+
+void PtySession::resume() {
+  if (program_ > 0) kill(pid_, SIGUSR1);
 }
 
 termios PtySession::current_settings() const {

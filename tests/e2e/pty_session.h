@@ -2,6 +2,7 @@
 // what it writes goes through an in-memory terminal emulator, what the test
 // types or clicks is what that terminal would send.
 #pragma once
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -18,6 +19,13 @@ struct SessionOptions {
   std::vector<std::string> args;               // after the program name
   std::map<std::string, std::string> env;      // added to TERM, LANG, PATH, HOME
   std::string directory;                       // the program's current directory
+  // Start it from a small job-control shell in the terminal's session, so
+  // that a stop signal really stops it (a program alone in an orphaned
+  // process group is never stopped) and resume() continues it as `fg` does.
+  bool job_control = false;
+  uid_t user = 0;  // not 0: the program runs as this user and group
+  gid_t group = 0;
+  rlim_t file_size_limit = RLIM_INFINITY;  // no file may grow past this
 };
 
 // How long a test waits for the program before it gives up (only so that a
@@ -33,7 +41,11 @@ class PtySession {
 
   VtermView& view() { return *view_; }
   const std::string& output() const { return output_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_ > 0 ? program_ : pid_; }  // the program's process
+  // With job control: whether the program is stopped, and continuing it
+  // with the terminal handed back to it.
+  bool stopped() const;
+  void resume();
 
   // Reads what the program wrote until `done` holds; false on giving up.
   bool wait_for(const std::function<bool()>& done, int patience_ms = PATIENCE_MS);
@@ -65,7 +77,8 @@ class PtySession {
   bool pump(int timeout_ms);  // true when bytes arrived
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // the child: the program, or the shell that runs it
+  pid_t program_ = -1;  // with job control, the program under the shell
   bool exited_ = false;
   int status_ = 0;
   termios initial_{};

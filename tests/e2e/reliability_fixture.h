@@ -1,0 +1,143 @@
+// Shared by the fault matrix and the signal tests: a folder of saves, the
+// walk to a confirmed patch, and the checks every case ends with (exit code,
+// the terminal given back, every file as it must be).
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "support/program.h"
+
+namespace reliability {
+
+namespace fs = std::filesystem;
+
+// Where the screens stand: slot n's line on row 7 + n from column 6; the
+// heading of each later screen.
+constexpr int SLOT_ROW = 7, SLOT_COL = 6;
+const char LEVEL_MENU_TOP[] = "A. Down Town";  // row 3, column 31
+const char DIFFICULTY_TITLE[] = " Choose Difficulty Setting ";  // row 10, column 27
+const char VERIFY_QUESTION[] = "Is This What You Want?";  // row 15, column 22
+const char ERROR_TITLE[] = "[ Error ]";
+const char CREDIT[] = "bmlevel 1.0 - Bio Menace";
+
+// A slot's line as the terminal shows it in ASCII: every byte outside
+// printable ASCII is a code page 437 glyph, which reads as '?'.
+inline std::string shown(const std::string& line) {
+  std::string s;
+  for (char c : line) s.push_back(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F ? c : '?');
+  return s;
+}
+
+inline std::string padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+inline uint8_t byte_at(const std::vector<uint8_t>& bytes, size_t offset) {
+  return offset < bytes.size() ? bytes[offset] : 0;
+}
+
+// The list line a slot file's bytes give.
+inline std::string list_line(int slot, const std::vector<uint8_t>& bytes) {
+  static const char* const levels[24] = {
+      "Down Town",     "High Rise",     "The Forest",    "South Side",     "The Sewers",     "The Caves",
+      "Skull Man",     "Elevator",      "No Man's Land", "Lab Entrance",   "Computer Core",  "Meet Mangle",
+      "ScoreBoard",    "Asteroids",     "No Such Level", "No Such Level",  "No Such Level",  "No Such Level",
+      "No Such Level", "No Such Level", "Secret Level 1", "Secret Level 2", "Secret Level 3", "Secret Level 4"};
+  static const char* const modes[4] = {"   ", "Easy", "Medium", "Hard"};
+  std::string name;
+  for (size_t i = 0; i < 25 && byte_at(bytes, 8 + i) != 0; ++i) name.push_back(static_cast<char>(bytes[8 + i]));
+  const uint8_t level = byte_at(bytes, 49), mode = byte_at(bytes, 82);
+  return slot_file_name(slot) + " - " + padded(name, 25) + " - " + padded(level < 24 ? levels[level] : "No Such Level", 14) +
+         " - " + (mode < 4 ? modes[mode] : "   ");
+}
+
+// The four bytes a confirmed patch writes, a short file growing to hold them.
+struct Patch {
+  char level_letter;
+  uint8_t level;
+  char mode_letter;
+  uint8_t mode;
+};
+inline std::vector<uint8_t> patched(std::vector<uint8_t> bytes, const Patch& p) {
+  if (bytes.size() < 83) bytes.resize(83, 0);
+  bytes[49] = p.level;
+  bytes[81] = p.mode == 1 ? 8 : 4;
+  bytes[82] = p.mode;
+  bytes[79] = 9;
+  return bytes;
+}
+
+inline std::string screen_text(PtySession& s) {
+  std::string text = "\n";
+  for (int r = 0; r < s.view().rows(); ++r) text += s.view().ascii(r, 0, s.view().columns()) + "\n";
+  return text;
+}
+
+// The terminal as it was before the program ran.
+inline void expect_restored(PtySession& s) {
+  EXPECT_FALSE(s.view().altscreen) << "still on the alternate screen";
+  EXPECT_TRUE(s.view().cursor_visible) << "cursor left hidden";
+  EXPECT_EQ(s.view().mouse, 0) << "mouse reporting left on";
+  const termios before = s.initial_settings(), after = s.current_settings();
+  EXPECT_EQ(before.c_iflag, after.c_iflag) << "input modes";
+  EXPECT_EQ(before.c_oflag, after.c_oflag) << "output modes";
+  EXPECT_EQ(before.c_lflag, after.c_lflag) << "local modes (echo, canonical, signals)";
+  EXPECT_EQ(before.c_cflag, after.c_cflag) << "control modes";
+  EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
+  EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
+}
+
+inline void expect_clean_end(PtySession& s) {
+  EXPECT_EQ(s.wait_exit(), 0) << screen_text(s);
+  EXPECT_TRUE(s.screen_contains(CREDIT)) << screen_text(s);
+  expect_restored(s);
+}
+
+// What a case leaves in its folder: every regular file's bytes, and the
+// kind of everything else.
+inline std::map<std::string, std::string> folder_state(const fs::path& dir) {
+  std::map<std::string, std::string> state;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const fs::path& p = entry.path();
+    const std::string name = p.filename().string();
+    if (fs::is_symlink(fs::symlink_status(p))) {
+      state[name] = "symlink to " + fs::read_symlink(p).string();
+    } else if (fs::is_regular_file(fs::symlink_status(p))) {
+      const std::vector<uint8_t> bytes = read_file(p);
+      state[name] = "file " + std::string(bytes.begin(), bytes.end());
+    } else if (fs::is_directory(fs::symlink_status(p))) {
+      state[name] = "folder";
+    } else if (fs::is_fifo(fs::symlink_status(p))) {
+      state[name] = "fifo";
+    } else {
+      state[name] = "other";
+    }
+  }
+  return state;
+}
+
+// Lets an unprivileged user into the folder and gives it the named files.
+inline void hand_to_user(const fs::path& dir, const std::vector<std::string>& files, uid_t user, gid_t group) {
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+  for (const std::string& f : files) {
+    if (chown((dir / f).c_str(), user, group) != 0) ADD_FAILURE() << "chown " << f;
+  }
+}
+
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
+
+// Root can take rights away from the program only by running it as someone
+// else; other users run it as themselves.
+inline bool can_run_as_nobody() { return geteuid() == 0; }
+
+}  // namespace reliability
