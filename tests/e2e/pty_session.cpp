@@ -52,26 +52,32 @@ std::vector<std::string> make_environment(const std::map<std::string, std::strin
 
 // The job-control shell: runs the program in its own process group in the
 // foreground, takes the terminal back while the program is stopped, hands it
-// over again and continues the program when asked (SIGUSR1), and ends as the
-// program ended. Reports the program's pid on `report`.
-volatile sig_atomic_t resume_asked = 0;
+// over again and continues the program when asked (SIGUSR1), passes a
+// hang-up on to a stopped program with a continue, as shells do, and ends as
+// the program ended. Reports the program's pid on `report`.
+volatile sig_atomic_t resume_asked = 0, hung_up = 0;
 extern "C" void ask_resume(int) { resume_asked = 1; }
+extern "C" void note_hang_up(int) { hung_up = 1; }
 
 [[noreturn]] void run_under_shell(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                   int report) {
   signal(SIGTTOU, SIG_IGN);  // handing the terminal over is done from the background
-  sigset_t usr1, old;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  sigprocmask(SIG_BLOCK, &usr1, &old);
-  struct sigaction resume {};
+  sigset_t asked, old;
+  sigemptyset(&asked);
+  sigaddset(&asked, SIGUSR1);
+  sigaddset(&asked, SIGHUP);
+  sigprocmask(SIG_BLOCK, &asked, &old);
+  struct sigaction resume {}, hang_up {};
   resume.sa_handler = ask_resume;
   sigaction(SIGUSR1, &resume, nullptr);
+  hang_up.sa_handler = note_hang_up;
+  sigaction(SIGHUP, &hang_up, nullptr);
   const pid_t program = fork();
   if (program == 0) {
     setpgid(0, 0);
     tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
     signal(SIGUSR1, SIG_DFL);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     close(report);
@@ -91,9 +97,11 @@ extern "C" void ask_resume(int) { resume_asked = 1; }
       tcsetpgrp(STDIN_FILENO, getpgrp());
       sigset_t waiting = old;
       sigdelset(&waiting, SIGUSR1);
-      while (resume_asked == 0) sigsuspend(&waiting);
+      sigdelset(&waiting, SIGHUP);
+      while (resume_asked == 0 && hung_up == 0) sigsuspend(&waiting);
       resume_asked = 0;
-      tcsetpgrp(STDIN_FILENO, program);
+      if (hung_up != 0) kill(-program, SIGHUP);
+      else tcsetpgrp(STDIN_FILENO, program);
       kill(-program, SIGCONT);
       continue;
     }

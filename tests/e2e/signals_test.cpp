@@ -315,6 +315,21 @@ INSTANTIATE_TEST_SUITE_P(Terminal, HangUp, ::testing::Values(Where::Drawing, Whe
                                                                 : std::string("AtTheConfirmation");
                          });
 
+// Closed while suspended: the shell passes the hang-up on with a continue,
+// and the program ends as after Ctrl-C although no terminal is left.
+TEST_F(Signals, ClosedTerminalWhileSuspendedEndsWithExitZero) {
+  SessionOptions options;
+  options.job_control = true;
+  auto s = start(options);
+  wait_slot_menu(*s);
+  walk_to_confirmation(*s);
+  kill(s->pid(), SIGTSTP);
+  ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "the program did not stop";
+  s->close_terminal();
+  EXPECT_EQ(s->wait_exit(), 0);
+  expect_saves_unchanged();
+}
+
 // ---- Every other signal that ends a process --------------------------------------------------------
 
 struct FatalCase {
