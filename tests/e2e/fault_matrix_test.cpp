@@ -242,6 +242,7 @@ class ChangeUnderfoot : public FaultMatrix, public ::testing::WithParamInterface
 
 TEST_P(ChangeUnderfoot, NeverHarmsAFileAndEndsCleanly) {
   const ChangeCase& c = GetParam();
+  if (const std::string why = why_nobody_cannot_run_it(); !why.empty()) GTEST_SKIP() << why;
   const Bytes save = a_save();
   write_file(slot_path(), save);
   const auto before = folder_state(dir_.path());
@@ -327,6 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A folder the user may not write: the patch needs nothing but the slot
 // file, and no other file is made there.
 TEST_F(FaultMatrix, FolderTheUserMayNotWriteStillTakesAPatch) {
+  if (const std::string why = why_nobody_cannot_run_it(); !why.empty()) GTEST_SKIP() << why;
   write_file(slot_path(), a_save());
   const std::vector<std::string> others = {slot_file_name(0), slot_file_name(2)};
   SessionOptions options = as_unprivileged(dir_.path(), {slot_file_name(SLOT)});

@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -139,5 +141,20 @@ constexpr gid_t NOGROUP = 65534;
 // Root can take rights away from the program only by running it as someone
 // else; other users run it as themselves.
 inline bool can_run_as_nobody() { return geteuid() == 0; }
+
+// Whether the user nobody can start the program at all (its folder may be
+// closed to others); empty when it can, else why not.
+inline std::string why_nobody_cannot_run_it() {
+  if (!can_run_as_nobody()) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(NOGROUP) != 0 || setuid(NOBODY) != 0) _exit(2);
+    _exit(access(BMLEVEL_BINARY, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return std::string("the user nobody cannot run ") + BMLEVEL_BINARY;
+}
 
 }  // namespace reliability
