@@ -150,7 +150,9 @@ TEST_P(ContentMatrix, ListsOrSkipsTheSlotAndPatchesOnlyWhenConfirmed) {
     after[slot_file_name(SLOT)] = "file " + std::string(now.begin(), now.end());
     if (c.path.sparse > 0) {
       // A huge file: only the fields were read, not the file.
-      EXPECT_LT(bytes_read_by(s->pid()), 1 << 20);
+      const long read = bytes_read_by(s->pid());
+      RecordProperty("bytes_read", static_cast<int>(read));
+      EXPECT_LT(read, 1 << 20);
     }
   }
   s->settle();
