@@ -1,5 +1,5 @@
 # Front door: `make test` builds and runs every test, installing what is
-# missing first. Other targets: build, sanitize, demo, run, bench, fuzz, clean.
+# missing first. Other targets: build, sanitize, demo, bench, fuzz, install, clean.
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
@@ -8,7 +8,7 @@ FUZZ_TARGETS = slots escapes decoder menus
 JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps build test sanitize demo run bench fuzz install clean
+.PHONY: all deps build test sanitize demo bench fuzz install clean
 
 all: build
 
@@ -58,6 +58,10 @@ bench:
 	  -DBMLEVEL_BENCH=ON
 	cmake --build $(BENCH) -j $(JOBS) --target bench_micro
 	$(BENCH)/bench/bench_micro
+
+# The binary and its manual page under PREFIX (CMake's default, /usr/local, when unset).
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE) build-bench build-fuzz
