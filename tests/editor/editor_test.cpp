@@ -2,7 +2,6 @@
 // files byte by byte, and the exit code, for every path through the editor.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "editor/editor_screens.h"
 #include "editor/slots.h"
 #include "screen/mouse.h"
+#include "support/child.h"
 
 namespace editor_screens {
 namespace {
@@ -297,32 +297,6 @@ TEST_F(EditorTest, EmptySlotGoesThroughBothMenusThenErrorTwoEndsTheProgram) {
   }
 }
 
-// Runs `body` as the unprivileged user when the tests run as root, since
-// root may write any file; returns what failed, empty when all went well.
-std::string as_normal_user(const std::function<std::string()>& body) {
-  if (geteuid() != 0) return body();
-  int channel[2];
-  if (pipe(channel) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    std::string failure;
-    if (setgid(65534) != 0 || setuid(65534) != 0) failure = "cannot become nobody";
-    else failure = body();
-    if (write(channel[1], failure.data(), failure.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string failure;
-  char buffer[512];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, static_cast<size_t>(n));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failure += " (the child did not end normally)";
-  return failure;
-}
-
 TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
   for (bool click : {false, true}) {
     SCOPED_TRACE(click ? "ended by a click" : "ended by a key");
@@ -337,7 +311,9 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
     if (click) install_mouse();
     if (click) script.click(2, 60);
     else script.key(KEY_ENTER);
-    const std::string failure = as_normal_user([this] {
+    std::string skip;
+    const std::string failure = run_in_child(
+        [this] {
       const RunResult r = run();
       std::string why;
       if (r.end != RunEnd::Exited || r.exit_code != 0) why += "did not exit with 0: " + r.message + "; ";
@@ -349,7 +325,9 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
       if (script.printed_lines != std::vector<std::string>{editor_credit_line}) why += "no credit line; ";
       if (slot_files() != files_before) why += "a slot file changed; ";
       return why;
-    });
+        },
+        true, skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
     EXPECT_EQ(failure, "");
   }
 }

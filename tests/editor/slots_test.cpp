@@ -1,8 +1,6 @@
 #include "editor/slots.h"
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,13 +13,13 @@
 
 #include "platform/pc.h"
 #include "platform/script.h"
+#include "support/child.h"
 #include "support/program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t NOBODY = 65534;
 
 std::string pad(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
@@ -275,45 +273,6 @@ TEST_F(SlotsTest, ASymlinkToASaveIsListed) {
 
 // ---- Rights, as a normal user sees them ----------------------------------
 
-// Runs `body` with the rights of a normal user and returns what it
-// returned. Under root the body runs in a forked child that has dropped to
-// the user nobody; `skip` is set when that is not possible.
-std::string as_normal_user(const std::function<std::string()>& body, std::string& skip) {
-  if (geteuid() != 0) return body();
-  int channel[2];
-  if (pipe(channel) != 0) {
-    skip = "no pipe for the unprivileged child";
-    return {};
-  }
-  const pid_t child = fork();
-  if (child < 0) {
-    skip = "cannot fork an unprivileged child";
-    return {};
-  }
-  if (child == 0) {
-    close(channel[0]);
-    std::string out;
-    if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) out = "SKIP";
-    else out = "OK" + body();
-    ssize_t ignored = write(channel[1], out.data(), out.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string out;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (out.rfind("OK", 0) != 0) {
-    skip = "cannot drop root rights to the user nobody (" + out + ")";
-    return {};
-  }
-  return out.substr(2);
-}
-
 // The scan's result and the six list lines, one a line.
 std::string scan_report() {
   SaveSlot scanned[SLOT_COUNT] = {};
@@ -339,7 +298,7 @@ class SlotRightsTest : public SlotsTest {
 TEST_F(SlotRightsTest, AnUnreadableSlotCountsAsAbsent) {
   chmod(slot_file_name(1).c_str(), 0222);
   std::string skip;
-  const std::string report = as_normal_user(scan_report, skip);
+  const std::string report = run_in_child(scan_report, true, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
   const std::string expected = std::to_string(SAVE_SCAN_OK) + "\n" + line_for(0, "Slot 0", "Down Town", "Medium") +
                                "\nEMPTY\n" + line_for(2, "Slot 2", "The Forest", "Medium") + "\nEMPTY\nEMPTY\nEMPTY";
@@ -349,7 +308,7 @@ TEST_F(SlotRightsTest, AnUnreadableSlotCountsAsAbsent) {
 TEST_F(SlotRightsTest, AReadableButUnwritableSlotStopsTheScan) {
   chmod(slot_file_name(1).c_str(), 0444);
   std::string skip;
-  const std::string report = as_normal_user(scan_report, skip);
+  const std::string report = run_in_child(scan_report, true, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
   // Slot 2 exists but is never reached.
   const std::string expected = "1\n" + line_for(0, "Slot 0", "Down Town", "Medium") + "\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY";
@@ -360,7 +319,7 @@ TEST_F(SlotRightsTest, AnUnwritableSlotCannotBeOpenedForThePatch) {
   // As after a scan that found the file writable.
   chmod(slot_file_name(2).c_str(), 0444);
   std::string skip;
-  const std::string report = as_normal_user(
+  const std::string report = run_in_child(
       [] {
         SaveSlot slot = {};
         std::strcpy(slot.file_name, "SAVEGAM2.BM1");
@@ -369,7 +328,7 @@ TEST_F(SlotRightsTest, AnUnwritableSlotCannotBeOpenedForThePatch) {
         save_close_slot(file);
         return result;
       },
-      skip);
+      true, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
   EXPECT_EQ(report, "refused");
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,33 +13,10 @@
 
 #include "editor/editor.h"
 #include "platform/script.h"
+#include "support/child.h"
 #include "support/program.h"
 
 namespace {
-
-// Runs `body` in a child process and returns what it reported; the child
-// may change its limits and signals without touching the test process.
-std::string in_child(const std::function<std::string()>& body) {
-  int channel[2];
-  if (pipe(channel) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    const std::string report = body();
-    if (write(channel[1], report.data(), report.size()) < 0) _exit(2);
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string report;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(n));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (the child did not end normally)";
-  return report;
-}
 
 struct LimitCase {
   const char* name;
@@ -61,7 +37,9 @@ TEST_P(WriteFailure, LeavesWhatWasWrittenAndTheListShowsTheFileAsItIs) {
   save.resize(c.file_size);
   write_file(slot_file_name(0), save);
 
-  const std::string report = in_child([&c] {
+  std::string skip;
+  const std::string report = run_in_child(
+      [&c] {
     ScriptBackend script;
     reset_program(script);
     script.keys("0DHY");
@@ -74,7 +52,9 @@ TEST_P(WriteFailure, LeavesWhatWasWrittenAndTheListShowsTheFileAsItIs) {
     if (r.end != RunEnd::Exited || r.exit_code != 0) return "did not exit with 0: " + r.message;
     // The slot list after the patch: slot 0's line as the program showed it.
     return script.frames[script.frames.size() - 2].text(7, 6, 66);
-  });
+      },
+      false, skip);
+  ASSERT_EQ(skip, "");
 
   std::vector<uint8_t> expected = save;
   const std::pair<size_t, uint8_t> patch[] = {{49, 20}, {81, 4}, {82, 3}, {79, 9}};
