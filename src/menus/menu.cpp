@@ -14,11 +14,6 @@ int16_t item_depth = 0;
 
 namespace {
 
-int16_t set_status(int16_t status) {
-  window_system.status = status;
-  return status;
-}
-
 uint8_t low_byte(int16_t value) { return static_cast<uint8_t>(value & 0xFF); }
 
 Attribute mapped(int16_t colour) { return vid_map_attr(low_byte(colour)); }
@@ -51,12 +46,12 @@ int16_t menu_begin(int16_t start_row, int16_t start_col, int16_t end_row, int16_
                    int16_t border_colour, int16_t interior_colour, Routine on_open) {
   // A submenu hangs from the item added last; without one there is nothing
   // to hang it from, and an item keeps the one submenu it already has.
-  if (menu_depth > item_depth) return set_status(WS_MENU_ORDER);
+  if (menu_depth > item_depth) return win_set_status(WS_MENU_ORDER);
   const bool is_root = menu_depth == 0;
-  if (!is_root && current_menu->last_item->submenu != nullptr) return set_status(WS_MENU_ORDER);
+  if (!is_root && current_menu->last_item->submenu != nullptr) return win_set_status(WS_MENU_ORDER);
 
   void* memory = pc_alloc(sizeof(Menu));
-  if (memory == nullptr) return set_status(WS_NO_MEMORY);
+  if (memory == nullptr) return win_set_status(WS_NO_MEMORY);
   Menu* menu = std::construct_at(static_cast<Menu*>(memory));
 
   if (is_root) {
@@ -83,24 +78,24 @@ int16_t menu_begin(int16_t start_row, int16_t start_col, int16_t end_row, int16_
   menu->current = nullptr;
 
   ++menu_depth;
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t menu_begin_in_window() {
   const Window* w = window_system.window_count == 0 ? nullptr : window_system.active;
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   const int16_t status = menu_begin(w->start_row, w->start_col, w->end_row, w->end_col, w->box_style,
                                     w->border_attr, w->window_attr, nullptr);
   if (status != WS_OK) return window_system.status;
   current_menu->in_window = 1;
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t menu_item(int16_t row, int16_t column, const char* text, int16_t hotkey, int16_t tag, int16_t item_flags,
                   Routine on_select, KeyCode shortcut) {
-  if (menu_depth == 0) return set_status(WS_NO_MENU_BEGUN);
+  if (menu_depth == 0) return win_set_status(WS_NO_MENU_BEGUN);
   void* memory = pc_alloc(sizeof(MenuItem));
-  if (memory == nullptr) return set_status(WS_NO_MEMORY);
+  if (memory == nullptr) return win_set_status(WS_NO_MEMORY);
   MenuItem* item = std::construct_at(static_cast<MenuItem*>(memory));
 
   Menu* menu = current_menu;
@@ -120,14 +115,14 @@ int16_t menu_item(int16_t row, int16_t column, const char* text, int16_t hotkey,
   item->submenu = nullptr;
 
   item_depth = menu_depth;
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t menu_end(int16_t start_tag, int16_t flags, int16_t item_width, int16_t text_offset, int16_t text_colour,
                  int16_t hotkey_colour, int16_t disabled_colour, int16_t bar_colour) {
-  if (menu_depth == 0 || menu_depth > item_depth) return set_status(WS_MENU_ORDER);
+  if (menu_depth == 0 || menu_depth > item_depth) return win_set_status(WS_MENU_ORDER);
   Menu* menu = current_menu;
-  if (menu_find_own_item(menu, start_tag) == nullptr) return set_status(WS_TAG_NOT_FOUND);
+  if (menu_find_own_item(menu, start_tag) == nullptr) return win_set_status(WS_TAG_NOT_FOUND);
 
   const int room = interior_width(*menu);
   if (item_width > room) item_width = static_cast<int16_t>(room);
@@ -148,16 +143,16 @@ int16_t menu_end(int16_t start_tag, int16_t flags, int16_t item_width, int16_t t
   current_menu = menu->parent != nullptr ? menu->parent : menu_tree_list;
   --menu_depth;
   --item_depth;
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 MenuItem* menu_find_tag(int16_t tag) {
   if (current_menu == nullptr) {
-    set_status(WS_NO_MENU);
+    win_set_status(WS_NO_MENU);
     return nullptr;
   }
   MenuItem* found = menu_tree_list != nullptr ? find_in_tree(menu_tree_list, tag) : nullptr;
-  set_status(found != nullptr ? WS_OK : WS_NOT_FOUND);
+  win_set_status(found != nullptr ? WS_OK : WS_NOT_FOUND);
   return found;
 }
 

@@ -16,11 +16,6 @@ namespace {
 constexpr int16_t TITLE_LEFT = 1;
 constexpr int16_t TITLE_CENTRE = 2;
 
-int16_t set_status(int16_t status) {
-  window_system.status = status;
-  return status;
-}
-
 Window* active_window() { return window_system.window_count == 0 ? nullptr : window_system.active; }
 
 // First column of a title of n characters in the top border, whose cells
@@ -52,7 +47,7 @@ void for_each_shadow_cell(const Window& w, Visit visit) {
 
 int16_t win_title(const char* title, int16_t position, Attribute a) {
   Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   a = vid_map_attr(a);
   // A border redraw wipes an earlier title (and any border text).
   if (w->border == 1 && (title == nullptr || w->title != nullptr))
@@ -64,35 +59,35 @@ int16_t win_title(const char* title, int16_t position, Attribute a) {
     const long long column = title_column(position, left, width, static_cast<long long>(n));
     const size_t kept = std::min(n, static_cast<size_t>(width));
     auto* scratch = static_cast<char*>(pc_alloc(std::max(static_cast<size_t>(width), n) + 1));
-    if (scratch == nullptr) return set_status(WS_NO_MEMORY);
+    if (scratch == nullptr) return win_set_status(WS_NO_MEMORY);
     std::memcpy(scratch, title, kept);
     scratch[kept] = '\0';
     scr_print_string(w->start_row, static_cast<int16_t>(column), a, scratch);
     pc_free(scratch);
   }
   w->title = title;
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_border_text(const char* text, int16_t where, int16_t offset, Attribute a) {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  if (w->border == 0) return set_status(WS_NO_BORDER);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
+  if (w->border == 0) return win_set_status(WS_NO_BORDER);
   // Offset 0 is the left corner; nothing may start left of it or pass the
   // right corner.
   const auto length = static_cast<long long>(std::strlen(text));
-  if (offset < 0 || length + w->start_col + offset - 1 > w->end_col) return set_status(WS_TOO_LONG);
+  if (offset < 0 || length + w->start_col + offset - 1 > w->end_col) return win_set_status(WS_TOO_LONG);
   scr_print_string(where != 0 ? w->end_row : w->start_row, static_cast<int16_t>(w->start_col + offset), a, text);
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_shadow(Attribute a) {
   Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  if (w->shadow_cells != nullptr) return set_status(WS_OK);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
+  if (w->shadow_cells != nullptr) return win_set_status(WS_OK);
   const size_t count = shadow_cell_count(*w);
   auto* cells = static_cast<ScreenCell*>(pc_alloc(count * sizeof(ScreenCell)));
-  if (cells == nullptr) return set_status(WS_NO_MEMORY);
+  if (cells == nullptr) return win_set_status(WS_NO_MEMORY);
   std::fill_n(cells, count, make_cell(' ', 0x07));  // slots of a strip that does not fit stay unused
   a = vid_map_attr(a);
   for_each_shadow_cell(*w, [&](int y, int x, size_t index) {
@@ -103,17 +98,17 @@ int16_t win_shadow(Attribute a) {
   });
   w->shadow_cells = cells;
   w->shadow_attr = a;
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_unshadow() {
   Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  if (w->shadow_cells == nullptr) return set_status(WS_OK);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
+  if (w->shadow_cells == nullptr) return win_set_status(WS_OK);
   // The kept cells go back exactly as they were, not through the colour
   // mapping: what lay there need not have been drawn by this program.
   for_each_shadow_cell(*w, [&](int y, int x, size_t index) { write_screen(y, x, w->shadow_cells[index]); });
   pc_free(w->shadow_cells);
   w->shadow_cells = nullptr;
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }

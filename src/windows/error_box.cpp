@@ -22,11 +22,6 @@ constexpr int16_t LOWEST_ROW_BELOW_CURSOR = 20;
 constexpr Attribute MONO_ERROR_ATTR = 0x07;
 constexpr Attribute MONO_ERROR_TEXT_ATTR = 0x0F;
 
-int16_t finish(int16_t status) {
-  window_system.status = status;
-  return status;
-}
-
 }  // namespace
 
 int16_t win_error_box(const char* message) {
@@ -35,7 +30,7 @@ int16_t win_error_box(const char* message) {
   // The box is the message and four cells wide (border, space, message, a
   // free cell, border); one wider than the screen is refused here already,
   // before any length could overflow the 16-bit sums below.
-  if (length + 4 > static_cast<size_t>(columns)) return finish(WS_TOO_LONG);
+  if (length + 4 > static_cast<size_t>(columns)) return win_set_status(WS_TOO_LONG);
   const int16_t width = static_cast<int16_t>(length + 3);
 
   int16_t row = 0, column = 0;
@@ -43,7 +38,7 @@ int16_t win_error_box(const char* message) {
   const int16_t top = static_cast<int16_t>(row > LOWEST_ROW_BELOW_CURSOR ? row - 4 : row + 2);
   int16_t left = column;
   if (column + width >= columns) left = static_cast<int16_t>(columns - 1 - width);
-  if (left < 0) return finish(WS_TOO_LONG);
+  if (left < 0) return win_set_status(WS_TOO_LONG);
 
   // A monochrome screen has no red: the box is shown in plain and bright.
   if (video_state.monochrome == 1) {
@@ -63,5 +58,5 @@ int16_t win_error_box(const char* message) {
   (void)kbd_wait_key();
   win_close();
   vid_set_cursor(row, column);
-  return finish(WS_OK);
+  return win_set_status(WS_OK);
 }

@@ -20,11 +20,6 @@ constexpr uint8_t LINE_FEED = 10;
 constexpr uint8_t CARRIAGE_RETURN = 13;
 constexpr uint8_t ESCAPE = 27;
 
-int16_t set_status(int16_t status) {
-  window_system.status = status;
-  return status;
-}
-
 Window* active_window() { return window_system.window_count == 0 ? nullptr : window_system.active; }
 
 uint8_t byte_of(char c) { return static_cast<uint8_t>(c); }
@@ -163,59 +158,59 @@ int16_t win_check_position(int16_t row, int16_t column) {
 
 int16_t win_goto(int16_t row, int16_t column) {
   Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  if (win_check_position(row, column) != 0) return set_status(WS_BAD_POSITION);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
+  if (win_check_position(row, column) != 0) return win_set_status(WS_BAD_POSITION);
   w->cursor_row = static_cast<uint8_t>(first_row(*w) + row);
   w->cursor_col = static_cast<uint8_t>(first_col(*w) + column);
   show_cursor(*w);
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_get_cursor(int16_t& row, int16_t& column) {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   int16_t screen_row = 0, screen_col = 0;
   vid_get_cursor(screen_row, screen_col);
   row = static_cast<int16_t>(screen_row - first_row(*w));
   column = static_cast<int16_t>(screen_col - first_col(*w));
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_print_at(int16_t row, int16_t column, Attribute a, const char* text) {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  if (win_check_position(row, column) != 0) return set_status(WS_BAD_POSITION);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
+  if (win_check_position(row, column) != 0) return win_set_status(WS_BAD_POSITION);
   const auto screen_row = static_cast<int16_t>(first_row(*w) + row);
   const auto screen_col = static_cast<int16_t>(first_col(*w) + column);
   const size_t room = static_cast<size_t>(last_col(*w) - screen_col + 1);
   if (std::strlen(text) <= room) {
     scr_print_string(screen_row, screen_col, a, text);
-    return set_status(WS_OK);
+    return win_set_status(WS_OK);
   }
   for (size_t i = 0; i < room; ++i)
     scr_print_char(screen_row, static_cast<int16_t>(screen_col + static_cast<int>(i)), a, byte_of(text[i]));
-  return set_status(WS_TOO_LONG);
+  return win_set_status(WS_TOO_LONG);
 }
 
 int16_t win_print_char_at(int16_t row, int16_t column, Attribute a, uint8_t c) {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  if (win_check_position(row, column) != 0) return set_status(WS_BAD_POSITION);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
+  if (win_check_position(row, column) != 0) return win_set_status(WS_BAD_POSITION);
   write_screen(first_row(*w) + row, first_col(*w) + column, make_cell(c, vid_map_attr(a)));
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_put_char(uint8_t c) {
   Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   if (has_interior(*w)) teletype(*w, c);
   show_cursor(*w);
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_put_string(const char* text) {
   Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   const char* p = has_interior(*w) ? text : "";
   while (*p != '\0') {
     if (byte_of(*p) == ESCAPE) {
@@ -226,24 +221,24 @@ int16_t win_put_string(const char* text) {
     }
   }
   show_cursor(*w);
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_repeat_char(uint8_t c, int16_t count) {
-  if (active_window() == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (active_window() == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   for (int16_t i = 0; i < count; ++i) win_put_char(c);
   return window_system.status;
 }
 
 int16_t win_repeat_string(const char* text, int16_t count) {
-  if (active_window() == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (active_window() == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   for (int16_t i = 0; i < count; ++i) win_put_string(text);
   return window_system.status;
 }
 
 int16_t win_clear(Attribute a) {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   scr_fill(static_cast<int16_t>(first_row(*w)), static_cast<int16_t>(first_col(*w)),
            static_cast<int16_t>(last_row(*w)), static_cast<int16_t>(last_col(*w)), window_system.fill_char, a);
   return win_goto(0, 0);
@@ -251,35 +246,35 @@ int16_t win_clear(Attribute a) {
 
 int16_t win_clear_eol() {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   // Without interior cells the cursor sits on the bottom border: nothing to clear.
   if (has_interior(*w)) clear_line_from(*w, w->cursor_row, w->cursor_col);
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_clear_eos() {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
-  if (!has_interior(*w)) return set_status(WS_OK);  // as win_clear_eol
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
+  if (!has_interior(*w)) return win_set_status(WS_OK);  // as win_clear_eol
   clear_line_from(*w, w->cursor_row, w->cursor_col);
   for (int row = w->cursor_row + 1; row <= last_row(*w); ++row) clear_line_from(*w, row, first_col(*w));
   show_cursor(*w);
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_scroll(int16_t count, int16_t direction) {
   const Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   const int lines = std::min<int>(count, w->end_row - w->start_row + 1);
   pc_scroll(direction != 0, static_cast<uint8_t>(lines & 0xFF), w->window_attr, static_cast<uint8_t>(first_row(*w)),
             static_cast<uint8_t>(first_col(*w)), static_cast<uint8_t>(last_row(*w)),
             static_cast<uint8_t>(last_col(*w)));
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }
 
 int16_t win_text_attr(Attribute a) {
   Window* w = active_window();
-  if (w == nullptr) return set_status(WS_NO_ACTIVE_WINDOW);
+  if (w == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   w->text_attr = vid_map_attr(a);
-  return set_status(WS_OK);
+  return win_set_status(WS_OK);
 }

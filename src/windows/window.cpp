@@ -18,11 +18,6 @@ namespace {
 
 constexpr int16_t HIGHEST_HANDLE = 32767;
 
-int16_t fail(int16_t status) {
-  window_system.status = status;
-  return status;
-}
-
 // The handle the next open gives out: one past the last, continuing at 1
 // after the highest, and never one that an open window still has. 0 when
 // every handle is taken.
@@ -108,19 +103,19 @@ void move_to_top(Window& t) {
 int16_t win_open(int16_t start_row, int16_t start_col, int16_t end_row, int16_t end_col, int16_t box_style,
                  Attribute border_attr, Attribute window_attr) {
   if (box_style < 0 || box_style > BOX_NONE) {
-    fail(WS_BAD_BOX_STYLE);
+    win_set_status(WS_BAD_BOX_STYLE);
     return 0;
   }
   const uint8_t border = box_style == BOX_NONE ? 0 : 1;
   // Too small for its border, or a corner off the screen.
   if (end_row - border < start_row || end_col - border < start_col || !vid_on_screen(start_row, start_col) ||
       !vid_on_screen(end_row, end_col)) {
-    fail(WS_BAD_POSITION);
+    win_set_status(WS_BAD_POSITION);
     return 0;
   }
   const int16_t handle = next_free_handle();
   if (handle == 0) {
-    fail(WS_NO_MEMORY);
+    win_set_status(WS_NO_MEMORY);
     return 0;
   }
   border_attr = vid_map_attr(border_attr);
@@ -128,14 +123,14 @@ int16_t win_open(int16_t start_row, int16_t start_col, int16_t end_row, int16_t 
 
   void* memory = pc_alloc(sizeof(Window));
   if (memory == nullptr) {
-    fail(WS_NO_MEMORY);
+    win_set_status(WS_NO_MEMORY);
     return 0;
   }
   Window* w = std::construct_at(static_cast<Window*>(memory));
   SavedArea* area = win_save_area(start_row, start_col, end_row, end_col);
   if (area == nullptr) {
     pc_free(w);
-    fail(WS_NO_MEMORY);
+    win_set_status(WS_NO_MEMORY);
     return 0;
   }
 
@@ -174,7 +169,7 @@ int16_t win_open(int16_t start_row, int16_t start_col, int16_t end_row, int16_t 
 }
 
 int16_t win_close() {
-  if (window_system.window_count == 0 || window_system.active == nullptr) return fail(WS_NO_ACTIVE_WINDOW);
+  if (window_system.window_count == 0 || window_system.active == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   Window* w = window_system.active;
   if (w->shadow_cells != nullptr) win_unshadow();
   win_restore_area(w->saved_area);
@@ -191,13 +186,13 @@ int16_t win_close() {
 }
 
 int16_t win_activate(int16_t handle) {
-  if (window_system.window_count == 0 || window_system.active == nullptr) return fail(WS_NO_ACTIVE_WINDOW);
+  if (window_system.window_count == 0 || window_system.active == nullptr) return win_set_status(WS_NO_ACTIVE_WINDOW);
   if (window_system.active->handle == handle) {
     window_system.status = WS_OK;
     return WS_OK;
   }
   Window* t = win_find(handle);
-  if (t == nullptr) return fail(WS_NOT_FOUND);
+  if (t == nullptr) return win_set_status(WS_NOT_FOUND);
 
   for (int y = t->start_row; y <= t->end_row; ++y)
     for (int x = t->start_col; x <= t->end_col; ++x) bring_cell_up(*t, y, x, saved_cell(*t, y, x), false);

@@ -60,6 +60,13 @@ struct WindowSystem {
 
 extern WindowSystem window_system;
 
+// Leaves `status` as the outcome of the current window or menu operation and
+// returns it.
+inline int16_t win_set_status(int16_t status) {
+  window_system.status = status;
+  return status;
+}
+
 int16_t win_open(int16_t start_row, int16_t start_col, int16_t end_row, int16_t end_col, int16_t box_style,
                  Attribute border_attr, Attribute window_attr);  // handle, or 0
 int16_t win_close();
