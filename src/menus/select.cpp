@@ -26,7 +26,7 @@ struct Outcome {
 constexpr Outcome KEEP_WAITING{false, 0};
 
 Outcome end_run(int16_t result, int16_t status) {
-  window_system.status = status;
+  win_set_status(status);
   return {true, result};
 }
 
@@ -84,11 +84,13 @@ MenuItem* hotkey_match(Menu* menu, MenuItem* bar, uint8_t c) {
   return matches(bar) ? bar : nullptr;
 }
 
-void close_own_window(const MenuRun& run) {
-  if (run.menu->in_window != 0) return;
+// Closes the menu's own window (an in-window menu has none) and makes the
+// window that was active before the run active again.
+void close_own_window(const Menu* menu, int16_t saved_handle) {
+  if (menu->in_window != 0) return;
   menu_hide_mouse();
   win_close();
-  win_activate(run.saved_handle);
+  win_activate(saved_handle);
   menu_show_mouse();
 }
 
@@ -178,7 +180,7 @@ Outcome choose(MenuRun& run, MenuItem* item) {
     }
 
     const bool close_first = (flags & ITEM_CLOSE_FIRST) != 0;
-    if (close_first) close_own_window(run);
+    if (close_first) close_own_window(run.menu, run.saved_handle);
     run.menu->start_tag = -1;
     if (on_select != nullptr) menu_call_user(on_select);
     if (close_first) {
@@ -257,12 +259,7 @@ int16_t menu_get() {
 void menu_finish(int16_t saved_handle, bool close_window) {
   menu_hide_mouse();  // left in place: the caller redraws with the cursor hidden
   Menu* const menu = current_menu;
-  if (close_window && menu->in_window == 0) {
-    menu_hide_mouse();
-    win_close();
-    win_activate(saved_handle);
-    menu_show_mouse();
-  }
+  if (close_window) close_own_window(menu, saved_handle);
   if (menu == menu_tree_list) {
     menu_tree_list = menu->older;
     menu_free_tree(menu);
