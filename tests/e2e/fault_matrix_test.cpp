@@ -53,6 +53,8 @@ struct ContentCase {
   bool patch;  // choose the slot and confirm a patch (else look and leave)
 };
 
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
 SlotPath file(Bytes bytes) { return {SlotPath::Kind::File, std::move(bytes), 0}; }
 Bytes a_save() { return make_save("Snake Logan", 5, 2, 7); }
 Bytes cut(size_t n) {
@@ -203,6 +205,8 @@ struct ChangeCase {
   Ending ending;
   Left left;
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 // Who the program runs as, so that taking rights away from it means
 // something: root runs it as nobody, another user as themselves.
@@ -405,6 +409,8 @@ struct NoiseCase {
   bool any_byte;  // every byte value, or keys and terminal sequences the program knows
   bool ways_out;  // with Escape, right clicks and Ctrl-C, which may end the run early
 };
+
+void PrintTo(const NoiseCase& c, std::ostream* os) { *os << c.name; }
 
 class Noise : public FaultMatrix, public ::testing::WithParamInterface<NoiseCase> {};
 

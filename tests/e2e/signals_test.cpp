@@ -131,6 +131,8 @@ struct StormCase {
   std::vector<int> signals;
 };
 
+void PrintTo(const StormCase& c, std::ostream* os) { *os << c.name; }
+
 class EndingStorm : public Signals, public ::testing::WithParamInterface<StormCase> {};
 
 // Before the program has taken the terminal a signal ends it as it ends any
@@ -225,6 +227,8 @@ struct StopCase {
   bool at_confirmation;  // stopped while the verify window waits, else at the slot list
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class StopAndContinue : public Signals, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
@@ -296,6 +300,10 @@ TEST_F(Signals, SuspendStormThenContinueComesBackWhole) {
 
 enum class Where { Drawing, List, Confirmation };
 
+void PrintTo(Where where, std::ostream* os) {
+  *os << (where == Where::Drawing ? "WhileDrawing" : where == Where::List ? "AtTheList" : "AtTheConfirmation");
+}
+
 class HangUp : public Signals, public ::testing::WithParamInterface<Where> {};
 
 TEST_P(HangUp, ClosedTerminalEndsWithExitZeroAndNoFileHarmed) {
@@ -336,6 +344,8 @@ struct FatalCase {
   const char* name;
   int signal;
 };
+
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
 
 class OtherFatalSignal : public Signals, public ::testing::WithParamInterface<FatalCase> {};
 

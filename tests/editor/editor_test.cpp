@@ -116,6 +116,8 @@ struct FlowCase {
   bool one_frame_per_step;  // then every screen of the pass is checked
 };
 
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
+
 class FullFlowTest : public EditorTest, public ::testing::WithParamInterface<FlowCase> {};
 
 TEST_P(FullFlowTest, Slot2SecretLevel1HardChangesExactlyFourBytes) {
@@ -201,6 +203,8 @@ struct AbortCase {
   Steps first_pass;  // moves the bars off their first items, then gives up
   size_t steps;
 };
+
+void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
 
 class AbortTest : public EditorTest, public ::testing::WithParamInterface<AbortCase> {};
 
@@ -340,6 +344,8 @@ struct CtrlCCase {
   bool mouse;
   bool pointer_shown;  // a menu shows the mouse pointer while it waits; the error box does not
 };
+
+void PrintTo(const CtrlCCase& c, std::ostream* os) { *os << c.name; }
 
 class CtrlCTest : public EditorTest, public ::testing::WithParamInterface<CtrlCCase> {};
 

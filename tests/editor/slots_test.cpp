@@ -139,6 +139,10 @@ struct ListCase {
   std::string shown_name, level_name, difficulty_name;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << "level_" << int{c.level} << "_difficulty_" << int{c.difficulty};
+}
+
 class SlotListTest : public SlotsTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(SlotListTest, ListsNameLevelAndDifficulty) {
@@ -207,6 +211,8 @@ struct ShortCase {
   size_t size;
   std::string name, level, difficulty;
 };
+
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.size << "_bytes"; }
 
 class ShortSlotTest : public SlotsTest, public ::testing::WithParamInterface<ShortCase> {};
 
@@ -339,6 +345,10 @@ struct PatchCase {
   uint8_t level_letter, difficulty_letter;
   uint8_t level, health, difficulty;
 };
+
+void PrintTo(const PatchCase& c, std::ostream* os) {
+  *os << "level_" << static_cast<char>(c.level_letter) << "_difficulty_" << static_cast<char>(c.difficulty_letter);
+}
 
 class SlotPatchTest : public SlotsTest, public ::testing::WithParamInterface<PatchCase> {};
 

@@ -88,6 +88,8 @@ struct WidthCase {
   uint8_t stored_width, stored_offset;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
+
 class ItemWidthTest : public MenuTest, public ::testing::WithParamInterface<WidthCase> {};
 
 TEST_P(ItemWidthTest, WidthIsCutToTheInteriorAndOffsetNeedsAWidth) {

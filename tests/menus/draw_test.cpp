@@ -107,6 +107,8 @@ struct FinderCase {
   char expected;
 };
 
+void PrintTo(const FinderCase& c, std::ostream* os) { *os << c.name; }
+
 class FinderTest : public MenuTest, public ::testing::WithParamInterface<FinderCase> {};
 
 TEST_P(FinderTest, BarLandsOnTheExpectedItem) {
@@ -257,6 +259,8 @@ struct DrawCase {
   const char* looks;   // per cell: t text, h hot key, d disabled, b bar, - untouched
 };
 
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 class ItemDrawTest : public MenuTest, public ::testing::WithParamInterface<DrawCase> {};
 
 Attribute look_attr(char look) {
@@ -367,6 +371,8 @@ struct HitCase {
   int16_t screen_row, screen_col;
   bool hit;
 };
+
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class ItemAtTest : public MenuTest, public ::testing::WithParamInterface<HitCase> {};
 

@@ -54,6 +54,8 @@ struct KeyCase {
   int16_t status;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyTableTest : public MenuTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTableTest, KeysActAsTheTableSays) {
@@ -488,6 +490,8 @@ struct BarCase {
   std::vector<int> opened;
   int16_t result;
 };
+
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class PullDownTest : public MenuTest, public ::testing::WithParamInterface<BarCase> {};
 

@@ -25,6 +25,8 @@ struct LimitCase {
   std::vector<size_t> written;  // offsets of the patch that reach the disk
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
 class WriteFailure : public ::testing::TestWithParam<LimitCase> {};
 
 // Slot 0 gets Secret Level 1 (20) on Hard (3), which writes 20 at 49, 4 at

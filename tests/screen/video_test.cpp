@@ -24,6 +24,10 @@ struct DetectCase {
   uint8_t mono;
 };
 
+void PrintTo(const DetectCase& c, std::ostream* os) {
+  *os << "mode" << int{c.mode} << "_rows_byte" << int{c.bios_rows_minus_one} << (c.multitasker ? "_multitasker" : "");
+}
+
 class VideoDetectTest : public VideoTest, public ::testing::WithParamInterface<DetectCase> {};
 
 TEST_P(VideoDetectTest, FillsVideoStateFromModeBiosAndMultitasker) {

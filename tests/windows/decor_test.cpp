@@ -48,6 +48,8 @@ struct TitleCase {
   std::string shown;  // what of it is shown
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
 class TitleTest : public DecorTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(TitleTest, LandsBetweenTheCorners) {
@@ -148,6 +150,8 @@ struct BorderTextCase {
   int16_t status;
   int row, column;  // where the text lands when accepted
 };
+
+void PrintTo(const BorderTextCase& c, std::ostream* os) { *os << c.name; }
 
 class BorderTextTest : public DecorTest, public ::testing::WithParamInterface<BorderTextCase> {};
 
@@ -288,6 +292,8 @@ struct EdgeShadowCase {
   int16_t top, left, bottom, right;
   bool right_strip, bottom_strip;
 };
+
+void PrintTo(const EdgeShadowCase& c, std::ostream* os) { *os << c.name; }
 
 class EdgeShadowTest : public DecorTest, public ::testing::WithParamInterface<EdgeShadowCase> {};
 

@@ -140,6 +140,8 @@ struct TeletypeCase {
   int bells;
 };
 
+void PrintTo(const TeletypeCase& c, std::ostream* os) { *os << c.name; }
+
 class TeletypeTest : public OutputTest, public ::testing::WithParamInterface<TeletypeCase> {};
 
 TEST_P(TeletypeTest, MovesTheCursorAndWrites) {
@@ -264,6 +266,8 @@ struct EscapeCase {
   int end_row, end_col;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
 class EscapeTest : public OutputTest, public ::testing::WithParamInterface<EscapeCase> {};
 
@@ -434,6 +438,8 @@ struct ScrollCase {
   int16_t count, direction;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
 
 class ScrollTest : public OutputTest, public ::testing::WithParamInterface<ScrollCase> {};
 

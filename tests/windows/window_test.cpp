@@ -84,6 +84,8 @@ struct RefusedOpen {
   int16_t status;
 };
 
+void PrintTo(const RefusedOpen& c, std::ostream* os) { *os << c.name; }
+
 class RefusedOpenTest : public WindowLayerTest, public ::testing::WithParamInterface<RefusedOpen> {};
 
 TEST_P(RefusedOpenTest, ChangesNothing) {
