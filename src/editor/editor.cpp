@@ -54,8 +54,6 @@ constexpr int16_t ANSWER_NO = 'N';
 constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
 constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
 
-int16_t upper_case(int16_t c) { return c >= 'a' && c <= 'z' ? static_cast<int16_t>(c - 'a' + 'A') : c; }
-
 bool menu_went_well() { return window_system.status == WS_OK; }
 
 // Title, footer and shadow of a choice menu's own window, in that order.
@@ -130,7 +128,7 @@ bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) 
   win_goto(6, 3);
   win_put_string("Is This What You Want?");
   // Whatever the menu's status, only YES writes.
-  if (upper_case(run_confirmation_menu()) == ANSWER_YES) save_write_choice(editor_slot_file, level, difficulty);
+  if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) save_write_choice(editor_slot_file, level, difficulty);
   return true;
 }
 

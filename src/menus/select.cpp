@@ -34,8 +34,6 @@ bool has(const MenuItem* item, uint8_t flag) { return (item->item_flags & flag) 
 bool has(const Menu* menu, uint8_t flag) { return (menu->flags & flag) != 0; }
 bool moves_vertically(const Menu* menu) { return has(menu, MENU_VERTICAL) || has(menu, MENU_PULLDOWN); }
 
-uint8_t upper_case(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
-
 MenuItem* first_item(Menu* menu) {
   MenuItem* item = menu->last_item;
   while (item != nullptr && item->prev != nullptr) item = item->prev;
@@ -75,8 +73,8 @@ bool draw_items(Menu* menu) {
 // case, wrapping from the last item added to the first and ending with the
 // item under the bar itself.
 MenuItem* hotkey_match(Menu* menu, MenuItem* bar, uint8_t c) {
-  const uint8_t wanted = upper_case(c);
-  auto matches = [wanted](const MenuItem* item) { return selectable(item) && upper_case(item->hotkey) == wanted; };
+  const int wanted = ascii_upper(c);
+  auto matches = [wanted](const MenuItem* item) { return selectable(item) && ascii_upper(item->hotkey) == wanted; };
   for (MenuItem* item = bar->next; item != nullptr; item = item->next)
     if (matches(item)) return item;
   for (MenuItem* item = first_item(menu); item != nullptr && item != bar; item = item->next)

@@ -31,3 +31,7 @@ constexpr ScreenCell make_cell(uint8_t character, Attribute attr) {
 }
 constexpr uint8_t cell_char(ScreenCell cell) { return static_cast<uint8_t>(cell & 0xFF); }
 constexpr Attribute cell_attr(ScreenCell cell) { return static_cast<Attribute>(cell >> 8); }
+
+// Upper case of a character code: a to z become A to Z, every other value
+// (other bytes, or a menu's -1) stays as it is.
+constexpr int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
