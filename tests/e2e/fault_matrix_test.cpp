@@ -82,16 +82,6 @@ class FaultMatrix : public ::testing::Test {
     s.settle();
   }
 
-  // Slot, level, difficulty: the verify window is up.
-  static void walk_to_confirmation(PtySession& s, int slot, const Patch& p) {
-    s.type(static_cast<char32_t>('0' + slot));
-    ASSERT_TRUE(s.wait_text(3, 31, LEVEL_MENU_TOP)) << screen_text(s);
-    s.type(static_cast<char32_t>(p.level_letter));
-    ASSERT_TRUE(s.wait_text(10, 27, DIFFICULTY_TITLE)) << screen_text(s);
-    s.type(static_cast<char32_t>(p.mode_letter));
-    ASSERT_TRUE(s.wait_text(15, 22, VERIFY_QUESTION)) << screen_text(s);
-  }
-
   fs::path slot_path() const { return dir_.path() / slot_file_name(SLOT); }
 
   ScopedTempDir dir_;

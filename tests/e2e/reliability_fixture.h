@@ -83,6 +83,18 @@ inline std::string screen_text(PtySession& s) {
   return text;
 }
 
+// From the slot list through the level and difficulty menus to the verify
+// window, by hot keys; returns once the screen has settled there.
+inline void walk_to_confirmation(PtySession& s, int slot, const Patch& p) {
+  s.type(static_cast<char32_t>('0' + slot));
+  ASSERT_TRUE(s.wait_text(3, 31, LEVEL_MENU_TOP)) << screen_text(s);
+  s.type(static_cast<char32_t>(p.level_letter));
+  ASSERT_TRUE(s.wait_text(10, 27, DIFFICULTY_TITLE)) << screen_text(s);
+  s.type(static_cast<char32_t>(p.mode_letter));
+  ASSERT_TRUE(s.wait_text(15, 22, VERIFY_QUESTION)) << screen_text(s);
+  s.settle();
+}
+
 // The terminal as it was before the program ran.
 inline void expect_restored(PtySession& s) {
   EXPECT_FALSE(s.view().altscreen) << "still on the alternate screen";

@@ -83,16 +83,6 @@ class Signals : public ::testing::Test {
     s.settle();
   }
 
-  static void walk_to_confirmation(PtySession& s) {
-    s.type(static_cast<char32_t>('0' + SLOT));
-    ASSERT_TRUE(s.wait_text(3, 31, LEVEL_MENU_TOP)) << screen_text(s);
-    s.type(static_cast<char32_t>(PATCH.level_letter));
-    ASSERT_TRUE(s.wait_text(10, 27, DIFFICULTY_TITLE)) << screen_text(s);
-    s.type(static_cast<char32_t>(PATCH.mode_letter));
-    ASSERT_TRUE(s.wait_text(15, 22, VERIFY_QUESTION)) << screen_text(s);
-    s.settle();
-  }
-
   // The first screen, from a session nobody disturbed.
   std::vector<Cell> calm_first_screen() {
     auto s = start();
@@ -156,7 +146,7 @@ TEST_P(EndingStorm, WhileDrawingEndsCleanly) {
 TEST_P(EndingStorm, DuringTheConfirmationNeverHalfPatches) {
   auto s = start();
   wait_slot_menu(*s);
-  walk_to_confirmation(*s);
+  walk_to_confirmation(*s, SLOT, PATCH);
   {
     // The answer goes in among the signals: whichever comes first wins,
     // and a patch begun is finished.
@@ -202,7 +192,7 @@ TEST_F(Signals, SizeChangeStormWhileDrawingLeavesTheScreenWhole) {
 TEST_F(Signals, SizeChangeStormDuringTheConfirmationStillPatches) {
   auto s = start();
   wait_slot_menu(*s);
-  walk_to_confirmation(*s);
+  walk_to_confirmation(*s, SLOT, PATCH);
   const std::vector<Cell> verify = snapshot(s->view());
   {
     Storm storm(s->pid(), {SIGWINCH}, 500);
@@ -237,7 +227,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
   options.job_control = true;
   auto s = start(options);
   wait_slot_menu(*s);
-  if (c.at_confirmation) walk_to_confirmation(*s);
+  if (c.at_confirmation) walk_to_confirmation(*s, SLOT, PATCH);
   const std::vector<Cell> before = snapshot(s->view());
 
   kill(s->pid(), c.stop_signal);
@@ -255,7 +245,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
   EXPECT_EQ(s->view().mouse, VTERM_PROP_MOUSE_MOVE);
 
   // And it goes on as before.
-  if (!c.at_confirmation) walk_to_confirmation(*s);
+  if (!c.at_confirmation) walk_to_confirmation(*s, SLOT, PATCH);
   s->type('y');
   ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(list_line(SLOT, patched(original_[SLOT], PATCH)))))
       << screen_text(*s);
@@ -310,7 +300,7 @@ TEST_P(HangUp, ClosedTerminalEndsWithExitZeroAndNoFileHarmed) {
   auto s = start();
   wait_until_taken(*s);
   if (GetParam() != Where::Drawing) wait_slot_menu(*s);
-  if (GetParam() == Where::Confirmation) walk_to_confirmation(*s);
+  if (GetParam() == Where::Confirmation) walk_to_confirmation(*s, SLOT, PATCH);
   s->close_terminal();
   EXPECT_EQ(s->wait_exit(), 0);
   expect_saves_unchanged();
@@ -330,7 +320,7 @@ TEST_F(Signals, ClosedTerminalWhileSuspendedEndsWithExitZero) {
   options.job_control = true;
   auto s = start(options);
   wait_slot_menu(*s);
-  walk_to_confirmation(*s);
+  walk_to_confirmation(*s, SLOT, PATCH);
   kill(s->pid(), SIGTSTP);
   ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "the program did not stop";
   s->close_terminal();
@@ -354,7 +344,7 @@ class OtherFatalSignal : public Signals, public ::testing::WithParamInterface<Fa
 TEST_P(OtherFatalSignal, GivesTheTerminalBackAndEndsByIt) {
   auto s = start();
   wait_slot_menu(*s);
-  walk_to_confirmation(*s);
+  walk_to_confirmation(*s, SLOT, PATCH);
   kill(s->pid(), GetParam().signal);
   EXPECT_EQ(s->wait_exit(), 128 + GetParam().signal);
   expect_restored(*s);
