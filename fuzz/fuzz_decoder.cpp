@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/keys.h"
-#include "platform/terminal_decoder.h"
+#include "platform/pc/keys.h"
+#include "platform/terminal/decoder.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "check.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/primitives.h"
 #include "screen/video.h"
 #include "support/program.h"

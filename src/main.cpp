@@ -9,7 +9,7 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

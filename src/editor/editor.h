@@ -1,7 +1,7 @@
 // The editor main loop: the main window, the four menus, the verify window
 // and the patch.
 #pragma once
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 extern Attribute colour_text;
 extern Attribute colour_border;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 const char level_names[24][17] = {
     "Down Town",      "High Rise",      "The Forest",     "South Side",     "The Sewers",

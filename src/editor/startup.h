@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 extern int16_t saved_cursor_row;
 extern int16_t saved_cursor_col;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "menus/menu.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
 #include "screen/primitives.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/primitives.h"
 #include "screen/video.h"
 #include "windows/window.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 // Menu type flags.
 constexpr uint8_t MENU_HORIZONTAL = 0x01;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "menus/menu.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 struct Menu;
 struct MenuItem;

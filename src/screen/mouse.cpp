@@ -1,6 +1,6 @@
 #include "screen/mouse.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/video.h"
 
 uint16_t mouse_mode = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/video.h"
 
 // Code page 437 pieces: corners, edges, cross, then the four tees.

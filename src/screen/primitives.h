@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 constexpr int16_t BOX_SINGLE = 0;
 constexpr int16_t BOX_DOUBLE = 1;

@@ -1,6 +1,6 @@
 #include "screen/video.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 VideoState video_state;
 

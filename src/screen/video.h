@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 struct VideoState {
   uint16_t segment = 0xB800;       // text video memory (or a multitasker's buffer)

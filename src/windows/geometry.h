@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 #include "screen/video.h"
 #include "windows/window.h"
 

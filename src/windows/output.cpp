@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/primitives.h"
 #include "screen/video.h"
 #include "windows/geometry.h"

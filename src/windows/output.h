@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 int16_t win_check_position(int16_t row, int16_t column);  // 1 outside the interior, else 0
 int16_t win_goto(int16_t row, int16_t column);

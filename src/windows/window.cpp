@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/primitives.h"
 #include "screen/video.h"
 #include "windows/decor.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 // Status of the last window or menu operation.
 constexpr int16_t WS_OK = 0;

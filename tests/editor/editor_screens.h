@@ -12,8 +12,8 @@
 
 #include "editor/editor.h"
 #include "editor/startup.h"
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/pc/pc.h"
+#include "platform/script/script.h"
 #include "support/program.h"
 #include "support/screen_dump.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/pc/pc.h"
+#include "platform/script/script.h"
 #include "support/child.h"
 #include "support/program.h"
 

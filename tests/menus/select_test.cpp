@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "menu_fixture.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace menu_test {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/keys.h"
-#include "platform/script.h"
+#include "platform/pc/keys.h"
+#include "platform/script/script.h"
 #include "support/program.h"
 
 namespace {

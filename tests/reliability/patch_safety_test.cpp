@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/script.h"
+#include "platform/script/script.h"
 #include "support/child.h"
 #include "support/program.h"
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/pc/pc.h"
+#include "platform/script/script.h"
 #include "screen/primitives.h"
 #include "screen/video.h"
 #include "support/program.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/pc/pc.h"
+#include "platform/script/script.h"
 #include "support/program.h"
 
 #if defined(__has_feature)

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "menus/menu.h"
-#include "platform/keys.h"
-#include "platform/pc.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/pc.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
 #include "support/program.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "screen/video.h"
 #include "support/program.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/pc/pc.h"
+#include "platform/script/script.h"
 #include "screen/video.h"
 #include "support/program.h"
 

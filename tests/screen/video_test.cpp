@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
-#include "platform/script.h"
+#include "platform/pc/pc.h"
+#include "platform/script/script.h"
 #include "screen/primitives.h"
 #include "support/program.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 // Puts every layer's globals back to their load values and the PC in
 // power-on state with `backend` installed. Call before each run.

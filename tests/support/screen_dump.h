@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 // The characters of a frame, one line per row, with code page 437 line and
 // block characters drawn as ASCII look-alikes and other bytes outside

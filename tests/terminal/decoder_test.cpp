@@ -1,4 +1,4 @@
-#include "platform/terminal_decoder.h"
+#include "platform/terminal/decoder.h"
 
 #include <gtest/gtest.h>
 

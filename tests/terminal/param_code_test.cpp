@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "platform/terminal_glyphs.h"
-#include "platform/terminal_render.h"
-#include "platform/terminal_terminfo.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/render.h"
+#include "platform/terminal/terminfo.h"
 #include "terminal/vterm_view.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/terminal_render.h"
+#include "platform/terminal/render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/terminal_glyphs.h"
+#include "platform/pc/cp437.h"
 #include "terminal/vterm_view.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/pc.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/pc.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
 #include "screen/video.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 struct TerminalInput {
   enum class Kind : uint8_t { Key, MouseMove, MousePress, MouseRelease };

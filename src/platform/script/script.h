@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 struct ScriptEvent {
   enum class Kind { Key, MouseMove, MouseButton, Call };

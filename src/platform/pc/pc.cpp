@@ -1,6 +1,6 @@
 // The virtual PC model: video memory, BIOS bytes, cursor, keyboard buffer,
 // mouse driver, tick count, heap and process exit, shared by all back ends.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The glyphs of code page 437, the character set of the PC's text screen,
-// for a terminal: Unicode for UTF-8 terminals, line drawing and ASCII
-// look-alikes for the others.
+// for every back end and for text output: Unicode for UTF-8, line drawing
+// and ASCII look-alikes for the rest.
 #pragma once
 #include <cstdint>
 

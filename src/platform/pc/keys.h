@@ -1,6 +1,6 @@
 // The KeyCode a US PC keyboard gives for a character typed on it.
 #pragma once
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 // Scan code in the high byte, the character in the low byte. Letters of
 // either case, digits, punctuation, space, Enter (13), Escape (27), Tab (9),

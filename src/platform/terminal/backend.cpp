@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/terminal.h"
-#include "platform/terminal_terminfo.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminfo.h"
 
 // Signal handlers may touch only what is below: a pipe to the main loop, and
 // for a crash the bytes and settings that give the terminal back, prepared

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 // ---- Video memory -------------------------------------------------------
 

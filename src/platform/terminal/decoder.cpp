@@ -1,6 +1,6 @@
-#include "platform/terminal_decoder.h"
+#include "platform/terminal/decoder.h"
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/script.h"
+#include "platform/script/script.h"
 
 #include <utility>
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal_render.h"
+#include "platform/terminal/render.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/terminal_glyphs.h"
-#include "platform/terminal_terminfo.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/terminfo.h"
 
 namespace {
 

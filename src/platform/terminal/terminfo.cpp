@@ -1,4 +1,4 @@
-#include "platform/terminal_terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

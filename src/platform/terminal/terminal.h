@@ -7,9 +7,9 @@
 #include <string>
 #include <termios.h>
 
-#include "platform/pc.h"
-#include "platform/terminal_decoder.h"
-#include "platform/terminal_render.h"
+#include "platform/pc/pc.h"
+#include "platform/terminal/decoder.h"
+#include "platform/terminal/render.h"
 
 class TerminalBackend : public PcBackend {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.h"
+#include "platform/pc/types.h"
 
 enum class ColourMode : uint8_t {
   Monochrome,  // normal, bright, reverse video and blink only
