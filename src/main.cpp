@@ -29,6 +29,12 @@ const char help[] =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
 
+// The version, then who holds the copyright and the license, as GNU tools print them.
+const char version[] =
+    "bmlevel " BMLEVEL_VERSION "\n"
+    "Copyright (C) 2026 the bmlevel authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n";
+
 // Terminal state lives as long as the process: the editor never returns.
 TerminalBackend terminal;
 
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::printf("bmlevel %s\n", BMLEVEL_VERSION);
+      std::fputs(version, stdout);
       return 0;
     }
     if (arg.empty() || arg[0] == '-') {

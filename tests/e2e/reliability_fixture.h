@@ -27,7 +27,7 @@ const char LEVEL_MENU_TOP[] = "A. Down Town";  // row 3, column 31
 const char DIFFICULTY_TITLE[] = " Choose Difficulty Setting ";  // row 10, column 27
 const char VERIFY_QUESTION[] = "Is This What You Want?";  // row 15, column 22
 const char ERROR_TITLE[] = "[ Error ]";
-const char CREDIT[] = "bmlevel 1.0 - Bio Menace";
+const char CREDIT[] = "bmlevel " BMLEVEL_VERSION " - Bio Menace";
 
 // A slot's line as the terminal shows it in ASCII: every byte outside
 // printable ASCII is a code page 437 glyph, which reads as '?'.
