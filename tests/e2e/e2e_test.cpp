@@ -18,7 +18,7 @@ constexpr int LEVEL_ROW = 3, LEVEL_COL = 31;  // level item k on row 3 + k
 constexpr int ANSI_BLUE = 4, ANSI_RED = 1, ANSI_CYAN = 6, ANSI_GREY = 7, ANSI_BLACK = 0, ANSI_WHITE = 15,
               ANSI_YELLOW = 11;
 
-const char CREDIT[] = "bmlevel 1.0 - Bio Menace";
+const char CREDIT[] = "bmlevel " BMLEVEL_VERSION " - Bio Menace";
 
 // A test name from a case's description.
 std::string test_name(const std::string& text) {
@@ -468,7 +468,7 @@ TEST_P(Arguments, PrintAndExit) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Arguments,
     ::testing::Values(ArgumentCase{"help", {"--help"}, 0, "usage: bmlevel [DIRECTORY]\n", ""},
-                      ArgumentCase{"version", {"--version"}, 0, "bmlevel 1.0\n", ""},
+                      ArgumentCase{"version", {"--version"}, 0, "bmlevel " BMLEVEL_VERSION "\n", ""},
                       ArgumentCase{"unknown option", {"-x"}, 2, "", "usage: bmlevel"},
                       ArgumentCase{"two arguments", {"a", "b"}, 2, "", "usage: bmlevel"},
                       ArgumentCase{"missing directory", {"/nonexistent/saves"}, 2, "",

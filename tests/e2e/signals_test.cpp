@@ -200,7 +200,7 @@ TEST_F(Signals, SizeChangeStormDuringTheConfirmationStillPatches) {
     s->settle();
     EXPECT_TRUE(snapshot(s->view()) == verify) << screen_text(*s);
     s->type('y');
-    ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(list_line(SLOT, patched(original_[SLOT], PATCH)))))
+    ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, patched(original_[SLOT], PATCH)))))
         << screen_text(*s);
   }
   s->settle();
@@ -247,7 +247,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
   // And it goes on as before.
   if (!c.at_confirmation) walk_to_confirmation(*s, SLOT, PATCH);
   s->type('y');
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(list_line(SLOT, patched(original_[SLOT], PATCH)))))
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, patched(original_[SLOT], PATCH)))))
       << screen_text(*s);
   s->settle();
   s->key(VTERM_KEY_ESCAPE);

@@ -48,7 +48,7 @@ Screen error_screen(const std::string& message, bool mono = false) {
 // The slot list after slot 2 was given Secret Level 1 on Hard.
 std::array<std::string, 6> lines_after_patch() {
   auto lines = standard_lines();
-  lines[2] = list_line(2, "Ripper", "Secret Level 1", "Hard");
+  lines[2] = slot_line(2, "Ripper", "Secret Level 1", "Hard");
   return lines;
 }
 
@@ -444,7 +444,7 @@ TEST_F(EditorTest, SaveNameBytesAreShownRaw) {
   expect_clean_end(r);
   expect_files_unchanged();
   auto lines = standard_lines();
-  lines[5] = list_line(5, name, "South Side", "Easy");
+  lines[5] = slot_line(5, name, "South Side", "Easy");
   expect_frames({slot_screen(lines), level_screen('A'), difficulty_screen('E'),
                  verify_screen("SAVEGAM5.BM1", name, "Down Town", "Easy", 'Y')});
   EXPECT_EQ(script.frames[3].text(11, 30, static_cast<int>(name.size())), name);
@@ -491,10 +491,7 @@ TEST_F(EditorTest, AllocationFailureAnywhereNeverHarmsAFileOrTheExit) {
       const RunResult r = run();
       expect_clean_end(r);
       auto patched = files_before;
-      patched[2][49] = 20;
-      patched[2][79] = 9;
-      patched[2][81] = 4;
-      patched[2][82] = 3;
+      patched[2] = game::patched(patched[2], 20, 3);
       const auto now = slot_files();
       EXPECT_TRUE(now == files_before || now == patched);
       if (HasFailure()) return;

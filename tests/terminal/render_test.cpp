@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/pc/cp437.h"
+#include "support/code_page_437.h"
 #include "terminal/vterm_view.h"
 
 namespace {
@@ -57,7 +57,7 @@ void expect_shows(const VtermView& view, const ScreenImage& image, int top = 0, 
       const int bg = ansi_of_cga[(a >> 4) & 7];
       const VTermScreenCell got = view.cell(top + r, left + c);
       const char32_t ch = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
-      const bool ok = ch == cp437_to_unicode(cell_char(cell)) && VtermView::index_of(got.fg, true) == fg &&
+      const bool ok = ch == published_cp437(cell_char(cell)) && VtermView::index_of(got.fg, true) == fg &&
                       VtermView::index_of(got.bg, false) == bg && (got.attrs.blink != 0) == ((a & 0x80) != 0);
       if (!ok) {
         ++mismatches;
