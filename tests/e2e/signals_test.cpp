@@ -83,6 +83,12 @@ class Signals : public ::testing::Test {
     s.settle();
   }
 
+  // Waits until the terminal shows `expected` cell for cell; a slow run may
+  // still be drawing when the output first pauses.
+  static void expect_screen(PtySession& s, const std::vector<Cell>& expected, const char* what = "") {
+    EXPECT_TRUE(s.wait_for([&] { return snapshot(s.view()) == expected; })) << what << screen_text(s);
+  }
+
   // The first screen, from a session nobody disturbed.
   std::vector<Cell> calm_first_screen() {
     auto s = start();
@@ -176,14 +182,12 @@ TEST_F(Signals, SizeChangeStormWhileDrawingLeavesTheScreenWhole) {
     for (int i = 0; i < 12; ++i) s->key(VTERM_KEY_DOWN);
     s->wait_for([&] { return storm.done(); });
   }
-  s->settle();
-  EXPECT_TRUE(snapshot(s->view()) == calm) << screen_text(*s);
+  expect_screen(*s, calm);
   // Sizes that change meanwhile: too small, then right again.
   s->resize(24, 79);
   ASSERT_TRUE(s->wait_text(0, 0, "bmlevel needs a terminal of at least 80 x 25")) << screen_text(*s);
   s->resize(25, 80);
-  wait_slot_menu(*s);
-  EXPECT_TRUE(snapshot(s->view()) == calm) << screen_text(*s);
+  expect_screen(*s, calm);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
   expect_saves_unchanged();
@@ -197,8 +201,7 @@ TEST_F(Signals, SizeChangeStormDuringTheConfirmationStillPatches) {
   {
     Storm storm(s->pid(), {SIGWINCH}, 500);
     s->wait_for([&] { return storm.done(); });
-    s->settle();
-    EXPECT_TRUE(snapshot(s->view()) == verify) << screen_text(*s);
+    expect_screen(*s, verify);
     s->type('y');
     ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, patched(original_[SLOT], PATCH)))))
         << screen_text(*s);
@@ -239,8 +242,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
   }
   s->resume();
   ASSERT_TRUE(s->wait_for([&] { return !s->stopped() && s->view().altscreen; })) << screen_text(*s);
-  s->settle();
-  EXPECT_TRUE(snapshot(s->view()) == before) << "the screen came back in part" << screen_text(*s);
+  expect_screen(*s, before, "the screen came back in part");
   EXPECT_FALSE(s->view().cursor_visible);
   EXPECT_EQ(s->view().mouse, VTERM_PROP_MOUSE_MOVE);
 
@@ -280,7 +282,7 @@ TEST_F(Signals, SuspendStormThenContinueComesBackWhole) {
     ASSERT_FALSE(s->stopped()) << "round " << round;
   }
   ASSERT_TRUE(s->view().altscreen) << screen_text(*s);
-  EXPECT_TRUE(snapshot(s->view()) == before) << screen_text(*s);
+  expect_screen(*s, before);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
   expect_saves_unchanged();
