@@ -155,6 +155,8 @@ uint8_t pc_bios_byte(uint16_t offset) {
 bool pc_multitasker_present() { return pc_state.multitasker; }
 
 uint16_t pc_multitasker_buffer(uint16_t segment) {
+  ++pc_state.multitasker_buffer_calls;
+  pc_state.multitasker_buffer_asked_for = segment;
   if (!pc_state.multitasker) return segment;
   pc_state.multitasker_buffer_used = true;
   return pc_state.multitasker_segment;

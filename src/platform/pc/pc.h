@@ -123,6 +123,8 @@ struct PcState {
   bool multitasker = false;
   uint16_t multitasker_segment = 0x2000;
   bool multitasker_buffer_used = false;  // the screen is shown from its buffer
+  int multitasker_buffer_calls = 0;       // INT 10h FEh calls made, and the segment of the last
+  uint16_t multitasker_buffer_asked_for = 0;
   uint8_t cursor_row = 0, cursor_col = 0;
   uint8_t cursor_start = 6, cursor_end = 7;
   uint8_t dos_major = 5;
