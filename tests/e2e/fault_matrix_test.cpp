@@ -271,7 +271,8 @@ TEST_P(ChangeUnderfoot, NeverHarmsAFileAndEndsCleanly) {
       break;
     }
     case Ending::Relisted: {
-      const std::string line = c.left == Left::Nothing ? std::string("EMPTY") : shown(game::slot_line(SLOT, other_save()));
+      const std::string line =
+          c.left == Left::Nothing ? std::string("EMPTY") : shown(game::slot_line(SLOT, other_save()));
       ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, line)) << screen_text(*s);
       s->settle();
       s->key(VTERM_KEY_ESCAPE);

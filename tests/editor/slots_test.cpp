@@ -306,7 +306,8 @@ TEST_F(SlotRightsTest, AReadableButUnwritableSlotStopsTheScan) {
   const std::string report = run_in_child(scan_report, true, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
   // Slot 2 exists but is never reached.
-  const std::string expected = "1\n" + slot_line(0, "Slot 0", "Down Town", "Medium") + "\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY";
+  const std::string expected =
+      "1\n" + slot_line(0, "Slot 0", "Down Town", "Medium") + "\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY";
   EXPECT_EQ(report, expected);
 }
 
