@@ -179,7 +179,8 @@ TEST_F(DefinitionTest, InWindowMenuTakesTheActiveWindow) {
   EXPECT_EQ(window_system.status, WS_OK);
 }
 
-TEST_F(DefinitionTest, InWindowMenuWithoutAWindowIsRefused) {  // M13
+// With no window to live in, the sound answer: refused as every window operation refuses, nothing begun.
+TEST_F(DefinitionTest, InWindowMenuWithoutAWindowIsRefused) {
   EXPECT_EQ(menu_begin_in_window(), WS_NO_ACTIVE_WINDOW);
   EXPECT_EQ(window_system.status, WS_NO_ACTIVE_WINDOW);
   EXPECT_EQ(menu_tree_list, nullptr);
@@ -206,7 +207,8 @@ TEST_F(DefinitionTest, SecondBeginWithoutAnItemIsOutOfOrder) {
   EXPECT_EQ(live(), blocks);
 }
 
-TEST_F(DefinitionTest, SecondSubmenuForOneItemIsRefused) {  // M14
+// A second submenu would leave the first out of reach and never freed: refused, nothing changed.
+TEST_F(DefinitionTest, SecondSubmenuForOneItemIsRefused) {
   begin_menu(1, 1, 10, 30);
   add_items({{1, 1, "File", 'F', 1}});
   MenuItem* file = current_menu->last_item;

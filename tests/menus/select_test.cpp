@@ -175,7 +175,9 @@ TEST_F(SelectTest, OpenDefinitionIsReportedAndCanStillBeFinished) {
   EXPECT_EQ(window_system.status, WS_OK);
 }
 
-TEST_F(SelectTest, WindowThatCannotOpenKeepsTheTreeAndTheMouseBalanced) {  // M7
+// Without a show after the hide, every later menu would wait one hide too
+// deep and the pointer never show again: the menu gives its hide back.
+TEST_F(SelectTest, WindowThatCannotOpenKeepsTheTreeAndTheMouseBalanced) {
   use_mouse();
   define_list(false, V, 1);
   Menu* root = current_menu;
@@ -229,7 +231,8 @@ TEST_F(SelectTest, TheBarNeverStartsOnADisabledItem) {
 
 // ---- The tree list ----
 
-TEST_F(SelectTest, ChoiceReturnsTheTagOfATreeItFrees) {  // M1
+// The tag is read before the tree is freed, never from freed memory.
+TEST_F(SelectTest, ChoiceReturnsTheTagOfATreeItFrees) {
   begin_menu(2, 10, 10, 40);
   add_items({{1, 1, "Keep", 'K', 0x1234}});
   end_menu(0x1234, MENU_VERTICAL);
@@ -443,7 +446,7 @@ TEST_F(SelectTest, RememberSkipsAnItemDisabledSince) {
   EXPECT_EQ(selected, (std::vector<int>{13, 11}));
 }
 
-TEST_F(SelectTest, StartTagIsLookedUpAmongTheMenusOwnItems) {  // M15
+TEST_F(SelectTest, StartTagIsLookedUpAmongTheMenusOwnItems) {
   // The root's later item 13 carries the submenu's start tag too; the whole
   // tree would find the root's item first.
   begin_menu(2, 10, 10, 40);
@@ -458,7 +461,7 @@ TEST_F(SelectTest, StartTagIsLookedUpAmongTheMenusOwnItems) {  // M15
   EXPECT_EQ(selected, std::vector<int>{13});
 }
 
-TEST_F(SelectTest, RootStartTagFoundInASubmenuFirstStaysInTheRoot) {  // M15
+TEST_F(SelectTest, RootStartTagFoundInASubmenuFirstStaysInTheRoot) {
   begin_menu(2, 10, 10, 40);
   add_items({{1, 1, "Five", 'F', 5}, {2, 1, "Sub", 'S', 9}});
   begin_menu(3, 30, 9, 60);
