@@ -283,27 +283,63 @@ TEST_F(EditorTest, LeftClickBesideTheItemsIsIgnored) {
 
 // ---- The empty slot and the two error boxes ---------------------------------------------------------
 
-TEST_F(EditorTest, EmptySlotGoesThroughBothMenusThenErrorTwoEndsTheProgram) {
-  for (bool click : {false, true}) {
-    SCOPED_TRACE(click ? "ended by a click" : "ended by a key");
-    restart();
-    if (click) install_mouse();
-    script.keys("3DH");
-    // A click made while the error box first waits is not forgotten.
-    if (click) script.click(2, 60);
-    else script.keys("q");
-    const RunResult r = run();
-    expect_clean_end(r);
-    expect_files_unchanged();
-    expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'), error_screen(OPEN_ERROR)});
-    EXPECT_EQ(script.frames.size(), 5u);
-    EXPECT_EQ(script.bells, 1);
-  }
+struct OpenErrorCase {
+  const char* name;
+  char slot;
+  std::function<void()> meanwhile;  // run while the difficulty menu waits; may take the slot's file away
+  bool click;                       // the error box closed by a click, else by a key
+};
+
+void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenErrorTest : public EditorTest, public ::testing::WithParamInterface<OpenErrorCase> {};
+
+TEST_P(OpenErrorTest, GoesThroughBothMenusThenErrorTwoEndsTheProgram) {
+  const OpenErrorCase& c = GetParam();
+  if (c.click) install_mouse();
+  script.keys(std::string(1, c.slot) + "D");
+  script.step({call_event(c.meanwhile ? c.meanwhile : [] {}), char_event('H')});
+  // A click made while the error box first waits is not forgotten.
+  if (c.click) script.click(2, 60);
+  else script.keys("q");
+  const RunResult r = run();
+  expect_clean_end(r);
+  auto files = files_before;
+  if (c.meanwhile) files[static_cast<size_t>(c.slot - '0')].clear();  // gone, and not made again
+  EXPECT_EQ(slot_files(), files);
+  expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'), error_screen(OPEN_ERROR)});
+  EXPECT_EQ(script.frames.size(), 5u);
+  EXPECT_EQ(script.bells, 1);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Editor, OpenErrorTest,
+    ::testing::Values(OpenErrorCase{"EmptySlotClosedByAKey", '3', nullptr, false},
+                      OpenErrorCase{"EmptySlotClosedByAClick", '3', nullptr, true},
+                      // Listed, then gone or no longer a file when it is to be patched.
+                      OpenErrorCase{"SlotFileRemovedSinceTheScan", '2',
+                                    [] { std::filesystem::remove(slot_file_name(2)); }, false},
+                      OpenErrorCase{"SlotFileReplacedByAFolder", '2',
+                                    [] {
+                                      std::filesystem::remove(slot_file_name(2));
+                                      std::filesystem::create_directory(slot_file_name(2));
+                                    },
+                                    true}),
+    [](const ::testing::TestParamInfo<OpenErrorCase>& case_info) { return std::string(case_info.param.name); });
+
 TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
-  for (bool click : {false, true}) {
-    SCOPED_TRACE(click ? "ended by a click" : "ended by a key");
+  const struct {
+    const char* name;
+    bool mouse;
+    std::vector<ScriptEvent> closing;  // the step that ends the error box, keys typed ahead behind it
+  } cases[] = {
+      {"closed by Enter", false, {key_event(KEY_ENTER), char_event('a'), key_event(KEY_DOWN)}},
+      {"closed by a click", true, {mouse_move_event(2, 60), mouse_button_event(0, true), mouse_button_event(0, false)}},
+      {"ended by Ctrl-C", false, {key_event(KEY_CTRL_C), char_event('a'), key_event(KEY_DOWN)}},
+      {"ended by Ctrl-C with a mouse", true, {key_event(KEY_CTRL_C), char_event('y')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     restart();
     // Readable by everyone, writable by no one but its owner; slot 0 stays
     // writable for the unprivileged user so that the scan reaches slot 1.
@@ -312,9 +348,8 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
       if (chown(slot_file_name(n).c_str(), 65534, 65534) != 0 && errno != ENOENT && geteuid() == 0)
         FAIL() << "chown";
     chmod(slot_file_name(1).c_str(), 0444);
-    if (click) install_mouse();
-    if (click) script.click(2, 60);
-    else script.key(KEY_ENTER);
+    if (c.mouse) install_mouse();
+    script.step(c.closing);
     std::string skip;
     const std::string failure = run_in_child(
         [this] {
@@ -327,6 +362,7 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
         why += describe_differences(dos_screen().cells, script.last_frame().cells, COLUMNS);
       }
       if (script.printed_lines != std::vector<std::string>{editor_credit_line}) why += "no credit line; ";
+      if (pc_keys_buffered() != 0) why += "keys left for DOS; ";
       if (slot_files() != files_before) why += "a slot file changed; ";
       return why;
         },
@@ -336,24 +372,25 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
   }
 }
 
-// ---- Ctrl-C wherever a key is read ----------------------------------------------------------------------
+// ---- Ctrl-C wherever a key is read, and the other ways out ------------------------------------------
 
-struct CtrlCCase {
+struct WayOutCase {
   const char* name;
   const char* keys_before;
   bool mouse;
   bool pointer_shown;  // a menu shows the mouse pointer while it waits; the error box does not
+  KeyCode way_out = KEY_CTRL_C;
 };
 
-void PrintTo(const CtrlCCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
 
-class CtrlCTest : public EditorTest, public ::testing::WithParamInterface<CtrlCCase> {};
+class WayOutTest : public EditorTest, public ::testing::WithParamInterface<WayOutCase> {};
 
-TEST_P(CtrlCTest, EndsTheProgramGivingEverythingBack) {
+TEST_P(WayOutTest, EndsTheProgramGivingEverythingBack) {
   if (GetParam().mouse) install_mouse();
   script.keys(GetParam().keys_before);
-  // Keys typed after Ctrl-C must not reach the DOS prompt.
-  script.step({key_event(KEY_CTRL_C), char_event('a'), key_event(KEY_DOWN), char_event('Y')});
+  // Keys typed after the key that ends the program must not reach the DOS prompt.
+  script.step({key_event(GetParam().way_out), char_event('a'), key_event(KEY_DOWN), char_event('Y')});
   const RunResult r = run();
   expect_clean_end(r);
   expect_files_unchanged();
@@ -361,17 +398,25 @@ TEST_P(CtrlCTest, EndsTheProgramGivingEverythingBack) {
   EXPECT_EQ(script.frames[script.frames.size() - 2].mouse_visible, GetParam().pointer_shown);
 }
 
+constexpr KeyCode KEY_Q = 0x1071;  // q
+
 INSTANTIATE_TEST_SUITE_P(
-    Editor, CtrlCTest,
-    ::testing::Values(CtrlCCase{"SlotMenu", "", false, false}, CtrlCCase{"LevelMenu", "2", false, false},
-                      CtrlCCase{"DifficultyMenu", "2D", false, false},
-                      CtrlCCase{"ConfirmationWithFileOpen", "2DH", false, false},
-                      CtrlCCase{"ErrorBox", "3DH", false, false}, CtrlCCase{"SlotMenuWithMouse", "", true, true},
-                      CtrlCCase{"LevelMenuWithMouse", "2", true, true},
-                      CtrlCCase{"DifficultyMenuWithMouse", "2D", true, true},
-                      CtrlCCase{"ConfirmationWithMouse", "2DH", true, true},
-                      CtrlCCase{"ErrorBoxWithMouse", "3DH", true, false}),
-    [](const ::testing::TestParamInfo<CtrlCCase>& case_info) { return std::string(case_info.param.name); });
+    Editor, WayOutTest,
+    ::testing::Values(WayOutCase{"CtrlCInSlotMenu", "", false, false},
+                      WayOutCase{"CtrlCInLevelMenu", "2", false, false},
+                      WayOutCase{"CtrlCInDifficultyMenu", "2D", false, false},
+                      WayOutCase{"CtrlCInConfirmationWithFileOpen", "2DH", false, false},
+                      WayOutCase{"CtrlCInErrorBox", "3DH", false, false},
+                      WayOutCase{"CtrlCInSlotMenuWithMouse", "", true, true},
+                      WayOutCase{"CtrlCInLevelMenuWithMouse", "2", true, true},
+                      WayOutCase{"CtrlCInDifficultyMenuWithMouse", "2D", true, true},
+                      WayOutCase{"CtrlCInConfirmationWithMouse", "2DH", true, true},
+                      WayOutCase{"CtrlCInErrorBoxWithMouse", "3DH", true, false},
+                      WayOutCase{"EscapeInSlotMenu", "", false, false, KEY_ESCAPE},
+                      WayOutCase{"EscapeInSlotMenuWithMouse", "", true, true, KEY_ESCAPE},
+                      WayOutCase{"KeyClosingErrorBox", "3DH", false, false, KEY_Q},
+                      WayOutCase{"KeyClosingErrorBoxWithMouse", "3DH", true, false, KEY_Q}),
+    [](const ::testing::TestParamInfo<WayOutCase>& case_info) { return std::string(case_info.param.name); });
 
 // ---- Monochrome ----------------------------------------------------------------------------------------
 
@@ -454,20 +499,51 @@ TEST_F(EditorTest, SaveNameBytesAreShownRaw) {
 
 // ---- Failures ----------------------------------------------------------------------------------------
 
-TEST_F(EditorTest, VerifyWindowThatCannotOpenWritesNothingAndGoesOnAsAfterNo) {
-  // After H: the slot file's record is the first allocation, the verify
-  // window's record the second.
-  script.keys("2D");
-  script.step({call_event([] { pc_fail_allocation(2); }), char_event('H')});
-  script.keys("Y").key(KEY_ESCAPE);
+// A choice that cannot be shown for want of memory changes nothing, and the
+// pass starts again on a freshly scanned slot list.
+struct CannotOpenCase {
+  const char* name;
+  const char* keys_before;  // after slot 2 was chosen by moving the bar to it
+  char key;                 // the key after which the allocation fails
+  long allocation;          // which one, counted from that key on
+};
+
+void PrintTo(const CannotOpenCase& c, std::ostream* os) { *os << c.name; }
+
+class CannotOpenTest : public EditorTest, public ::testing::WithParamInterface<CannotOpenCase> {};
+
+TEST_P(CannotOpenTest, WritesNothingAndListsTheSlotsAgain) {
+  const CannotOpenCase& c = GetParam();
+  script.key(KEY_DOWN).key(KEY_DOWN).keys(c.keys_before);
+  script.step({call_event([&c] { pc_fail_allocation(c.allocation); }), char_event(c.key)});
+  script.keys("Y").key(KEY_ESCAPE);  // Y means nothing in the slot list
   const RunResult r = run();
   expect_clean_end(r);
   expect_files_unchanged();
-  ASSERT_EQ(script.frames.size(), 6u);
-  // The main window is untouched and the slot menu is back; Y means nothing there.
-  expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'),
-                 slot_screen(standard_lines()), slot_screen(standard_lines())});
+  const auto lines = standard_lines();
+  std::vector<Screen> screens = {slot_screen(lines, 0), slot_screen(lines, 1), slot_screen(lines, 2)};
+  if (c.key != '2') screens.push_back(level_screen('A'));
+  if (c.key == 'H') screens.push_back(difficulty_screen('E'));
+  // The main window untouched and the slot list back, its bar on the first slot.
+  screens.push_back(slot_screen(lines));
+  screens.push_back(slot_screen(lines));
+  EXPECT_EQ(script.frames.size(), screens.size() + 1);
+  expect_frames(screens);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, CannotOpenTest,
+    ::testing::Values(
+        // The level menu's record and its 19 items come first, then its window.
+        CannotOpenCase{"LevelMenuWindow", "", '2', 21},
+        CannotOpenCase{"LevelMenuSavedArea", "", '2', 22},
+        // The difficulty menu's record and its 3 items, then its window.
+        CannotOpenCase{"DifficultyMenuWindow", "2", 'D', 5},
+        // The slot file's record, then the verify window (its record, the
+        // area beneath, the shadow, the title), then the confirmation menu.
+        CannotOpenCase{"VerifyWindow", "2D", 'H', 2},
+        CannotOpenCase{"ConfirmationMenu", "2D", 'H', 6}),
+    [](const ::testing::TestParamInfo<CannotOpenCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(EditorTest, AllocationFailureAnywhereNeverHarmsAFileOrTheExit) {
   for (bool mouse : {false, true}) {

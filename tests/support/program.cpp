@@ -71,6 +71,8 @@ std::vector<uint8_t> make_save(const std::string& name, uint8_t level, uint8_t d
 }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return {};  // a folder or FIFO holds no bytes to compare
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
