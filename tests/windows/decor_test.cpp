@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         BorderTextCase{"NegativeOffset", 3, 76, "abc", 1, -1, WS_TOO_LONG, 0, 0},
         BorderTextCase{"FarNegativeOffset", 3, 76, "abc", 0, -32768, WS_TOO_LONG, 0, 0},
         BorderTextCase{"FarPositiveOffset", 3, 76, "abc", 0, 32767, WS_TOO_LONG, 0, 0},
-        // Taken literally the unsigned test wraps here (0 + 0 + 0 - 1) and
-        // refuses; the sound result, given: an empty text always fits.
+        // An unsigned length test would wrap here (0 + 0 + 0 - 1) and refuse;
+        // the sound result, and the one meant: an empty text always fits.
         BorderTextCase{"EmptyTextAtTheScreensFirstColumnFits", 0, 20, "", 1, 0, WS_OK, BOTTOM, 0}),
     case_name<BorderTextCase>);
 

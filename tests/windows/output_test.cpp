@@ -255,10 +255,10 @@ TEST_F(OutputTest, TeletypeStaysInsideAOneCellWindow) {
   EXPECT_EQ(window_system.active->cursor_col, 3);
 }
 
-// A bordered window two columns wide or two rows high has no interior. Taken
-// literally, each line feed there would add two rows and the scroll take one
-// away, walking the cursor off the window and, in time, off video memory. The
-// sound behaviour, and the one built: such a window shows no text at all,
+// A bordered window two columns wide or two rows high has no interior. Were
+// text written there, each line feed would add two rows and the scroll take
+// one away, walking the cursor off the window and in time off video memory.
+// The sound behaviour, and the one meant: such a window shows no text at all,
 // and its colour and cursor stay as they are.
 TEST_F(OutputTest, AWindowWithoutInteriorShowsNoTextAndChangesNoColourOrCursor) {
   fill_screen_distinct();
