@@ -46,8 +46,11 @@ uint32_t pc_timer_ticks();
 
 // ---- Keyboard and console ----------------------------------------------
 
-// INT 21h 0Bh: is a key waiting? Never waits for one; when the program only
-// polls and nothing has changed, the back end may sleep here until input.
+// INT 21h 0Bh: is a key waiting? Answers at once while the program does
+// anything but poll. When it polls the keyboard alone and nothing has changed
+// since its last two queries, this waits until input arrives (see
+// idle_rule.h): the program cannot tell, since nothing it watches changes
+// meanwhile.
 bool pc_key_waiting();
 // INT 16h 00h: wait for a key and remove it.
 KeyCode pc_read_bios_key();
@@ -135,7 +138,6 @@ extern PcState pc_state;
 // Puts the model back to power-on state (video memory blank, keyboard empty,
 // every allocation still live given back) and installs the back end.
 void pc_reset(PcBackend* backend);
-PcBackend* pc_backend();
 
 // Input from a back end.
 void pc_feed_key(KeyCode key);
