@@ -80,3 +80,7 @@ MenuItem* menu_find_tag(int16_t tag);
 // the item added last; none when it has none. Leaves the status alone.
 MenuItem* menu_find_own_item(Menu* menu, int16_t tag);
 void menu_free_tree(Menu* menu);
+// The key reader's shortcut search, kept with the menu records it walks: the
+// first enabled item with a select function whose shortcut is key, from the
+// item added last and depth first into submenus; none when there is none.
+MenuItem* kbd_find_shortcut_item(Menu* menu, KeyCode key);
