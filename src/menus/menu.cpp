@@ -58,6 +58,13 @@ void run_keeping_current_menu(Routine routine) {
 
 }  // namespace
 
+void menu_reset_state() {
+  menu_tree_list = nullptr;
+  current_menu = nullptr;
+  menu_depth = 0;
+  item_depth = 0;
+}
+
 MenuItem* kbd_find_shortcut_item(Menu* menu, KeyCode key) {
   for (MenuItem* item = menu->last_item; item != nullptr; item = item->prev) {
     if (item_runs_shortcut(item, key)) return item;

@@ -68,6 +68,10 @@ extern Menu* current_menu;
 extern int16_t menu_depth;
 extern int16_t item_depth;
 
+// Puts the menu globals back to their load values (tests run the program many
+// times in one process); the trees went with the PC's heap.
+void menu_reset_state();
+
 int16_t menu_begin(int16_t start_row, int16_t start_col, int16_t end_row, int16_t end_col, int16_t box_style,
                    int16_t border_colour, int16_t interior_colour, Routine on_open);
 int16_t menu_begin_in_window();

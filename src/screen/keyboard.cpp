@@ -130,6 +130,8 @@ std::optional<KeyCode> dispatch(KeyCode key) {
 
 }  // namespace
 
+void kbd_reset_state() { input_state = InputState{}; }
+
 void kbd_install_menu_hooks(const KeyReaderMenuHooks& hooks) { menu_hooks = hooks; }
 
 KeyCode kbd_get_key() {

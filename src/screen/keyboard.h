@@ -33,6 +33,11 @@ struct InputState {
 
 extern InputState input_state;
 
+// Puts input_state back to its load value (tests run the program many times
+// in one process); the records it pointed to went with the PC's heap. The
+// menu layer's hooks stay.
+void kbd_reset_state();
+
 // What kbd_get_key returns after a routine ran while a menu waited with
 // MOUSE_MENUS on: the menu starts its wait again, which also watches the mouse.
 constexpr KeyCode KEY_MENU_WAITS_AGAIN = 0;

@@ -234,38 +234,38 @@ void pc_mouse_call(MouseRegisters& r) {
   MouseDriver& m = pc_state.mouse;
   if (!m.installed) return;
   update_mouse_limits(m);
-  if (r.ax == 0x0003 || r.ax == 0x0006) wait_if_idle_before_mouse_read();
-  if (r.ax == 0x0004 || r.ax == 0x0005) idle_rule.mouse_changed();
+  if (r.ax == INT33_STATUS || r.ax == INT33_RELEASES) wait_if_idle_before_mouse_read();
+  if (r.ax == INT33_MOVE || r.ax == INT33_PRESSES) idle_rule.mouse_changed();
   switch (r.ax) {
-    case 0x0000:
+    case INT33_RESET:
       mouse_reset(m);
       r.ax = 0xFFFF;
       r.bx = 2;
       break;
-    case 0x0001:
+    case INT33_SHOW:
       if (m.visibility < 0) ++m.visibility;
       break;
-    case 0x0002:
+    case INT33_HIDE:
       if (m.visibility > INT16_MIN) --m.visibility;
       break;
-    case 0x0003:
+    case INT33_STATUS:
       r.bx = m.buttons;
       r.cx = m.x;
       r.dx = m.y;
       break;
-    case 0x0004:
+    case INT33_MOVE:
       m.x = clamp_u16(r.cx, m.max_x);
       m.y = clamp_u16(r.dx, m.max_y);
       break;
-    case 0x0005:
-    case 0x0006: {
+    case INT33_PRESSES:
+    case INT33_RELEASES: {
       if (r.bx > 1) {  // only two buttons
         r.ax = m.buttons;
         r.bx = 0;
         break;
       }
       MouseButtonCounters& c = m.counters[r.bx];
-      const bool press = r.ax == 0x0005;
+      const bool press = r.ax == INT33_PRESSES;
       r.ax = m.buttons;
       r.bx = press ? c.presses : c.releases;
       r.cx = press ? c.press_x : c.release_x;
@@ -273,12 +273,12 @@ void pc_mouse_call(MouseRegisters& r) {
       (press ? c.presses : c.releases) = 0;
       break;
     }
-    case 0x000A:
+    case INT33_TEXT_CURSOR:
       m.cursor_type = r.bx;
       m.screen_mask = r.cx;
       m.cursor_mask = r.dx;
       break;
-    case 0x000F:
+    case INT33_RATIO:
       m.ratio_x = r.cx;
       m.ratio_y = r.dx;
       break;

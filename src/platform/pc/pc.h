@@ -62,6 +62,17 @@ void pc_console_char(uint8_t c);
 
 // ---- Mouse driver (INT 33h) ------------------------------------------------
 
+// INT 33h functions, the value of AX.
+constexpr uint16_t INT33_RESET = 0x0000;
+constexpr uint16_t INT33_SHOW = 0x0001;
+constexpr uint16_t INT33_HIDE = 0x0002;
+constexpr uint16_t INT33_STATUS = 0x0003;
+constexpr uint16_t INT33_MOVE = 0x0004;
+constexpr uint16_t INT33_PRESSES = 0x0005;
+constexpr uint16_t INT33_RELEASES = 0x0006;
+constexpr uint16_t INT33_TEXT_CURSOR = 0x000A;
+constexpr uint16_t INT33_RATIO = 0x000F;
+
 struct MouseRegisters {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
 };
