@@ -46,11 +46,11 @@ uint32_t pc_timer_ticks();
 
 // ---- Keyboard and console ----------------------------------------------
 
-// INT 21h 0Bh: is a key waiting? Answers at once while the program does
-// anything but poll. When it polls the keyboard alone and nothing has changed
-// since its last two queries, this waits until input arrives (see
-// idle_rule.h): the program cannot tell, since nothing it watches changes
-// meanwhile.
+// INT 21h 0Bh: is a key waiting? Answers at once, except in a program that
+// polls the keyboard alone: when the two queries before found nothing, with
+// no input, no mouse read and no change on the screen since, this one waits
+// until input arrives (see idle_rule.h). The program cannot tell, since
+// nothing it watches changes meanwhile.
 bool pc_key_waiting();
 // INT 16h 00h: wait for a key and remove it.
 KeyCode pc_read_bios_key();
