@@ -51,8 +51,9 @@ void run_keeping_current_menu(Routine routine) {
   current_menu = menu;
 }
 
-// The key reader lies below this layer and never names it; this layer hands
-// it the shortcuts and the current menu's keeping when the program loads.
+// The key reader lies below this layer and never names it, so the layer hands
+// it the shortcut look-up and the keeping of the current menu as the program
+// loads. Done in this file, which every program that has menus links.
 [[maybe_unused]] const bool key_reader_hooked =
     (kbd_install_menu_hooks({shortcut_routine, run_keeping_current_menu}), true);
 
