@@ -3,6 +3,8 @@
 // the chosen slot file is patched and the slots are scanned afresh.
 #include "editor/editor.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <iterator>
 
 #include "editor/slots.h"
@@ -20,6 +22,8 @@ Attribute colour_bar = 0;
 Attribute colour_hotkey = 0;
 
 SlotFile* editor_slot_file = nullptr;
+std::string editor_error_line;
+std::string editor_hint_line;
 
 namespace {
 
@@ -55,6 +59,31 @@ constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
 constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
 
 bool menu_went_well() { return window_system.status == WS_OK; }
+
+// Names the slot file an error box is about and the reason, for the line
+// printed after the run.
+void note_slot_problem(int slot, int problem) {
+  char text[160];
+  save_describe_problem(slot, problem, text, sizeof text);
+  editor_error_line = "bmlevel: ";
+  editor_error_line += text;
+}
+
+// A folder where none of the six slot files exists is most often not the
+// game's folder: say so after the run, naming the folder.
+void note_whether_saves_exist() {
+  for (int n = 0; n < SLOT_COUNT; ++n)
+    if (save_scan_problem(n) != ENOENT) {
+      editor_hint_line.clear();
+      return;
+    }
+  std::error_code failed;
+  std::string folder = std::filesystem::current_path(failed).string();
+  if (failed) folder = ".";
+  editor_hint_line = "bmlevel: no saves in ";
+  editor_hint_line += folder;
+  editor_hint_line += " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+}
 
 // Title, footer and shadow of a choice menu's own window, in that order.
 void decorate_menu_window(const char* title, int16_t title_position, const char* footer, int16_t footer_column) {
@@ -141,10 +170,12 @@ void close_slot_file() {
 // One pass from the slot menu to the confirmation. Returns false when the
 // user leaves the slot menu.
 bool run_pass(SaveSlot slots[SLOT_COUNT]) {
-  if (save_scan_slots(slots) != SAVE_SCAN_OK) {
+  if (const int16_t failed = save_scan_slots(slots); failed != SAVE_SCAN_OK) {
+    note_slot_problem(failed, save_scan_problem(failed));
     win_error_box(SCAN_ERROR);
     editor_shutdown();
   }
+  note_whether_saves_exist();
   const int16_t slot = run_slot_menu(slots);
   if (!menu_went_well() || slot < 0 || slot >= SLOT_COUNT) return false;
 
@@ -162,6 +193,9 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
 
   editor_slot_file = save_open_slot(slots[slot]);
   if (editor_slot_file == nullptr) {
+    // A slot listed EMPTY failed in the scan already, and for its own reason.
+    const int listed_problem = save_scan_problem(slot);
+    note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
     win_error_box(OPEN_ERROR);
     editor_shutdown();
   }

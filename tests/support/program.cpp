@@ -19,6 +19,8 @@
 void reset_program(ScriptBackend& backend) {
   if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);  // a run cut short while confirming
   editor_slot_file = nullptr;
+  editor_error_line.clear();
+  editor_hint_line.clear();
   backend.install();  // also gives back every block the last run left allocated
   video_state = VideoState{};
   input_state = InputState{};

@@ -502,6 +502,13 @@ void TerminalBackend::print_line(const char* line) {
   write_fully(out_fd_, text.data(), text.size());
 }
 
+void TerminalBackend::print_error_line(const char* line) {
+  release();
+  std::string text = line;
+  text += '\n';
+  write_fully(STDERR_FILENO, text.data(), text.size());
+}
+
 void TerminalBackend::exit(int code) {
   release();
   std::exit(code);

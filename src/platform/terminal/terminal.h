@@ -34,6 +34,7 @@ class TerminalBackend : public PcBackend {
   uint32_t ticks(bool idle) override;
   void bell() override;
   void print_line(const char* line) override;
+  void print_error_line(const char* line) override;
   [[noreturn]] void exit(int code) override;
 
   // Gives the terminal back (mouse off, cursor shown, normal screen, the
