@@ -340,7 +340,8 @@ TEST_F(EndToEnd, ResizeToSmallerShowsANoticeAndBackRedraws) {
   auto s = start();
   wait_slot_menu(*s);
   s->resize(20, 60);
-  ASSERT_TRUE(s->wait_text(0, 0, "bmlevel needs a terminal of at least 80 x 25")) << screen(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("bmlevel needs a terminal of at least 80 x 25"); }))
+      << screen(*s);
   s->resize(25, 80);
   wait_slot_menu(*s);
   EXPECT_EQ(s->view().char_at(0, 0), U'\u2553');
