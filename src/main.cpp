@@ -21,12 +21,13 @@ const char help[] =
     "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n"
     "\n"
     "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
-    "letter shown in an item chooses it at once; Escape goes back (and leaves\n"
-    "from the list of saves); Ctrl-C leaves at any time. A left click chooses\n"
-    "an item, a right click goes back.\n"
+    "letter shown in an item chooses it at once; Escape goes back to the list\n"
+    "of saves (and leaves from it); Ctrl-C leaves at any time. A left click\n"
+    "chooses an item, a right click acts as Escape.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n";
+    "  -V, --version  show the version and exit\n"
+    "  --             end of options: what follows is DIRECTORY\n";
 
 // Terminal state lives as long as the process: the editor never returns.
 TerminalBackend terminal;
