@@ -22,6 +22,11 @@ extern SlotFile* editor_slot_file;
 extern std::string editor_error_line;
 extern std::string editor_hint_line;
 
+// Gives back a slot file a run cut short left open and puts the colours back
+// to their load values (tests run the program many times in one process).
+// Call before the PC is reset: the file's record lives in its heap.
+void editor_reset_state();
+
 [[noreturn]] void editor_main();
 void editor_set_colours();
 void editor_slot_menu_open();
