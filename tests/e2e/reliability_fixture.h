@@ -60,6 +60,23 @@ inline std::string screen_text(PtySession& s) {
   return text;
 }
 
+// Every cell as the user sees it: character, colours and the look.
+struct Cell {
+  char32_t c;
+  int fg, bg;
+  bool reverse, bold;
+  bool operator==(const Cell&) const = default;
+};
+inline std::vector<Cell> snapshot(const VtermView& v) {
+  std::vector<Cell> cells;
+  for (int r = 0; r < v.rows(); ++r)
+    for (int c = 0; c < v.columns(); ++c) {
+      const VTermScreenCell cell = v.cell(r, c);
+      cells.push_back({v.char_at(r, c), v.fg(r, c), v.bg(r, c), cell.attrs.reverse != 0, cell.attrs.bold != 0});
+    }
+  return cells;
+}
+
 // From the slot list through the level and difficulty menus to the verify
 // window, by hot keys; returns once the screen has settled there.
 inline void walk_to_confirmation(PtySession& s, int slot, const Patch& p) {

@@ -20,23 +20,6 @@ using Bytes = std::vector<uint8_t>;
 const Patch PATCH{'L', 22, 'E', 1};
 constexpr int SLOT = 2;
 
-// Every cell as the user sees it: character, colours and the look.
-struct Cell {
-  char32_t c;
-  int fg, bg;
-  bool reverse, bold;
-  bool operator==(const Cell&) const = default;
-};
-std::vector<Cell> snapshot(const VtermView& v) {
-  std::vector<Cell> cells;
-  for (int r = 0; r < v.rows(); ++r)
-    for (int c = 0; c < v.columns(); ++c) {
-      const VTermScreenCell cell = v.cell(r, c);
-      cells.push_back({v.char_at(r, c), v.fg(r, c), v.bg(r, c), cell.attrs.reverse != 0, cell.attrs.bold != 0});
-    }
-  return cells;
-}
-
 // Sends the signals round after round from a thread of its own, a bounded
 // number of rounds (a storm of size changes makes the program draw anew each
 // time, so the storm must end by itself).
@@ -185,7 +168,8 @@ TEST_F(Signals, SizeChangeStormWhileDrawingLeavesTheScreenWhole) {
   expect_screen(*s, calm);
   // Sizes that change meanwhile: too small, then right again.
   s->resize(24, 79);
-  ASSERT_TRUE(s->wait_text(0, 0, "bmlevel needs a terminal of at least 80 x 25")) << screen_text(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("bmlevel needs a terminal of at least 80 x 25"); }))
+      << screen_text(*s);
   s->resize(25, 80);
   expect_screen(*s, calm);
   s->type('c', VTERM_MOD_CTRL);

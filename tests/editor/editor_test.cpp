@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -575,5 +576,119 @@ TEST_F(EditorTest, AllocationFailureAnywhereNeverHarmsAFileOrTheExit) {
   }
 }
 
+// Where a screen's menu window stands, so that its decorations (title and
+// footer on the border rows, the shadow right of and below it) can be told
+// from its items.
+struct MenuBox {
+  int top, left, bottom, right;
+  bool decoration(int r, int c) const {
+    const bool border_row = (r == top || r == bottom) && c >= left && c <= right;
+    const bool right_strip = c > right && c <= right + 2 && r > top && r <= bottom + 1;
+    const bool bottom_strip = r == bottom + 1 && c >= left + 2 && c <= right + 2;
+    return border_row || right_strip || bottom_strip;
+  }
+};
+
+// Whether `frame` shows `expected`, at most without some of its menu
+// window's decorations (which are drawn only when there is memory for them).
+bool shows(const Frame& frame, const Screen& expected, const MenuBox& box, bool exactly) {
+  for (int r = 0; r < ROWS; ++r)
+    for (int c = 0; c < COLUMNS; ++c) {
+      const size_t i = static_cast<size_t>(r * COLUMNS + c);
+      if (frame.raw[i] != expected.cells[i] && (exactly || !box.decoration(r, c))) return false;
+    }
+  return true;
+}
+
+TEST_F(EditorTest, FailedAllocationNeverLeavesAStaleMenuAndTheNextPassStillPatches) {
+  struct Known {
+    const char* name;
+    Screen screen;
+    MenuBox box;
+  };
+  const MenuBox slot_box{5, 3, 14, 76};
+  const std::vector<Known> known = {
+      {"slot list", slot_screen(standard_lines()), slot_box},
+      {"slot list after the patch", slot_screen(lines_after_patch()), slot_box},
+      {"level menu", level_screen('A'), {1, 28, 23, 52}},
+      {"difficulty menu", difficulty_screen('E'), {10, 26, 12, 54}},
+      {"confirmation", verify_screen("SAVEGAM2.BM1", "Ripper", "Secret Level 1", "Hard", 'Y'), {8, 18, 16, 61}},
+      {"error box [2]", error_screen(OPEN_ERROR), {0, 0, 0, 0}},
+  };
+  constexpr size_t SLOT_LIST = 0, SLOT_LIST_PATCHED = 1, OPEN_ERROR_BOX = 5;
+  // Two passes that patch slot 2 alike: when a failure spoils the first,
+  // its keys fall on the slot list, where they choose nothing, and the
+  // second patches.
+  const std::string keys = "2DHY2DHY";
+  for (bool mouse : {false, true}) {
+    // The allocations made before each key is handed over, from a run
+    // without failures.
+    std::vector<long> before_key;
+    auto flow = [&](bool count) {
+      if (mouse) install_mouse();
+      for (char c : keys)
+        script.step({call_event([&before_key, count] {
+                       if (count) before_key.push_back(pc_allocation_count());
+                     }),
+                     char_event(c)});
+      script.key(KEY_ESCAPE).key(KEY_ESCAPE).key(KEY_CTRL_C);
+    };
+    restart();
+    flow(true);
+    expect_clean_end(run());
+    expect_patched(2, 20, 3);
+    const long total = pc_allocation_count();
+    ASSERT_EQ(before_key.size(), keys.size());
+    // The slot file's record, the first allocation after each H.
+    const long slot_file_record = before_key[2] + 1, second_slot_file_record = before_key[6] + 1;
+
+    for (long n = 1; n <= total; ++n) {
+      SCOPED_TRACE((mouse ? "with mouse, allocation " : "allocation ") + std::to_string(n) + " of " +
+                   std::to_string(total));
+      restart();
+      flow(false);
+      pc_fail_allocation(n);
+      const RunResult r = run();
+      expect_clean_end(r);
+
+      // Every screen is one of the flow's, at most without a decoration.
+      std::vector<int> shown;
+      for (size_t f = 0; f + 1 < script.frames.size(); ++f) {
+        int match = -1;
+        for (size_t k = 0; k < known.size() && match < 0; ++k)
+          if (shows(script.frames[f], known[k].screen, known[k].box, false)) match = static_cast<int>(k);
+        EXPECT_GE(match, 0) << "frame " << f << " is no screen of the flow\n" << dump_frame(script.frames[f]);
+        shown.push_back(match);
+      }
+      // The screen right after the failure: the slot list again, the error
+      // box for the slot file's record, a screen without a decoration, or
+      // the end of the run.
+      const size_t next = static_cast<size_t>(
+          std::upper_bound(before_key.begin(), before_key.end(), n - 1) - before_key.begin());
+      if (next < shown.size() && shown[next] >= 0) {
+        const Known& k = known[static_cast<size_t>(shown[next])];
+        const bool exact = shows(script.frames[next], k.screen, k.box, true);
+        const auto kind = static_cast<size_t>(shown[next]);
+        if (n == slot_file_record || n == second_slot_file_record) {
+          EXPECT_EQ(kind, OPEN_ERROR_BOX);
+        } else if (exact) {
+          EXPECT_TRUE(kind == SLOT_LIST || kind == SLOT_LIST_PATCHED) << "next screen: " << k.name;
+        }
+      }
+      // Only a failure at start-up, in the first slot list (as Escape
+      // there), or of the slot file's record (error box [2]) ends the run
+      // before a patch.
+      const bool may_end_early = n <= before_key[0] || n == slot_file_record;
+      if (!may_end_early) {
+        expect_patched(2, 20, 3);
+      } else if (slot_files() != files_before) {
+        expect_patched(2, 20, 3);
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace editor_screens
+

@@ -167,9 +167,14 @@ TEST(Renderer, SmallTerminalGetsANoticeAndTheScreenComesBackWhenLarger) {
   const ScreenImage image = busy_image();
   VtermView view(20, 70);
   view.feed(render(renderer, image));
-  EXPECT_EQ(view.ascii(0, 0, 36), "bmlevel needs a terminal of at least");
+  // One line, centred both ways; nothing else on the terminal.
+  const std::string notice = "bmlevel needs a terminal of at least 80 x 25; this one is 70 x 20.";
+  EXPECT_EQ(view.ascii(9, 2, static_cast<int>(notice.size())), notice);
   EXPECT_FALSE(renderer.screen_fits());
-  EXPECT_EQ(view.ascii(1, 0, 70), std::string(70, ' '));
+  for (int r = 0; r < 20; ++r)
+    if (r != 9) {
+      EXPECT_EQ(view.ascii(r, 0, 70), std::string(70, ' ')) << "row " << r;
+    }
   EXPECT_TRUE(render(renderer, busy_image()).empty()) << "nothing drawn while too small";
 
   renderer.set_terminal_size(ROWS, COLUMNS);

@@ -337,6 +337,7 @@ size_t pc_live_bytes() { return live_bytes; }
 // ---- Standard output and exit ---------------------------------------------
 
 void pc_print_line(const char* line) { backend->print_line(line); }
+void pc_print_error_line(const char* line) { backend->print_error_line(line); }
 
 void pc_exit(int code) {
   backend->exit(code);

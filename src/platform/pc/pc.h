@@ -94,6 +94,8 @@ void pc_free(void* block);
 
 // A line to standard output, and the end of the process.
 void pc_print_line(const char* line);
+// A line to standard error, once the screen has been given back.
+void pc_print_error_line(const char* line);
 [[noreturn]] void pc_exit(int code);
 
 // ---- The model, for back ends ------------------------------------------------
@@ -127,6 +129,7 @@ struct PcBackend {
   virtual uint32_t ticks(bool idle) = 0;
   virtual void bell() = 0;
   virtual void print_line(const char* line) = 0;
+  virtual void print_error_line(const char* line) = 0;
   [[noreturn]] virtual void exit(int code) = 0;
 };
 
