@@ -75,8 +75,8 @@ TEST(TimerTicks, ReadsTheTickCount) {
 
 TEST(CreditLine, NamesTheProgramAndItsVersion) {
   EXPECT_STREQ(editor_credit_line, "bmlevel " BMLEVEL_VERSION " - Bio Menace save-slot level and difficulty editor");
-  // The build's version, as the project declares it: numbers and dots.
-  EXPECT_TRUE(std::regex_match(BMLEVEL_VERSION, std::regex("[0-9]+(\\.[0-9]+)*"))) << BMLEVEL_VERSION;
+  // The build's version, as the project gives it: numbers between dots.
+  EXPECT_TRUE(std::regex_match(BMLEVEL_VERSION, std::regex("[0-9]+(\\.[0-9]+)+"))) << BMLEVEL_VERSION;
 }
 
 // ---- editor_startup ------------------------------------------------------------------------------------

@@ -8,30 +8,23 @@
 #include <stdexcept>
 
 #include "editor/editor.h"
-#include "editor/slots.h"
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
+#include "support/game_tables.h"
 #include "windows/window.h"
 
 void reset_program(ScriptBackend& backend) {
-  if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);  // a run cut short while confirming
-  editor_slot_file = nullptr;
-  backend.install();  // also gives back every block the last run left allocated
-  video_state = VideoState{};
-  input_state = InputState{};
-  mouse_mode = 0;
-  window_system = WindowSystem{};
-  menu_tree_list = nullptr;
-  current_menu = nullptr;
-  menu_depth = 0;
-  item_depth = 0;
-  saved_cursor_row = 0;
-  saved_cursor_col = 0;
-  saved_screen = nullptr;
-  colour_text = colour_border = colour_bar = colour_hotkey = 0;
+  editor_reset_state();  // first: a slot file left open lives in the PC's heap
+  backend.install();     // also gives back every block the last run left allocated
+  vid_reset_state();
+  kbd_reset_state();
+  mouse_reset_state();
+  win_reset_state();
+  menu_reset_state();
+  editor_reset_startup_state();
 }
 
 ScopedTempDir::ScopedTempDir() : previous_(std::filesystem::current_path()) {
@@ -64,12 +57,14 @@ std::vector<uint8_t> make_save(const std::string& name, uint8_t level, uint8_t d
   bytes[49] = level;
   bytes[50] = 0;
   bytes[79] = 3;   // lives
-  bytes[81] = difficulty == 1 ? 8 : 4;  // maximum health
+  bytes[81] = game::health_for(difficulty);  // maximum health
   bytes[82] = difficulty;
   return bytes;
 }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return {};  // a folder or FIFO holds no bytes to compare
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -26,14 +26,12 @@ class TerminalBackend : public PcBackend {
   // the terminal reports the mouse).
   void install();
 
-  bool has_mouse() const { return mouse_; }
-  ColourMode colour_mode() const { return options_.colours; }
-
   // PcBackend
   void pump_input(bool block) override;
   uint32_t ticks(bool idle) override;
   void bell() override;
   void print_line(const char* line) override;
+  void print_error_line(const char* line) override;
   [[noreturn]] void exit(int code) override;
 
   // Gives the terminal back (mouse off, cursor shown, normal screen, the
@@ -41,6 +39,10 @@ class TerminalBackend : public PcBackend {
   void release();
 
  private:
+  // The steps of start: the terminal's description and settings (TERM names
+  // the type), then the capabilities the renderer and the way out use.
+  bool load_terminal(const char*& term, std::string& error);
+  void read_capabilities();
   void acquire(bool enter_screen);
   void present();
   void flush();
@@ -49,6 +51,7 @@ class TerminalBackend : public PcBackend {
   bool handle_signal(int sig);
   void suspend();
   void read_size();
+  bool screen_fits_terminal() const;
   std::string restore_sequence(bool clear_screen) const;
   int64_t now_ms() const;
   uint64_t now_us() const;
@@ -62,6 +65,10 @@ class TerminalBackend : public PcBackend {
   bool need_present_ = false;
   bool skip_next_continue_ = false;
   bool mouse_ = false;
+  // Set while the size notice stands in for the screen, and until the
+  // screen has been drawn again: keys and mouse reports are dropped, so
+  // that nothing reaches a screen the user cannot see.
+  bool input_blocked_ = false;
   RenderOptions options_;
   TerminalCodes codes_;
   std::string smcup_, rmcup_, smkx_, rmkx_, bel_, enacs_;
