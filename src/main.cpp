@@ -8,7 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
+#include "cli/mode.h"
 #include "editor/editor.h"
+#include "platform/pc/cp437.h"
 #include "platform/terminal/terminal.h"
 
 namespace {
@@ -32,9 +36,92 @@ const char help[] =
 // Terminal state lives as long as the process: the editor never returns.
 TerminalBackend terminal;
 
+// Makes `dir` the current directory; 0, or the exit code of the failure,
+// which is reported.
+int enter_directory(const std::string& dir) {
+  struct stat info {};
+  if (stat(dir.c_str(), &info) != 0) {
+    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 2;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "bmlevel: %s: not a directory\n", dir.c_str());
+    return 2;
+  }
+  if (chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 2;
+  }
+  return 0;
+}
+
+bool is_command_line_mode(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list" || arg == "--json" || arg == "--set") return true;
+  }
+  return false;
+}
+
+// --list [--json] [DIRECTORY] and --set SLOT LEVEL DIFFICULTY [DIRECTORY]:
+// no terminal is used, nothing is drawn.
+int run_command_line_mode(int argc, char** argv) {
+  bool list = false, json = false, set = false;
+  std::vector<std::string> values, operands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list") {
+      list = true;
+    } else if (arg == "--json") {
+      json = true;
+    } else if (arg == "--set") {
+      if (set || argc - i - 1 < 3) {
+        std::fputs(cli_usage_error(set ? "option '--set' given twice"
+                                       : "option '--set' needs three values: SLOT LEVEL DIFFICULTY")
+                       .c_str(),
+                   stderr);
+        return CLI_USAGE_ERROR;
+      }
+      set = true;
+      values.assign(argv + i + 1, argv + i + 4);
+      i += 3;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fputs(cli_usage_error("unrecognized option '" + arg + "'").c_str(), stderr);
+      return CLI_USAGE_ERROR;
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  std::string problem;
+  if (list && set) problem = "options '--list' and '--set' cannot be used together";
+  else if (json && !list) problem = "option '--json' goes with '--list'";
+  else if (operands.size() > 1) problem = "extra operand '" + operands[1] + "'";
+  if (!problem.empty()) {
+    std::fputs(cli_usage_error(problem).c_str(), stderr);
+    return CLI_USAGE_ERROR;
+  }
+  if (!operands.empty())
+    if (const int code = enter_directory(operands[0]); code != 0) return code;
+
+  const bool utf8 = locale_is_utf8();
+  std::string out, err;
+  int code = 0;
+  if (set) code = cli_set(values[0], values[1], values[2], utf8, out, err);
+  else if (json) code = cli_list_json(utf8, out, err);
+  else code = cli_list(utf8, out, err);
+  std::fputs(out.c_str(), stdout);
+  std::fputs(err.c_str(), stderr);
+  if (std::fflush(stdout) != 0 && code == 0) {
+    std::fprintf(stderr, "bmlevel: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (is_command_line_mode(argc, argv)) return run_command_line_mode(argc, argv);
   if (argc > 2) {
     std::fputs(usage, stderr);
     return 2;
@@ -53,19 +140,7 @@ int main(int argc, char** argv) {
       std::fputs(usage, stderr);
       return 2;
     }
-    struct stat info {};
-    if (stat(arg.c_str(), &info) != 0) {
-      std::fprintf(stderr, "bmlevel: %s: %s\n", arg.c_str(), std::strerror(errno));
-      return 2;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-      std::fprintf(stderr, "bmlevel: %s: not a directory\n", arg.c_str());
-      return 2;
-    }
-    if (chdir(arg.c_str()) != 0) {
-      std::fprintf(stderr, "bmlevel: %s: %s\n", arg.c_str(), std::strerror(errno));
-      return 2;
-    }
+    if (const int code = enter_directory(arg); code != 0) return code;
   }
 
   std::string error;

@@ -29,5 +29,36 @@ uint8_t save_level_for_letter(uint8_t letter);
 // The difficulty code of E, M or H (1, 2, 3); 0 otherwise.
 uint8_t save_difficulty_for_letter(uint8_t letter);
 SlotFile* save_open_slot(const SaveSlot& slot);  // nullptr on failure
-void save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);
-void save_close_slot(SlotFile* file);
+// Whether all four bytes were written; the editor does not look.
+bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);
+// Whether the writes reached the disk and the file closed cleanly.
+bool save_close_slot(SlotFile* file);
+
+// The names a list line shows for a level byte and a difficulty byte, also
+// for bytes outside the tables.
+const char* save_level_name(uint8_t level);
+const char* save_difficulty_name(uint8_t difficulty);
+
+// The raw fields a list line is made from.
+struct SlotFields {
+  char save_name[26];
+  uint8_t level;
+  uint8_t difficulty;
+};
+
+// Why the last slot file that could not be opened failed: an errno value,
+// or SAVE_NOT_REGULAR for a path that is a folder, FIFO or device.
+constexpr int SAVE_NOT_REGULAR = -1;
+extern int save_open_error;
+// The reason as a diagnostic line gives it ("Permission denied", "No such
+// file or directory (the slot is empty)", "not a regular file").
+const char* save_error_text(int error);
+
+// The file name of slot n: "SAVEGAM3.BM1" for slot 3.
+void save_file_name(int n, char (&name)[13]);
+
+// Reads slot n as the scan does, through a handle opened for reading only,
+// so that a save the user may not change still lists. Fills `slot` (file
+// name, save name and list line, or "EMPTY") and `fields`; returns 0 when
+// the slot has a file, else why it has none (as save_open_error).
+int save_read_slot(int n, SaveSlot& slot, SlotFields& fields);
