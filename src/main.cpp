@@ -17,21 +17,45 @@
 
 namespace {
 
-const char usage[] = "usage: bmlevel [DIRECTORY] | --help | --version\n";
+const char usage[] =
+    "usage: bmlevel [DIRECTORY] | --list [--json] [DIRECTORY] | --set SLOT LEVEL DIFFICULTY [DIRECTORY]"
+    " | --help | --version\n";
 
 const char help[] =
     "usage: bmlevel [DIRECTORY]\n"
+    "       bmlevel --list [--json] [DIRECTORY]\n"
+    "       bmlevel --set SLOT LEVEL DIFFICULTY [DIRECTORY]\n"
     "\n"
     "Changes the level and difficulty of the Bio Menace saved games SAVEGAM0.BM1\n"
     "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n"
     "\n"
+    "Without an option it takes the whole terminal: the list of saves, then the\n"
+    "level, the difficulty and a confirmation.\n"
     "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
     "letter shown in an item chooses it at once; Escape goes back (and leaves\n"
     "from the list of saves); Ctrl-C leaves at any time. A left click chooses\n"
     "an item, a right click goes back.\n"
     "\n"
+    "From the command line, without a terminal:\n"
+    "  --list     print the six slots, one a line, as the list of saves shows them\n"
+    "  --json     with --list: print them as a JSON array instead\n"
+    "  --set SLOT LEVEL DIFFICULTY\n"
+    "             change slot SLOT (0 to 5) as a confirmed change does: LEVEL is\n"
+    "             a letter A to R or a level's name (\"secret level 3\"),\n"
+    "             DIFFICULTY is E, M, H, Easy, Medium or Hard, in any case;\n"
+    "             prints the slot's line before and after the change\n"
+    "\n"
     "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  bmlevel ~/dosbox/biomenace\n"
+    "  bmlevel --list ~/dosbox/biomenace\n"
+    "  bmlevel --set 0 D hard\n"
+    "  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n"
+    "\n"
+    "Exit status: 0 when done; 1 when a slot is empty or its file cannot be\n"
+    "changed; 2 for a wrong command line.\n";
 
 // Terminal state lives as long as the process: the editor never returns.
 TerminalBackend terminal;
