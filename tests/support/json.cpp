@@ -62,7 +62,8 @@ class Reader {
       skip_space();
       JsonValue member;
       if (!parse_value(member, depth + 1)) return false;
-      v.members.emplace_back(std::move(key), std::move(member));
+      v.names.push_back(std::move(key));
+      v.values.push_back(std::move(member));
       skip_space();
       if (peek() == ',') {
         ++pos_;
@@ -232,15 +233,9 @@ class Reader {
 }  // namespace
 
 const JsonValue* JsonValue::find(const std::string& key) const {
-  for (const auto& [name, value] : members)
-    if (name == key) return &value;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == key) return &values[i];
   return nullptr;
-}
-
-std::vector<std::string> JsonValue::keys() const {
-  std::vector<std::string> names;
-  for (const auto& member : members) names.push_back(member.first);
-  return names;
 }
 
 bool parse_json(const std::string& text, JsonValue& value, std::string& error) {

@@ -2,7 +2,6 @@
 // prints as JSON and check its values rather than its bytes.
 #pragma once
 #include <string>
-#include <utility>
 #include <vector>
 
 struct JsonValue {
@@ -11,13 +10,15 @@ struct JsonValue {
   bool boolean = false;
   double number = 0;
   std::string text;                                       // a string, in UTF-8
-  std::vector<JsonValue> items;                           // an array
-  std::vector<std::pair<std::string, JsonValue>> members;  // an object, in order
+  std::vector<JsonValue> items;  // an array
+  // An object's members in order: names[i] names values[i].
+  std::vector<std::string> names;
+  std::vector<JsonValue> values;
 
   bool is_null() const { return kind == Kind::Null; }
   // The member named `key`, or nullptr.
   const JsonValue* find(const std::string& key) const;
-  std::vector<std::string> keys() const;
+  const std::vector<std::string>& keys() const { return names; }
 };
 
 // Parses one whole JSON text (RFC 8259): nothing but white space around the
