@@ -127,6 +127,8 @@ void read_slot_fields(int fd, const char* name, SaveSlot& slot, SlotFields& fiel
 
 int save_open_error = 0;
 
+void save_reset_state() { save_open_error = 0; }
+
 void save_file_name(int n, char (&name)[13]) { std::snprintf(name, sizeof name, "SAVEGAM%d.BM1", n); }
 
 const char* save_level_name(uint8_t level) { return level < 24 ? level_names[level] : "No Such Level"; }

@@ -50,6 +50,7 @@ struct SlotFields {
 // or SAVE_NOT_REGULAR for a path that is a folder, FIFO or device.
 constexpr int SAVE_NOT_REGULAR = -1;
 extern int save_open_error;
+void save_reset_state();  // save_open_error back to its load value
 // The reason as a diagnostic line gives it ("Permission denied", "No such
 // file or directory (the slot is empty)", "not a regular file").
 const char* save_error_text(int error);
