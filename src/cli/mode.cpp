@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/args.h"
 #include "editor/slots.h"
 #include "platform/pc/cp437.h"
 
@@ -112,8 +113,11 @@ std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, boo
   return s + "}";
 }
 
-void file_error(const char* file, const std::string& reason, std::string& err) {
-  err += std::string(PROGRAM) + ": " + file + ": " + reason + "\n";
+// "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
+void slot_problem(int n, int problem, std::string& err) {
+  char text[160];
+  save_describe_problem(n, problem, text, sizeof text);
+  err += std::string(PROGRAM) + ": " + text + "\n";
 }
 
 // The level menu's labels, three a line.
@@ -171,7 +175,7 @@ uint8_t cli_parse_difficulty(const std::string& text) {
 }
 
 std::string cli_usage_error(const std::string& message) {
-  return std::string(PROGRAM) + ": " + message + "\nTry '" + PROGRAM + " --help' for more information.\n";
+  return std::string(PROGRAM) + ": " + message + "\n" + cli_try_help + "\n";
 }
 
 int cli_list(bool utf8, std::string& out, std::string&) {
@@ -221,17 +225,15 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
 
   SaveSlot slot{};
   SlotFields fields{};
-  char file_name[13];
-  save_file_name(n, file_name);
-  if (const int error = save_read_slot(n, slot, fields); error != 0) {
-    file_error(file_name, save_error_text(error), err);
+  if (const int problem = save_read_slot(n, slot, fields); problem != 0) {
+    slot_problem(n, problem, err);
     return CLI_FILE_ERROR;
   }
   const std::string before = shown_line(slot.list_line, utf8);
 
   SlotFile* file = save_open_slot(slot);
   if (file == nullptr) {
-    file_error(file_name, save_error_text(save_open_error), err);
+    slot_problem(n, save_open_problem(), err);
     return CLI_FILE_ERROR;
   }
   bool written = false;
@@ -247,10 +249,10 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
   save_read_slot(n, slot, fields);
   out += before + "\n" + shown_line(slot.list_line, utf8) + "\n";
   if (!written) {
-    file_error(file_name,
-               std::string("the change was not written in full: ") +
-                   (write_error != 0 ? std::strerror(write_error) : "write failed"),
-               err);
+    char file_name[13];
+    save_file_name(n, file_name);
+    err += std::string(PROGRAM) + ": " + file_name + ": the change was not written in full: " +
+           (write_error != 0 ? std::strerror(write_error) : "write failed") + "\n";
     return CLI_FILE_ERROR;
   }
   return CLI_OK;

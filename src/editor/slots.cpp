@@ -55,22 +55,28 @@ constexpr uint8_t levels_by_letter[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22,
 
 enum class Opened { Regular, Missing, NotRegular };
 
+// Why each slot of the last scan is EMPTY (or stopped the scan), and why the
+// last open for a patch failed.
+int scan_problems[SLOT_COUNT] = {};
+int open_problem = 0;
+
 // Opens `name` with `access` (O_RDONLY or O_RDWR), never creating or
 // truncating it. Only a regular file counts: a folder, FIFO or device is
 // closed again at once, and opening one never waits, since the open is made
 // without blocking and blocking is turned back on only for a regular file.
-// A failure is recorded in save_open_error.
-Opened open_regular(const char* name, int access, int& fd) {
+// `problem` says why a file could not be had.
+Opened open_regular(const char* name, int access, int& fd, int& problem) {
+  problem = 0;
   fd = open(name, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    save_open_error = errno;
+    problem = errno;
     return Opened::Missing;
   }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     fd = -1;
-    save_open_error = SAVE_NOT_REGULAR;
+    problem = SAVE_NOT_REGULAR;
     return Opened::NotRegular;
   }
   const int flags = fcntl(fd, F_GETFL);
@@ -125,33 +131,27 @@ void read_slot_fields(int fd, const char* name, SaveSlot& slot, SlotFields& fiel
 
 }  // namespace
 
-int save_open_error = 0;
-
-void save_reset_state() { save_open_error = 0; }
-
 void save_file_name(int n, char (&name)[13]) { std::snprintf(name, sizeof name, "SAVEGAM%d.BM1", n); }
 
 const char* save_level_name(uint8_t level) { return level < 24 ? level_names[level] : "No Such Level"; }
 const char* save_difficulty_name(uint8_t code) { return code < 4 ? difficulty_names[code] : difficulty_names[0]; }
 
-const char* save_error_text(int error) {
-  if (error == SAVE_NOT_REGULAR) return "not a regular file";
-  if (error == ENOENT) return "No such file or directory (the slot is empty)";
-  return std::strerror(error);
-}
-
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
-  for (int n = 0; n < SLOT_COUNT; ++n) mark_empty(slots[n]);
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    scan_problems[n] = 0;
+    mark_empty(slots[n]);
+  }
   for (int n = 0; n < SLOT_COUNT; ++n) {
     char name[13];
     save_file_name(n, name);
 
     int fd = -1;
-    if (open_regular(name, O_RDONLY, fd) != Opened::Regular) continue;  // absent: stays EMPTY
+    int& problem = scan_problems[n];
+    if (open_regular(name, O_RDONLY, fd, problem) != Opened::Regular) continue;  // absent: stays EMPTY
     close(fd);
     // The slot is read through an update handle, so that a slot the editor
     // could not patch is found at once.
-    switch (open_regular(name, O_RDWR, fd)) {
+    switch (open_regular(name, O_RDWR, fd, problem)) {
       case Opened::Regular: break;
       case Opened::Missing: return static_cast<int16_t>(n);
       case Opened::NotRegular: continue;  // replaced since the test: absent
@@ -169,8 +169,8 @@ int save_read_slot(int n, SaveSlot& slot, SlotFields& fields) {
   if (n < 0 || n >= SLOT_COUNT) return ENOENT;
   char name[13];
   save_file_name(n, name);
-  int fd = -1;
-  if (open_regular(name, O_RDONLY, fd) != Opened::Regular) return save_open_error;
+  int fd = -1, problem = 0;
+  if (open_regular(name, O_RDONLY, fd, problem) != Opened::Regular) return problem;
   read_slot_fields(fd, name, slot, fields);
   close(fd);
   return 0;
@@ -192,15 +192,15 @@ uint8_t save_difficulty_for_letter(uint8_t letter) {
 
 SlotFile* save_open_slot(const SaveSlot& slot) {
   const char* name = slot.file_name;
-  if (std::memchr(name, '\0', sizeof slot.file_name) == nullptr || std::strcmp(name, EMPTY_SLOT) == 0) {
-    save_open_error = ENOENT;  // no file to open
-    return nullptr;
-  }
+  open_problem = EINVAL;
+  if (std::memchr(name, '\0', sizeof slot.file_name) == nullptr) return nullptr;
+  open_problem = ENOENT;
+  if (std::strcmp(name, EMPTY_SLOT) == 0) return nullptr;  // no file to open
   int fd = -1;
-  if (open_regular(name, O_RDWR, fd) != Opened::Regular) return nullptr;
+  if (open_regular(name, O_RDWR, fd, open_problem) != Opened::Regular) return nullptr;
   auto* file = static_cast<SlotFile*>(pc_alloc(sizeof(SlotFile)));
   if (file == nullptr) {
-    save_open_error = ENOMEM;
+    open_problem = ENOMEM;
     close(fd);
     return nullptr;
   }
@@ -227,4 +227,18 @@ bool save_close_slot(SlotFile* file) {
   const bool closed = close(file->fd) == 0;
   pc_free(file);
   return synced && closed;
+}
+
+int save_scan_problem(int slot) { return slot >= 0 && slot < SLOT_COUNT ? scan_problems[slot] : 0; }
+
+int save_open_problem() { return open_problem; }
+
+void save_reset_state() {
+  for (int& problem : scan_problems) problem = 0;
+  open_problem = 0;
+}
+
+void save_describe_problem(int slot, int problem, char* text, size_t size) {
+  const char* reason = problem == SAVE_NOT_REGULAR ? "not a regular file" : std::strerror(problem);
+  std::snprintf(text, size, "SAVEGAM%d.BM1: %s%s", slot, reason, problem == ENOENT ? " (the slot is empty)" : "");
 }

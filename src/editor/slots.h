@@ -2,6 +2,7 @@
 // them, the four bytes a patch writes, and the game's level and difficulty
 // names.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int SLOT_COUNT = 6;
@@ -34,10 +35,27 @@ bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);
 // Whether the writes reached the disk and the file closed cleanly.
 bool save_close_slot(SlotFile* file);
 
+// Why a slot file could not be used: an errno value, or SAVE_NOT_REGULAR
+// for a path that is there but is no regular file; 0 when nothing failed.
+constexpr int SAVE_NOT_REGULAR = -1;
+// What the last scan found for a slot: 0 when it listed the slot's file,
+// else why the slot is EMPTY, or why the scan stopped at it.
+int save_scan_problem(int slot);
+// Why the last save_open_slot gave none.
+int save_open_problem();
+void save_reset_state();  // no problem noted, as at load
+// The slot's file name and the reason, as a diagnostic says them:
+// "SAVEGAM3.BM1: Permission denied", "SAVEGAM1.BM1: No such file or
+// directory (the slot is empty)", "SAVEGAM2.BM1: not a regular file".
+void save_describe_problem(int slot, int problem, char* text, size_t size);
+
 // The names a list line shows for a level byte and a difficulty byte, also
 // for bytes outside the tables.
 const char* save_level_name(uint8_t level);
 const char* save_difficulty_name(uint8_t difficulty);
+
+// The file name of slot n: "SAVEGAM3.BM1" for slot 3.
+void save_file_name(int n, char (&name)[13]);
 
 // The raw fields a list line is made from.
 struct SlotFields {
@@ -46,20 +64,8 @@ struct SlotFields {
   uint8_t difficulty;
 };
 
-// Why the last slot file that could not be opened failed: an errno value,
-// or SAVE_NOT_REGULAR for a path that is a folder, FIFO or device.
-constexpr int SAVE_NOT_REGULAR = -1;
-extern int save_open_error;
-void save_reset_state();  // save_open_error back to its load value
-// The reason as a diagnostic line gives it ("Permission denied", "No such
-// file or directory (the slot is empty)", "not a regular file").
-const char* save_error_text(int error);
-
-// The file name of slot n: "SAVEGAM3.BM1" for slot 3.
-void save_file_name(int n, char (&name)[13]);
-
 // Reads slot n as the scan does, through a handle opened for reading only,
 // so that a save the user may not change still lists. Fills `slot` (file
 // name, save name and list line, or "EMPTY") and `fields`; returns 0 when
-// the slot has a file, else why it has none (as save_open_error).
+// the slot has a file, else why it has none (a problem as above).
 int save_read_slot(int n, SaveSlot& slot, SlotFields& fields);

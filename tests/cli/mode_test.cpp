@@ -20,6 +20,7 @@
 #include "editor/slots.h"
 #include "platform/pc/cp437.h"
 #include "support/child.h"
+#include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
 
@@ -69,15 +70,6 @@ std::string as_text(const std::string& bytes, bool utf8) {
   std::string s;
   for (char c : bytes) cp437_append_text(static_cast<uint8_t>(c), utf8, s);
   return s;
-}
-
-Bytes patched(Bytes bytes, uint8_t level, uint8_t difficulty) {
-  if (bytes.size() < 83) bytes.resize(83, 0);
-  bytes[49] = level;
-  bytes[79] = 9;
-  bytes[81] = difficulty == 1 ? 8 : 4;
-  bytes[82] = difficulty;
-  return bytes;
 }
 
 struct Output {
@@ -298,21 +290,18 @@ TEST_F(CliTest, JsonOfAnEmptySlotIsExactlyThreeMembers) {
 // The letter and the name of every level byte, as the level menu and the
 // list show them.
 TEST_F(CliTest, JsonGivesEveryLevelItsLetterAndName) {
-  const std::map<int, char> letters = {{0, 'A'},  {1, 'B'},  {2, 'C'},  {20, 'D'}, {3, 'E'},  {4, 'F'},
-                                       {5, 'G'},  {21, 'H'}, {6, 'I'},  {7, 'J'},  {8, 'K'},  {22, 'L'},
-                                       {9, 'M'},  {10, 'N'}, {23, 'O'}, {11, 'P'}, {12, 'Q'}, {13, 'R'}};
   for (int level = 0; level < 256; ++level) {
     write_file(slot_file_name(0), make_save("L", static_cast<uint8_t>(level), 2));
     const JsonValue array = parsed(list_json(true).out);
     ASSERT_EQ(array.items.size(), 6u);
     const JsonValue& slot = array.items[0];
     const std::string what = "level " + std::to_string(level);
-    const auto letter = letters.find(level);
-    expect_optional_string(slot.find("letter"), letter == letters.end() ? std::nullopt
-                                                                         : std::optional<std::string>(std::string(1, letter->second)),
-                           what);
-    const std::string name = level < 24 ? level_names[level] : "No Such Level";
-    expect_string(slot.find("level_name"), name, what);
+    std::optional<std::string> letter;
+    for (const game::LevelChoice& choice : game::level_choices)
+      if (choice.number == level) letter = std::string(1, choice.letter);
+    expect_optional_string(slot.find("letter"), letter, what);
+    expect_string(slot.find("level_name"), level < 24 ? game::level_names[static_cast<size_t>(level)] : "No Such Level",
+                  what);
   }
 }
 
@@ -348,7 +337,7 @@ TEST_P(SetTest, WritesWhatYesWritesOrNothing) {
   EXPECT_EQ(o.err, "");
   const int n = c.slot[0] - '0';
   auto expected = before;
-  expected[static_cast<size_t>(n)] = file_state(patched(read_before[static_cast<size_t>(n)], c.level_byte, c.difficulty_byte));
+  expected[static_cast<size_t>(n)] = file_state(game::patched(read_before[static_cast<size_t>(n)], c.level_byte, c.difficulty_byte));
   EXPECT_EQ(files(), expected);
   // The line as it was and as it is now, as the next slot menu shows it.
   const std::vector<std::string> rows = slot_menu_rows(true);
@@ -397,8 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, UsageErrorsListTheValidChoices) {
   const std::string level = set("0", "Z", "E").err;
-  for (const char* label : level_menu_labels) {
-    std::string name = label;
+  for (const game::LevelChoice& choice : game::level_choices) {
+    std::string name = choice.label;
     while (name.back() == ' ') name.pop_back();
     if (name[0] == 'X') EXPECT_EQ(level.find(name), std::string::npos) << "X is no level";
     else EXPECT_NE(level.find(name), std::string::npos) << name << "\n" << level;
@@ -427,7 +416,7 @@ TEST_F(CliTest, SetTwiceLeavesTheSecondChoice) {
   const Output o = set("0", "Asteroids", "E");
   EXPECT_EQ(o.code, 0);
   auto expected = middle;
-  expected[0] = patched(middle[0], 13, 1);
+  expected[0] = game::patched(middle[0], 13, 1);
   EXPECT_EQ(slot_files(), expected);
   EXPECT_EQ(lines_of(o.out).at(0), "SAVEGAM0.BM1 - Snake Logan               - Secret Level 1 - Hard");
   EXPECT_EQ(lines_of(o.out).at(1), "SAVEGAM0.BM1 - Snake Logan               - Asteroids      - Easy");
@@ -439,7 +428,7 @@ TEST_F(CliTest, SetOnAShortFileExtendsItAsThePatchDoes) {
   write_file(slot_file_name(0), cut);
   const Output o = set("0", "C", "M");
   EXPECT_EQ(o.code, 0) << report(o);
-  EXPECT_EQ(read_file(slot_file_name(0)), patched(cut, 2, 2));
+  EXPECT_EQ(read_file(slot_file_name(0)), game::patched(cut, 2, 2));
 }
 
 struct NotASaveCase {
@@ -562,9 +551,10 @@ TEST(CliValues, SlotsAreTheSixDigits) {
 }
 
 TEST(CliValues, LevelsByLetterOrByNameInAnyCase) {
-  for (char letter = 'A'; letter <= 'R'; ++letter) {
-    const std::string label = level_menu_labels[letter - 'A'];
-    std::string name = label.substr(3);
+  for (const game::LevelChoice& choice : game::level_choices) {
+    if (choice.number == game::NO_LEVEL) continue;
+    const char letter = choice.letter;
+    std::string name = std::string(choice.label).substr(3);
     while (name.back() == ' ') name.pop_back();
     std::string lower = name, upper = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
 
@@ -23,8 +24,8 @@ const char TRY_HELP[] = "Try 'bmlevel --help' for more information.\n";
 // The folder of every case: three saves, one with bytes above 127 and a
 // control byte in its name; slots 1, 4 and 5 empty.
 std::string row(int slot, const std::string& name, size_t characters, const std::string& level, const std::string& mode) {
-  return slot_file_name(slot) + " - " + name + std::string(25 - characters, ' ') + " - " + level +
-         std::string(14 - level.size(), ' ') + " - " + mode + "\n";
+  return slot_file_name(slot) + " - " + name + std::string(25 - characters, ' ') + " - " + game::padded(level, 14) +
+         " - " + mode + "\n";
 }
 const std::string SAVE0 = row(0, "Snake Logan", 11, "Down Town", "Easy");
 const std::string SAVE2_UTF8 = row(2, "Caf\u00E9 \u2190 na\u00EFve", 12, "The Caves", "Medium");
@@ -32,14 +33,6 @@ const std::string SAVE2_ASCII = row(2, "Cafe < naive", 12, "The Caves", "Medium"
 const std::string SAVE3 = row(3, "Exactly twenty-five chars", 25, "Secret Level 1", "Hard");
 const std::string LIST_UTF8 = SAVE0 + "EMPTY\n" + SAVE2_UTF8 + SAVE3 + "EMPTY\nEMPTY\n";
 const std::string LIST_ASCII = SAVE0 + "EMPTY\n" + SAVE2_ASCII + SAVE3 + "EMPTY\nEMPTY\n";
-
-Bytes patched(Bytes bytes, uint8_t level, uint8_t difficulty) {
-  bytes[49] = level;
-  bytes[79] = 9;
-  bytes[81] = difficulty == 1 ? 8 : 4;
-  bytes[82] = difficulty;
-  return bytes;
-}
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -106,7 +99,7 @@ TEST_P(CommandLineArguments, PrintExitAndTouchOnlyWhatTheyShould) {
   auto expected = before_;
   if (c.patched_slot >= 0) {
     auto& bytes = expected[static_cast<size_t>(c.patched_slot)];
-    bytes = patched(bytes, c.level, c.difficulty);
+    bytes = game::patched(bytes, c.level, c.difficulty);
   }
   EXPECT_EQ(files(), expected);
 }
@@ -244,7 +237,7 @@ TEST_F(CommandLine, OnATerminalNothingIsDrawnAndTheTerminalStaysAsItWas) {
     }
   }
   auto expected = before_;
-  expected[0] = patched(expected[0], 1, 2);
+  expected[0] = game::patched(expected[0], 1, 2);
   EXPECT_EQ(files(), expected);
 }
 
