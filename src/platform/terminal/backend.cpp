@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/pc/cp437.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminfo.h"
 
@@ -83,18 +84,6 @@ extern "C" void crash_signal(int sig, siginfo_t* info, void*) {
 
 void release_at_exit() {
   if (exit_instance != nullptr) exit_instance->release();
-}
-
-bool locale_is_utf8() {
-  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) continue;
-    std::string v = value;
-    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-  }
-  return false;
 }
 
 bool env_is(const char* name, const char* a, const char* b) {
@@ -216,8 +205,12 @@ std::string TerminalBackend::restore_sequence(bool clear_screen) const {
   if (!codes_.rmacs.empty()) s += codes_.rmacs;
   s += "\x1b[0m";
   s += codes_.cnorm;
-  if (rmcup_.empty() && clear_screen) s += codes_.clear;  // no screen of its own to leave
-  else if (rmcup_.empty()) s += ti_expand(codes_.cup, term_rows_ - 1, 0);
+  // The screen of our own is blanked before it is left: a terminal whose
+  // size changed meanwhile may carry its cells over to the user's screen
+  // (tmux moves the cells past the saved screen's width into that screen's
+  // history, then back onto it). Without one, the user's screen is ours.
+  if (!rmcup_.empty() || clear_screen) s += codes_.clear;
+  else s += ti_expand(codes_.cup, term_rows_ - 1, 0);
   s += rmkx_;
   s += rmcup_;
   return s;
