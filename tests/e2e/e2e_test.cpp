@@ -406,6 +406,20 @@ TEST_F(EndToEnd, LinuxConsoleInTheCLocale) {
   expect_clean_end(*s);
 }
 
+// The vt100 entry asks for delays after its codes ("$<5>"); a terminal of
+// today needs none, and one sent as it stands shows as text.
+TEST_F(EndToEnd, PaddingOfAnOldTerminalTypeIsNeverShown) {
+  SessionOptions options;
+  options.env["TERM"] = "vt100";
+  auto s = start(options);
+  wait_slot_menu(*s);
+  EXPECT_EQ(s->view().char_at(0, 0), U'\u2553') << screen(*s);
+  EXPECT_EQ(s->view().char_at(24, 79), U'\u255C') << screen(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  EXPECT_EQ(s->output().find("$<"), std::string::npos);
+}
+
 TEST_F(EndToEnd, SaveNameBytesNeverReachTheTerminalRaw) {
   const std::string name = std::string("A\x1b[2J\x07\r\n") + "B\x9b\xe9\x01Z";
   write_file(dir_.path() / "SAVEGAM1.BM1", make_save(name, 2, 1, 9));

@@ -3,6 +3,48 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cctype>
+
+namespace {
+
+// The length of the delay "$<" digits ["." digit] ["*"] ["/"] ">" that
+// starts at code[at], or 0 when none does.
+size_t padding_length(const std::string& code, size_t at) {
+  if (code.compare(at, 2, "$<") != 0) return 0;
+  size_t i = at + 2;
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < code.size() && std::isdigit(static_cast<unsigned char>(code[i]))) ++i;
+    return i > from;
+  };
+  const bool whole = digits();
+  bool fraction = false;
+  if (i < code.size() && code[i] == '.') {
+    ++i;
+    fraction = digits();
+  }
+  if (!whole && !fraction) return 0;
+  if (i < code.size() && code[i] == '*') ++i;
+  if (i < code.size() && code[i] == '/') ++i;
+  if (i >= code.size() || code[i] != '>') return 0;
+  return i + 1 - at;
+}
+
+}  // namespace
+
+std::string ti_strip_padding(std::string code) {
+  size_t kept = 0;
+  for (size_t i = 0; i < code.size();) {
+    if (const size_t skip = padding_length(code, i); skip != 0) {
+      i += skip;
+      continue;
+    }
+    code[kept++] = code[i++];
+  }
+  code.resize(kept);
+  return code;
+}
+
 bool ti_load(const char* term, int fd, std::string& error) {
   int status = 0;
   if (setupterm(term, fd, &status) == OK) return true;
@@ -15,7 +57,7 @@ bool ti_load(const char* term, int fd, std::string& error) {
 std::string ti_string(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
+  return ti_strip_padding(value);
 }
 
 int ti_number(const char* name) {
@@ -28,5 +70,5 @@ bool ti_flag(const char* name) { return tigetflag(name) > 0; }
 std::string ti_expand(const std::string& pattern, int p1, int p2) {
   if (pattern.empty()) return {};
   const char* value = tiparm(pattern.c_str(), p1, p2);
-  return value != nullptr ? value : std::string();
+  return value != nullptr ? ti_strip_padding(value) : std::string();
 }
