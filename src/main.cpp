@@ -52,7 +52,8 @@ const char help[] =
     "  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n"
     "\n"
     "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
-    "empty or its file cannot be changed, 2 for a wrong command line.\n";
+    "empty or its file cannot be changed, 2 for a wrong command line or a\n"
+    "DIRECTORY that cannot be entered.\n";
 
 // The version, then who holds the copyright and the license, as GNU tools print them.
 const char version[] =
