@@ -83,6 +83,20 @@ bool enter_directory(const std::string& dir) {
   return true;
 }
 
+// Whether what was printed reached standard output; when not (a full disk,
+// a closed pipe), standard error says why.
+bool flushed_stdout() {
+  if (std::fflush(stdout) == 0) return true;
+  std::fprintf(stderr, "bmlevel: standard output: %s\n", std::strerror(errno));
+  return false;
+}
+
+// The help or the version text: 0 when it was written, 1 when it could not be.
+int print_text(const char* text) {
+  std::fputs(text, stdout);
+  return flushed_stdout() ? 0 : 1;
+}
+
 // --list, --list --json or --set, in the current directory: nothing is
 // drawn and the terminal is never touched.
 int run_command_line_mode(const CliArgs& args) {
@@ -94,11 +108,11 @@ int run_command_line_mode(const CliArgs& args) {
   else code = cli_list(utf8, out, err);
   std::fputs(out.c_str(), stdout);
   std::fputs(err.c_str(), stderr);
-  if (std::fflush(stdout) != 0 && code == CLI_OK) {
-    std::fprintf(stderr, "bmlevel: standard output: %s\n", std::strerror(errno));
-    return CLI_FILE_ERROR;
+  if (code != CLI_OK) {
+    std::fflush(stdout);  // the error said is the one that counts
+    return code;
   }
-  return code;
+  return flushed_stdout() ? CLI_OK : CLI_FILE_ERROR;
 }
 
 }  // namespace
@@ -107,11 +121,9 @@ int main(int argc, char** argv) {
   const CliArgs args = cli_parse(argc, argv);
   switch (args.mode) {
     case CliMode::Help:
-      std::fputs(help, stdout);
-      return 0;
+      return print_text(help);
     case CliMode::Version:
-      std::fputs(version, stdout);
-      return 0;
+      return print_text(version);
     case CliMode::UsageError:
       std::fprintf(stderr, "bmlevel: %s\n%s\n", args.error.c_str(), cli_try_help);
       return 2;

@@ -203,9 +203,13 @@ TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
   PlainOptions options;
   options.directory = dir_.path().string();
   options.stdout_path = "/dev/full";
-  const PlainRun r = run_without_terminal({"--list"}, options);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "bmlevel: standard output: No space left on device\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list"}, {"--list", "--json"},
+                                                {"--help"}, {"-h"}, {"--version"}, {"-V"}}) {
+    SCOPED_TRACE(args.back());
+    const PlainRun r = run_without_terminal(args, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "bmlevel: standard output: No space left on device\n");
+  }
 }
 
 TEST_F(CommandLine, OnATerminalNothingIsDrawnAndTheTerminalStaysAsItWas) {
