@@ -1,5 +1,6 @@
-// The program's entry: the command line, then the terminal back end, then
-// the editor, which ends the process itself.
+// The program's entry: the command line, then the back end of this system
+// (the terminal, or the Windows console), then the editor, which ends the
+// process itself.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,13 @@
 #include <string>
 
 #include "editor/editor.h"
+#if defined(_WIN32)
+#include "platform/console/console.h"
+using Backend = ConsoleBackend;
+#else
 #include "platform/terminal/terminal.h"
+using Backend = TerminalBackend;
+#endif
 
 namespace {
 
@@ -29,8 +36,8 @@ const char help[] =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
 
-// Terminal state lives as long as the process: the editor never returns.
-TerminalBackend terminal;
+// The back end's state lives as long as the process: the editor never returns.
+Backend terminal;
 
 }  // namespace
 
