@@ -319,7 +319,7 @@ bool ConsoleBackend::drain(uint32_t timeout_ms) {
       case MOUSE_EVENT: {
         if (!pc_state.mouse.installed) break;
         for (const ConsoleMouseEvent& e :
-             console_mouse_events(mouse_record(record.Event.MouseEvent), mouse_held_, layout_, rows, columns)) {
+             console_mouse_events(mouse_record(record.Event.MouseEvent), mouse_buttons_, layout_, rows, columns)) {
           if (e.kind == ConsoleMouseEvent::Kind::Move) {
             if (pc_state.mouse.y / 8 == e.row && pc_state.mouse.x / 8 == e.column) continue;
             pc_feed_mouse_move(e.row, e.column);

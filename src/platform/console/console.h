@@ -51,7 +51,7 @@ class ConsoleBackend : public PcBackend {
   bool input_ended_ = false;  // the console is gone: no more input will come
   bool need_full_ = true;     // the buffer's contents are unknown: repaint all
   bool need_present_ = false;
-  uint32_t mouse_held_ = 0;
+  ConsoleMouseButtons mouse_buttons_;
   ConsoleLayout layout_;
   std::vector<ScreenCell> shown_;  // the screen as last written
   std::vector<ScreenCell> image_;

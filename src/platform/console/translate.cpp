@@ -106,15 +106,17 @@ uint16_t console_key_repeats(const ConsoleKeyRecord& r) {
   return std::clamp<uint16_t>(r.repeat_count, 1, CONSOLE_MAX_REPEAT);
 }
 
-std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& r, uint32_t& held,
+std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& r, ConsoleMouseButtons& buttons,
                                                     const ConsoleLayout& layout, int screen_rows,
                                                     int screen_cols) {
   std::vector<ConsoleMouseEvent> events;
   if ((r.flags & (CONSOLE_MOUSE_WHEELED | CONSOLE_MOUSE_HWHEELED)) != 0) return events;
-  const uint32_t now = r.buttons & (CONSOLE_LEFT_BUTTON | CONSOLE_RIGHT_BUTTON);
-  const uint32_t before = held;
-  held = now;
-  if (!layout.fits || screen_rows <= 0 || screen_cols <= 0) return events;
+  const uint32_t down = r.buttons & (CONSOLE_LEFT_BUTTON | CONSOLE_RIGHT_BUTTON);
+  buttons.ignored &= down;  // released: counts again from its next press
+  if (!layout.fits || screen_rows <= 0 || screen_cols <= 0) {
+    buttons.ignored |= down & ~buttons.held;
+    return events;
+  }
   ConsoleMouseEvent e;
   e.row = static_cast<uint16_t>(std::clamp(r.y - layout.origin_row, 0, screen_rows - 1));
   e.column = static_cast<uint16_t>(std::clamp(r.x - layout.origin_col, 0, screen_cols - 1));
@@ -122,8 +124,11 @@ std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& r,
   events.push_back(e);
   constexpr uint32_t bits[2] = {CONSOLE_LEFT_BUTTON, CONSOLE_RIGHT_BUTTON};
   for (int button = 0; button < 2; ++button) {
-    const bool was = (before & bits[button]) != 0, is = (now & bits[button]) != 0;
+    const uint32_t bit = bits[button];
+    if ((buttons.ignored & bit) != 0) continue;
+    const bool was = (buttons.held & bit) != 0, is = (down & bit) != 0;
     if (was == is) continue;
+    buttons.held ^= bit;
     e.kind = is ? ConsoleMouseEvent::Kind::Press : ConsoleMouseEvent::Kind::Release;
     e.button = button;
     events.push_back(e);

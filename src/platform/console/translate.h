@@ -75,11 +75,19 @@ struct ConsoleLayout {
   int window_top = 0, window_left = 0;  // buffer cell of the window's top-left corner
 };
 
-// The events a mouse record makes, given the buttons held before it (updated
-// to those held after). A position beside the screen counts as on its nearest
-// edge; the wheel and a window too small give nothing, but the buttons held
-// are still followed so that no release is lost or made up later.
-std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& record, uint32_t& held,
+// The buttons as the PC's driver was told of them, and those pressed while
+// the screen could not be seen, which count only once released.
+struct ConsoleMouseButtons {
+  uint32_t held = 0;
+  uint32_t ignored = 0;
+};
+
+// The events a mouse record makes, with the buttons before it (updated to
+// those after). A position beside the screen counts as on its nearest edge.
+// The wheel gives nothing, and so does a window too small for the screen:
+// a press made then is ignored until its release, and a release then waits
+// until the screen shows, so that no click starts or ends unseen.
+std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& record, ConsoleMouseButtons& buttons,
                                                     const ConsoleLayout& layout, int screen_rows,
                                                     int screen_cols);
 
