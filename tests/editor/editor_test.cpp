@@ -301,6 +301,7 @@ TEST_F(EditorTest, EmptySlotGoesThroughBothMenusThenErrorTwoEndsTheProgram) {
   }
 }
 
+#if !defined(_WIN32)  // owners and modes are POSIX's
 TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
   for (bool click : {false, true}) {
     SCOPED_TRACE(click ? "ended by a click" : "ended by a key");
@@ -335,6 +336,7 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
     EXPECT_EQ(failure, "");
   }
 }
+#endif
 
 // ---- Ctrl-C wherever a key is read ----------------------------------------------------------------------
 
