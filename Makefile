@@ -1,5 +1,6 @@
 # Front door: `make test` builds and runs every test, installing what is
-# missing first. Other targets: build, sanitize, demo, bench, fuzz, install, clean.
+# missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
+# windows, test-windows, clean.
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
@@ -8,7 +9,7 @@ FUZZ_TARGETS = slots escapes decoder menus
 JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps build test sanitize demo bench fuzz install clean
+.PHONY: all deps build test sanitize demo bench fuzz install windows test-windows clean
 
 all: build
 
@@ -63,5 +64,22 @@ bench:
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
+# bmlevel.exe for Windows, cross-built with MinGW-w64: static, it needs no DLL
+# beyond Windows' own. -O2: GCC 12 warns falsely about overlapping copies in
+# the tests at -O3, and warnings are errors.
+WINDOWS ?= build-windows
+$(WINDOWS)/build.ninja: | deps
+	@scripts/deps windows
+	cmake -S . -B $(WINDOWS) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+
+windows: deps $(WINDOWS)/build.ninja
+	@scripts/deps windows
+	cmake --build $(WINDOWS) -j $(JOBS) --target bmlevel
+
+# The core tests under Wine, then bmlevel.exe under Wine on a pseudo-terminal.
+test-windows: windows build
+	scripts/test-windows $(WINDOWS) $(BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE) build-bench build-fuzz
+	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS) build-bench build-fuzz
