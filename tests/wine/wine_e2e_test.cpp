@@ -18,7 +18,8 @@ namespace {
 
 constexpr int SLOT_ROW = 7, SLOT_COL = 6;  // slot n on row 7 + n
 constexpr int LEVEL_ROW = 3, LEVEL_COL = 31;
-const char CREDIT[] = "bmlevel 1.0 - Bio Menace save-slot level and difficulty editor";
+// The credit line's start: whole on a screen 60 columns wide.
+const char CREDIT[] = "bmlevel 1.0 - Bio Menace save-slot level";
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -39,8 +40,10 @@ class UnderWine : public ::testing::Test {
     for (int slot : {0, 2, 3}) original_[slot] = read_file(dir_.path() / slot_file_name(slot));
   }
 
-  std::unique_ptr<PtySession> start() {
+  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80) {
     SessionOptions options;
+    options.rows = rows;
+    options.columns = columns;
     options.args = {exe_};
     options.directory = dir_.path().string();
     options.env = {{"WINEPREFIX", prefix_}, {"WINEDEBUG", "-all"}};
@@ -53,15 +56,15 @@ class UnderWine : public ::testing::Test {
     return text;
   }
 
-  static void wait_slot_menu(PtySession& s) {
-    ASSERT_TRUE(s.wait_text(SLOT_ROW, SLOT_COL, "SAVEGAM0.BM1 - Snake Logan")) << screen(s);
+  static void wait_slot_menu(PtySession& s, int top = 0, int left = 0) {
+    ASSERT_TRUE(s.wait_text(top + SLOT_ROW, left + SLOT_COL, "SAVEGAM0.BM1 - Snake Logan")) << screen(s);
     s.settle();
   }
 
   // The program ended by its own shutdown: exit code 0 and the credit line.
   static void expect_clean_end(PtySession& s) {
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_NE(s.output().find(CREDIT), std::string::npos) << screen(s);
+    EXPECT_TRUE(s.screen_contains(CREDIT)) << screen(s);
   }
 
   void expect_saves_unchanged() {
@@ -144,6 +147,37 @@ TEST_F(UnderWine, CtrlCEndsTheProgramThroughItsShutdown) {
   ASSERT_TRUE(s->wait_text(LEVEL_ROW, LEVEL_COL, "A. Down Town")) << screen(*s);
   s->settle();
   s->send("\x03");  // the terminal's interrupt key: Wine's console hands it to the control handler
+  expect_clean_end(*s);
+  expect_saves_unchanged();
+}
+
+TEST_F(UnderWine, ALargerConsoleShowsTheScreenInTheMiddle) {
+  auto s = start(30, 100);
+  wait_slot_menu(*s, 2, 10);
+  EXPECT_EQ(s->view().char_at(2, 10), U'\u2553');
+  EXPECT_EQ(s->view().char_at(26, 89), U'\u255C');
+  EXPECT_EQ(s->view().ascii(1, 0, 100), std::string(100, ' '));
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+}
+
+TEST_F(UnderWine, ASmallConsoleShowsTheNoticeAndTakesNoKey) {
+  auto s = start(20, 60);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("this one"); })) << screen(*s);
+  s->settle();
+  std::string notice;
+  for (int r = 0; r < 20; ++r) {
+    std::string line = s->view().ascii(r, 0, 60);
+    const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
+    if (first != std::string::npos) notice += (notice.empty() ? "" : " ") + line.substr(first, last - first + 1);
+  }
+  EXPECT_EQ(notice, "bmlevel needs a console window of at least 80 x 25; this one is 60 x 20.");
+  // Slot 0, level P, Hard, YES: typed blind, none of it may count.
+  for (char c : std::string("0phy")) s->type(static_cast<char32_t>(c));
+  s->key(VTERM_KEY_ENTER);
+  s->settle();
+  EXPECT_FALSE(s->exited());
+  s->send("\x03");
   expect_clean_end(*s);
   expect_saves_unchanged();
 }
