@@ -33,8 +33,6 @@ constexpr Attribute CONFIRM_TEXT_ATTR = 0x40;
 constexpr Attribute CONFIRM_HOTKEY_ATTR = 0x4E;
 constexpr Attribute CONFIRM_BAR_ATTR = 0x1F;
 
-constexpr int16_t TITLE_LEFT = 1;
-constexpr int16_t TITLE_CENTRED = 2;
 constexpr int16_t BOTTOM_BORDER = 1;
 
 // 14 characters written 128 times: 1,792 of the main window's 1,794 interior
@@ -114,7 +112,7 @@ int16_t run_confirmation_menu() {
 bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) {
   if (win_open(8, 18, 16, 61, BOX_DOUBLE_SINGLE, colour_border, colour_text) == 0) return false;
   win_shadow(SHADOW_ATTR);
-  win_title(" Verify Choices ", TITLE_CENTRED, TITLE_ATTR);
+  win_title(" Verify Choices ", TITLE_CENTRE, TITLE_ATTR);
   // The save name goes out raw: printing at a position never interprets
   // control or escape bytes.
   win_print_at(1, 3, colour_text, "File  >");
@@ -188,11 +186,11 @@ void editor_slot_menu_open() {
 }
 
 void editor_level_menu_open() {
-  decorate_menu_window(" Choose New Level ", TITLE_CENTRED, " [ESC] To Abort ", 4);
+  decorate_menu_window(" Choose New Level ", TITLE_CENTRE, " [ESC] To Abort ", 4);
 }
 
 void editor_difficulty_menu_open() {
-  decorate_menu_window(" Choose Difficulty Setting ", TITLE_CENTRED, " [ESC] To Abort ", 7);
+  decorate_menu_window(" Choose Difficulty Setting ", TITLE_CENTRE, " [ESC] To Abort ", 7);
 }
 
 void editor_main() {
@@ -207,4 +205,10 @@ void editor_main() {
   while (run_pass(slots)) {
   }
   editor_shutdown();
+}
+
+void editor_reset_state() {
+  if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);
+  editor_slot_file = nullptr;
+  colour_text = colour_border = colour_bar = colour_hotkey = 0;
 }

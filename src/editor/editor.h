@@ -13,6 +13,11 @@ struct SlotFile;
 // here so that a shutdown from inside that wait can give it back unwritten.
 extern SlotFile* editor_slot_file;
 
+// Gives back a slot file a run cut short left open and puts the colours back
+// to their load values (tests run the program many times in one process).
+// Call before the PC is reset: the file's record lives in its heap.
+void editor_reset_state();
+
 [[noreturn]] void editor_main();
 void editor_set_colours();
 void editor_slot_menu_open();

@@ -16,6 +16,12 @@ int16_t saved_cursor_row = 0;
 int16_t saved_cursor_col = 0;
 ScreenCell* saved_screen = nullptr;
 
+void editor_reset_startup_state() {
+  saved_cursor_row = 0;
+  saved_cursor_col = 0;
+  saved_screen = nullptr;
+}
+
 const char editor_credit_line[] = "bmlevel " BMLEVEL_VERSION " - Bio Menace save-slot level and difficulty editor";
 
 namespace {

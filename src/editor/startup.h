@@ -8,6 +8,10 @@ extern int16_t saved_cursor_row;
 extern int16_t saved_cursor_col;
 extern ScreenCell* saved_screen;
 
+// Puts the saved cursor and screen back to their load values (tests run the
+// program many times in one process); the screen went with the PC's heap.
+void editor_reset_startup_state();
+
 void editor_startup();
 [[noreturn]] void editor_shutdown();
 uint32_t timer_ticks();

@@ -112,34 +112,21 @@ MenuItem* next_in_reading_order(MenuItem* item) {
   return best != nullptr ? best : first_in_layout();
 }
 
+enum class Rows { Below, Above };
+
 // The item in the nearest row below (or above) `from`, and in that row the
 // one whose centre is nearest to `from`'s.
-MenuItem* nearest_in_row_below(const MenuItem* from) {
+MenuItem* nearest_in_row(const MenuItem* from, Rows rows) {
+  const bool below = rows == Rows::Below;
   const int centre = item_centre(from);
-  int16_t best_row = NO_ROW_BELOW;
+  int16_t best_row = below ? NO_ROW_BELOW : NO_ROW_ABOVE;
   int best_distance = NO_DISTANCE;
   MenuItem* best = nullptr;
   for (MenuItem* c = current_menu->last_item; c != nullptr; c = c->prev) {
-    if (c->row <= from->row) continue;
+    if (below ? c->row <= from->row : c->row >= from->row) continue;
     const int distance = std::abs(item_centre(c) - centre);
-    if (c->row < best_row || (c->row == best_row && distance < best_distance)) {
-      best_row = c->row;
-      best_distance = distance;
-      best = c;
-    }
-  }
-  return best;
-}
-
-MenuItem* nearest_in_row_above(const MenuItem* from) {
-  const int centre = item_centre(from);
-  int16_t best_row = NO_ROW_ABOVE;
-  int best_distance = NO_DISTANCE;
-  MenuItem* best = nullptr;
-  for (MenuItem* c = current_menu->last_item; c != nullptr; c = c->prev) {
-    if (c->row >= from->row) continue;
-    const int distance = std::abs(item_centre(c) - centre);
-    if (c->row > best_row || (c->row == best_row && distance < best_distance)) {
+    const bool nearer_row = below ? c->row < best_row : c->row > best_row;
+    if (nearer_row || (c->row == best_row && distance < best_distance)) {
       best_row = c->row;
       best_distance = distance;
       best = c;
@@ -151,25 +138,20 @@ MenuItem* nearest_in_row_above(const MenuItem* from) {
 // With nothing beyond the item, the search starts again from a copy of it
 // placed past the opposite edge, so that the bar wraps round. When even that
 // finds nothing, or no memory is left for the copy, the bar stays.
-MenuItem* wrapped_search(MenuItem* item, int16_t start_row, MenuItem* (*search)(const MenuItem*)) {
+MenuItem* nearest_in_row_with_wrap(MenuItem* item, Rows rows) {
+  if (MenuItem* found = nearest_in_row(item, rows)) return found;
   void* memory = pc_alloc(sizeof(MenuItem));
   if (memory == nullptr) return item;
   MenuItem* copy = std::construct_at(static_cast<MenuItem*>(memory), *item);
-  copy->row = start_row;
-  MenuItem* found = search(copy);
+  copy->row = rows == Rows::Below ? ROW_ABOVE_TOP : ROW_BELOW_BOTTOM;
+  MenuItem* found = nearest_in_row(copy, rows);
   pc_free(copy);
   return found != nullptr ? found : item;
 }
 
-MenuItem* below_with_wrap(MenuItem* item) {
-  MenuItem* found = nearest_in_row_below(item);
-  return found != nullptr ? found : wrapped_search(item, ROW_ABOVE_TOP, nearest_in_row_below);
-}
+MenuItem* below_with_wrap(MenuItem* item) { return nearest_in_row_with_wrap(item, Rows::Below); }
 
-MenuItem* above_with_wrap(MenuItem* item) {
-  MenuItem* found = nearest_in_row_above(item);
-  return found != nullptr ? found : wrapped_search(item, ROW_BELOW_BOTTOM, nearest_in_row_above);
-}
+MenuItem* above_with_wrap(MenuItem* item) { return nearest_in_row_with_wrap(item, Rows::Above); }
 
 // From a disabled candidate the same step is taken again until it lands on a
 // selectable item. A walk that has made as many steps as the menu has items

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/pc/pc.h"
+#include "screen/keyboard.h"
 #include "screen/primitives.h"
 #include "screen/video.h"
 #include "windows/window.h"
@@ -34,7 +35,45 @@ MenuItem* find_in_tree(Menu* menu, int16_t tag) {
   return nullptr;
 }
 
+bool item_runs_shortcut(const MenuItem* item, KeyCode key) {
+  return item->shortcut == key && (item->item_flags & ITEM_DISABLED) == 0 && item->on_select != nullptr;
+}
+
+Routine shortcut_routine(KeyCode key) {
+  if (menu_tree_list == nullptr) return nullptr;
+  const MenuItem* item = kbd_find_shortcut_item(menu_tree_list, key);
+  return item != nullptr ? item->on_select : nullptr;
+}
+
+void run_keeping_current_menu(Routine routine) {
+  Menu* const menu = current_menu;
+  routine();
+  current_menu = menu;
+}
+
+// The key reader lies below this layer and never names it, so the layer hands
+// it the shortcut look-up and the keeping of the current menu as the program
+// loads. Done in this file, which every program that has menus links.
+[[maybe_unused]] const bool key_reader_hooked =
+    (kbd_install_menu_hooks({shortcut_routine, run_keeping_current_menu}), true);
+
 }  // namespace
+
+void menu_reset_state() {
+  menu_tree_list = nullptr;
+  current_menu = nullptr;
+  menu_depth = 0;
+  item_depth = 0;
+}
+
+MenuItem* kbd_find_shortcut_item(Menu* menu, KeyCode key) {
+  for (MenuItem* item = menu->last_item; item != nullptr; item = item->prev) {
+    if (item_runs_shortcut(item, key)) return item;
+    if (item->submenu != nullptr)
+      if (MenuItem* found = kbd_find_shortcut_item(item->submenu, key)) return found;
+  }
+  return nullptr;
+}
 
 MenuItem* menu_find_own_item(Menu* menu, int16_t tag) {
   for (MenuItem* item = menu->last_item; item != nullptr; item = item->prev)

@@ -68,6 +68,10 @@ extern Menu* current_menu;
 extern int16_t menu_depth;
 extern int16_t item_depth;
 
+// Puts the menu globals back to their load values (tests run the program many
+// times in one process); the trees went with the PC's heap.
+void menu_reset_state();
+
 int16_t menu_begin(int16_t start_row, int16_t start_col, int16_t end_row, int16_t end_col, int16_t box_style,
                    int16_t border_colour, int16_t interior_colour, Routine on_open);
 int16_t menu_begin_in_window();
@@ -80,3 +84,7 @@ MenuItem* menu_find_tag(int16_t tag);
 // the item added last; none when it has none. Leaves the status alone.
 MenuItem* menu_find_own_item(Menu* menu, int16_t tag);
 void menu_free_tree(Menu* menu);
+// The key reader's shortcut search, kept with the menu records it walks: the
+// first enabled item with a select function whose shortcut is key, from the
+// item added last and depth first into submenus; none when there is none.
+MenuItem* kbd_find_shortcut_item(Menu* menu, KeyCode key);

@@ -149,67 +149,114 @@ Outcome act_on_key(MenuRun& run, KeyCode key) {
   }
 }
 
-// Chooses `item` (which is under the bar): runs its submenu and its select
-// function, then ends the run or goes back to waiting as its flags say.
-Outcome choose(MenuRun& run, MenuItem* item) {
-  for (;;) {
-    // Everything needed of the item is read before the run can end, since
-    // ending a root's run frees the item with its tree.
-    const uint8_t flags = item->item_flags;
-    const int16_t tag = item->tag;
-    Menu* const submenu = item->submenu;
-    const Routine on_select = item->on_select;
+// Everything needed of a chosen item, read before the run can end: ending a
+// root's run frees the item with its tree.
+struct ChosenItem {
+  uint8_t flags;
+  int16_t tag;
+  Menu* submenu;
+  Routine on_select;
+};
 
-    if ((flags & ITEM_PULLDOWN) != 0) run.pull_mode = true;
+bool has(const ChosenItem& item, uint8_t flag) { return (item.flags & flag) != 0; }
+
+// How a choice went on: the run ended or waits again, or the neighbouring
+// pull-down item is chosen next.
+struct ChoiceStep {
+  Outcome outcome;
+  MenuItem* choose_next;
+};
+
+ChoiceStep finished(Outcome outcome) { return {outcome, nullptr}; }
+
+// The submenu's run, with the mouse cursor hidden around it and this menu
+// current again afterwards; the status it left tells why it ended.
+struct SubmenuRun {
+  int16_t result;
+  int16_t status;
+};
+
+SubmenuRun run_submenu(MenuRun& run, Menu* submenu) {
+  current_menu = submenu;
+  menu_hide_mouse();
+  const int16_t result = menu_get();
+  const int16_t status = window_system.status;
+  menu_show_mouse();
+  current_menu = run.menu;
+  return {result, status};
+}
+
+// Escape leaves a submenu to its parent; any other -1 is a failure that
+// closes this menu too.
+bool submenu_failed(const SubmenuRun& submenu) { return submenu.result == NO_CHOICE && submenu.status != WS_ESCAPE; }
+
+// Runs the item's select function; an item that closes the menu's window
+// first ends the run with it. True when the run ended.
+bool select_ends_run(MenuRun& run, const ChosenItem& chosen) {
+  const bool close_first = has(chosen, ITEM_CLOSE_FIRST);
+  if (close_first) close_own_window(run.menu, run.saved_handle);
+  run.menu->start_tag = -1;
+  if (chosen.on_select != nullptr) menu_call_user(chosen.on_select);
+  if (close_first) menu_finish(run.saved_handle, false);
+  return close_first;
+}
+
+bool left_sideways(const ChosenItem& chosen, int16_t submenu_result) {
+  return has(chosen, ITEM_PULLDOWN) && (submenu_result == MENU_LEFT || submenu_result == MENU_RIGHT);
+}
+
+// A pull-down left sideways: the bar moves along, and the neighbour drops
+// down at once when it is a pull-down item too; else the bar waits there
+// with pull mode still on.
+ChoiceStep move_to_neighbour(MenuRun& run, int16_t submenu_result) {
+  move_bar(run, submenu_result == MENU_LEFT ? MOVE_PREVIOUS : MOVE_NEXT);
+  return {KEEP_WAITING, has(run.bar, ITEM_PULLDOWN) ? run.bar : nullptr};
+}
+
+// The end of a choice that stays in this menu's hands: closing every menu,
+// ending with the item's tag, or waiting again with the bar on it.
+Outcome finish_choice(MenuRun& run, MenuItem* item, const ChosenItem& chosen, int16_t submenu_result) {
+  if (submenu_result == MENU_CLOSE_ALL || has(chosen, ITEM_CLOSES_ALL)) {
     menu_draw_item(item, true);
-
-    int16_t submenu_result = 0;
-    if (submenu != nullptr) {
-      current_menu = submenu;
-      menu_hide_mouse();
-      submenu_result = menu_get();
-      const int16_t submenu_status = window_system.status;
-      menu_show_mouse();
-      current_menu = run.menu;
-      if (submenu_result == NO_CHOICE && submenu_status != WS_ESCAPE) {
-        menu_finish(run.saved_handle, true);
-        return end_run(NO_CHOICE, submenu_status);
-      }
-    }
-
-    const bool close_first = (flags & ITEM_CLOSE_FIRST) != 0;
-    if (close_first) close_own_window(run.menu, run.saved_handle);
-    run.menu->start_tag = -1;
-    if (on_select != nullptr) menu_call_user(on_select);
-    if (close_first) {
-      menu_finish(run.saved_handle, false);
-      return end_run(tag, WS_OK);
-    }
-
-    if ((flags & ITEM_PULLDOWN) != 0 && (submenu_result == MENU_LEFT || submenu_result == MENU_RIGHT)) {
-      // The pull-down was left sideways: move along the bar and drop down the
-      // neighbour when it is a pull-down item too.
-      move_bar(run, submenu_result == MENU_LEFT ? MOVE_PREVIOUS : MOVE_NEXT);
-      if (has(run.bar, ITEM_PULLDOWN)) {
-        item = run.bar;
-        continue;
-      }
-      return KEEP_WAITING;
-    }
-    run.pull_mode = false;
-
-    if (submenu_result == MENU_CLOSE_ALL || (flags & ITEM_CLOSES_ALL) != 0) {
-      menu_draw_item(item, true);
-      menu_finish(run.saved_handle, true);
-      return end_run(MENU_CLOSE_ALL, WS_OK);
-    }
-    if ((submenu == nullptr && on_select == nullptr) || submenu_result == MENU_END_PARENT ||
-        (flags & ITEM_ENDS_MENU) != 0) {
-      menu_finish(run.saved_handle, true);
-      return end_run(tag, WS_OK);
-    }
-    return KEEP_WAITING;
+    menu_finish(run.saved_handle, true);
+    return end_run(MENU_CLOSE_ALL, WS_OK);
   }
+  if ((chosen.submenu == nullptr && chosen.on_select == nullptr) || submenu_result == MENU_END_PARENT ||
+      has(chosen, ITEM_ENDS_MENU)) {
+    menu_finish(run.saved_handle, true);  // the item stays drawn with the bar
+    return end_run(chosen.tag, WS_OK);
+  }
+  return KEEP_WAITING;
+}
+
+// Chooses `item`, which is under the bar.
+ChoiceStep choose_item(MenuRun& run, MenuItem* item) {
+  const ChosenItem chosen{item->item_flags, item->tag, item->submenu, item->on_select};
+  if (has(chosen, ITEM_PULLDOWN)) run.pull_mode = true;
+  menu_draw_item(item, true);
+
+  int16_t submenu_result = 0;
+  if (chosen.submenu != nullptr) {
+    const SubmenuRun submenu = run_submenu(run, chosen.submenu);
+    if (submenu_failed(submenu)) {
+      menu_finish(run.saved_handle, true);
+      return finished(end_run(NO_CHOICE, submenu.status));
+    }
+    submenu_result = submenu.result;
+  }
+
+  if (select_ends_run(run, chosen)) return finished(end_run(chosen.tag, WS_OK));
+  if (left_sideways(chosen, submenu_result)) return move_to_neighbour(run, submenu_result);
+  run.pull_mode = false;
+  return finished(finish_choice(run, item, chosen, submenu_result));
+}
+
+// Chooses `item`, and in turn each pull-down item reached by leaving the
+// last one's submenu sideways.
+Outcome choose(MenuRun& run, MenuItem* item) {
+  ChoiceStep step = choose_item(run, item);
+  while (step.choose_next != nullptr) step = choose_item(run, step.choose_next);
+  return step.outcome;
 }
 
 }  // namespace

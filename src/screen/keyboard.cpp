@@ -1,8 +1,8 @@
 #include "screen/keyboard.h"
 
 #include <memory>
+#include <optional>
 
-#include "menus/menu.h"
 #include "platform/pc/pc.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
@@ -10,6 +10,8 @@
 InputState input_state;
 
 namespace {
+
+constinit KeyReaderMenuHooks menu_hooks{};
 
 // Where the mouse is parked while it stands in for the arrow keys, and the
 // dead zone around it in which it gives no key.
@@ -26,8 +28,7 @@ constexpr uint16_t RIGHT_BUTTON = 1;
 bool mouse_gives_keys() { return (mouse_mode & MOUSE_KEYS) != 0; }
 
 // After a routine run while a menu waits for a key with the mouse in use, the
-// menu must start its wait again (it also watches the mouse), so the reader
-// hands back 0.
+// menu must start its wait again (it also watches the mouse).
 bool menu_restarts_wait() { return input_state.menu_waiting == 1 && (mouse_mode & MOUSE_MENUS) != 0; }
 
 KeyCode take_queued_key() {
@@ -72,56 +73,74 @@ HotKey* find_hotkey(KeyCode key) {
   return nullptr;
 }
 
-bool item_runs_shortcut(const MenuItem* item, KeyCode key) {
-  return item->shortcut == key && (item->item_flags & ITEM_DISABLED) == 0 && item->on_select != nullptr;
+Routine shortcut_routine(KeyCode key) {
+  if (key == 0 || menu_hooks.shortcut_routine == nullptr) return nullptr;
+  return menu_hooks.shortcut_routine(key);
+}
+
+void park_mouse() {
+  mouse_move_to(PARK_ROW, PARK_COLUMN);
+  mouse_clear_buttons();
+}
+
+// A key as read, before hot keys and shortcuts; a key from the queue is
+// handed out as it is.
+struct RawKey {
+  KeyCode key;
+  bool queued;
+};
+
+// Polls the queue, the keyboard and the mouse in passes until one of them
+// gives a key. The caller has just found no key waiting, and that test stands
+// for the first pass's: nothing can have arrived in between, and a back end
+// that waits for input inside it must see the mouse read right after.
+RawKey poll_queue_keyboard_and_mouse() {
+  input_state.key_source = KEY_FROM_MOUSE;
+  for (bool first_pass = true;; first_pass = false) {
+    if (input_state.pending_keys != nullptr) return {take_queued_key(), true};
+    if (!first_pass && kbd_key_waiting()) return {read_keyboard(), false};
+    if (const KeyCode key = key_from_mouse(); key != 0) return {key, false};
+  }
+}
+
+RawKey read_raw_key() {
+  if (mouse_gives_keys() && !kbd_key_waiting()) return poll_queue_keyboard_and_mouse();
+  if (input_state.pending_keys != nullptr) return {take_queued_key(), true};
+  return {read_keyboard(), false};
+}
+
+// Runs the hot key's handler or the shortcut's routine the key stands for.
+// Gives the key for the caller, or none when a routine took the key and
+// reading goes on.
+std::optional<KeyCode> dispatch(KeyCode key) {
+  if (const HotKey* hotkey = find_hotkey(key)) {
+    // Read before the handler runs: the handler may remove its own hot key.
+    const KeyCode return_key = hotkey->return_key;
+    kbd_run_handler(hotkey->handler);
+    if (menu_restarts_wait()) return KEY_MENU_WAITS_AGAIN;
+    if (return_key == 0) return std::nullopt;
+    return return_key;
+  }
+  const Routine shortcut = shortcut_routine(key);
+  if (shortcut == nullptr) return key;
+  kbd_run_handler(shortcut);
+  if (menu_restarts_wait()) return KEY_MENU_WAITS_AGAIN;
+  return std::nullopt;
 }
 
 }  // namespace
 
+void kbd_reset_state() { input_state = InputState{}; }
+
+void kbd_install_menu_hooks(const KeyReaderMenuHooks& hooks) { menu_hooks = hooks; }
+
 KeyCode kbd_get_key() {
   if (input_state.pending_keys != nullptr) return take_queued_key();
-  if (mouse_gives_keys() && !kbd_key_waiting()) {
-    mouse_move_to(PARK_ROW, PARK_COLUMN);
-    mouse_clear_buttons();
-  }
+  if (mouse_gives_keys() && !kbd_key_waiting()) park_mouse();  // once per call
   for (;;) {
-    KeyCode key = 0;
-    if (mouse_gives_keys() && !kbd_key_waiting()) {
-      input_state.key_source = KEY_FROM_MOUSE;
-      // Poll the queue, the keyboard and the mouse until one of them gives a
-      // key. The test just made stands for the first pass's keyboard test:
-      // nothing can have arrived in between, and a back end that waits for
-      // input inside that test must see the mouse read right after it.
-      bool keyboard_tested = true;
-      for (;;) {
-        if (input_state.pending_keys != nullptr) return take_queued_key();
-        if (!keyboard_tested && kbd_key_waiting()) {
-          key = read_keyboard();
-          break;
-        }
-        keyboard_tested = false;
-        key = key_from_mouse();
-        if (key != 0) break;
-      }
-    } else {
-      if (input_state.pending_keys != nullptr) return take_queued_key();
-      key = read_keyboard();
-    }
-
-    if (HotKey* hotkey = find_hotkey(key)) {
-      // Read before the handler runs: the handler may remove its own hot key.
-      const KeyCode return_key = hotkey->return_key;
-      kbd_run_handler(hotkey->handler);
-      if (menu_restarts_wait()) return 0;
-      if (return_key == 0) continue;
-      return return_key;
-    }
-
-    if (menu_tree_list == nullptr || key == 0) return key;
-    MenuItem* item = kbd_find_shortcut_item(menu_tree_list, key);
-    if (item == nullptr) return key;
-    kbd_run_handler(item->on_select);
-    if (menu_restarts_wait()) return 0;
+    const RawKey raw = read_raw_key();
+    if (raw.queued) return raw.key;
+    if (const std::optional<KeyCode> key = dispatch(raw.key)) return *key;
   }
 }
 
@@ -173,20 +192,10 @@ void kbd_run_handler(Routine routine) {
   int16_t shape_start = 0, shape_end = 0, row = 0, column = 0;
   vid_get_cursor_shape(shape_start, shape_end);
   vid_get_cursor(row, column);
-  Menu* const menu = current_menu;
-  routine();
-  current_menu = menu;
+  if (menu_hooks.run_keeping_current_menu != nullptr) menu_hooks.run_keeping_current_menu(routine);
+  else routine();
   vid_set_cursor(row, column);
   vid_set_cursor_shape(shape_start, shape_end);
-}
-
-MenuItem* kbd_find_shortcut_item(Menu* menu, KeyCode key) {
-  for (MenuItem* item = menu->last_item; item != nullptr; item = item->prev) {
-    if (item_runs_shortcut(item, key)) return item;
-    if (item->submenu != nullptr)
-      if (MenuItem* found = kbd_find_shortcut_item(item->submenu, key)) return found;
-  }
-  return nullptr;
 }
 
 bool kbd_key_waiting() { return pc_key_waiting(); }

@@ -5,17 +5,9 @@
 
 uint16_t mouse_mode = 0;
 
-namespace {
+void mouse_reset_state() { mouse_mode = 0; }
 
-constexpr uint16_t MOUSE_RESET = 0x0000;
-constexpr uint16_t MOUSE_SHOW = 0x0001;
-constexpr uint16_t MOUSE_HIDE = 0x0002;
-constexpr uint16_t MOUSE_STATUS = 0x0003;
-constexpr uint16_t MOUSE_MOVE = 0x0004;
-constexpr uint16_t MOUSE_PRESSES = 0x0005;
-constexpr uint16_t MOUSE_RELEASES = 0x0006;
-constexpr uint16_t MOUSE_TEXT_CURSOR = 0x000A;
-constexpr uint16_t MOUSE_RATIO = 0x000F;
+namespace {
 
 constexpr int16_t HIGHEST_MODE = MOUSE_KEYS | MOUSE_MENUS;
 
@@ -45,28 +37,28 @@ uint16_t mouse_init() {
   // DOS 2 leaves the vector empty when no driver is loaded, and calling
   // through an empty vector would jump to address 0.
   if (dos < 3 && pc_mouse_vector() == 0) return 0;
-  const MouseRegisters regs = call_driver(MOUSE_RESET);
+  const MouseRegisters regs = call_driver(INT33_RESET);
   if (regs.ax != 0) mouse_mode = MOUSE_KEYS;
   return regs.ax;
 }
 
-void mouse_show() { call_driver(MOUSE_SHOW); }
+void mouse_show() { call_driver(INT33_SHOW); }
 
-void mouse_hide() { call_driver(MOUSE_HIDE); }
+void mouse_hide() { call_driver(INT33_HIDE); }
 
 void mouse_get_status(uint16_t& buttons, uint16_t& row, uint16_t& column) {
-  const MouseRegisters regs = call_driver(MOUSE_STATUS);
+  const MouseRegisters regs = call_driver(INT33_STATUS);
   buttons = regs.bx;
   row = units_to_row(regs.dx);
   column = units_to_column(regs.cx);
 }
 
 void mouse_move_to(uint16_t row, uint16_t column) {
-  call_driver(MOUSE_MOVE, 0, column_to_units(column), row_to_units(row));
+  call_driver(INT33_MOVE, 0, column_to_units(column), row_to_units(row));
 }
 
 void mouse_get_release(uint16_t button, uint16_t& buttons, uint16_t& count, uint16_t& row, uint16_t& column) {
-  const MouseRegisters regs = call_driver(MOUSE_RELEASES, button);
+  const MouseRegisters regs = call_driver(INT33_RELEASES, button);
   buttons = regs.ax;
   count = regs.bx;
   row = units_to_row(regs.dx);
@@ -75,17 +67,17 @@ void mouse_get_release(uint16_t button, uint16_t& buttons, uint16_t& count, uint
 
 void mouse_clear_buttons() {
   // Reading a counter empties it; the values are of no interest here.
-  call_driver(MOUSE_PRESSES, 0);
-  call_driver(MOUSE_PRESSES, 1);
-  call_driver(MOUSE_RELEASES, 0);
-  call_driver(MOUSE_RELEASES, 1);
+  call_driver(INT33_PRESSES, 0);
+  call_driver(INT33_PRESSES, 1);
+  call_driver(INT33_RELEASES, 0);
+  call_driver(INT33_RELEASES, 1);
 }
 
 void mouse_set_text_cursor(uint16_t type, uint16_t screen_mask, uint16_t cursor_mask) {
-  call_driver(MOUSE_TEXT_CURSOR, type, screen_mask, cursor_mask);
+  call_driver(INT33_TEXT_CURSOR, type, screen_mask, cursor_mask);
 }
 
-void mouse_set_ratio(uint16_t horizontal, uint16_t vertical) { call_driver(MOUSE_RATIO, 0, horizontal, vertical); }
+void mouse_set_ratio(uint16_t horizontal, uint16_t vertical) { call_driver(INT33_RATIO, 0, horizontal, vertical); }
 
 void mouse_set_mode(int16_t mode) {
   if (mode < 0) mode = 0;

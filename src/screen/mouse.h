@@ -7,6 +7,10 @@ constexpr uint16_t MOUSE_MENUS = 0x0002;  // menus show the pointer and take cli
 
 extern uint16_t mouse_mode;
 
+// Puts mouse_mode back to its load value (tests run the program many times
+// in one process).
+void mouse_reset_state();
+
 uint16_t mouse_init();  // non-zero when a driver answered
 void mouse_show();
 void mouse_hide();

@@ -4,6 +4,8 @@
 
 VideoState video_state;
 
+void vid_reset_state() { video_state = VideoState{}; }
+
 namespace {
 
 constexpr uint8_t MONOCHROME_TEXT_MODE = 7;

@@ -18,6 +18,10 @@ struct VideoState {
 
 extern VideoState video_state;
 
+// Puts video_state back to its load value (tests run the program many times
+// in one process).
+void vid_reset_state();
+
 void vid_detect();
 uint8_t vid_get_mode();
 Attribute vid_map_attr(Attribute a);

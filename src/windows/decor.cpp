@@ -13,9 +13,6 @@ using namespace win_geometry;
 
 namespace {
 
-constexpr int16_t TITLE_LEFT = 1;
-constexpr int16_t TITLE_CENTRE = 2;
-
 Window* active_window() { return window_system.window_count == 0 ? nullptr : window_system.active; }
 
 // First column of a title of n characters in the top border, whose cells

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr const char* ERROR_TITLE = "[ Error ]";
-constexpr int16_t TITLE_CENTRE = 2;
 constexpr uint8_t BELL = 7;
 
 // Below this row the box opens above the cursor, so that it stays on a

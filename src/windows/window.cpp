@@ -12,6 +12,8 @@
 
 WindowSystem window_system;
 
+void win_reset_state() { window_system = WindowSystem{}; }
+
 using namespace win_geometry;
 
 namespace {

@@ -60,6 +60,10 @@ struct WindowSystem {
 
 extern WindowSystem window_system;
 
+// Puts window_system back to its load value (tests run the program many times
+// in one process); the windows it held went with the PC's heap.
+void win_reset_state();
+
 // Leaves `status` as the outcome of the current window or menu operation and
 // returns it.
 inline int16_t win_set_status(int16_t status) {

@@ -12,7 +12,6 @@
 #include <stdexcept>
 
 #include "editor/editor.h"
-#include "editor/slots.h"
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "screen/keyboard.h"
@@ -21,21 +20,14 @@
 #include "windows/window.h"
 
 void reset_program(ScriptBackend& backend) {
-  if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);  // a run cut short while confirming
-  editor_slot_file = nullptr;
-  backend.install();  // also gives back every block the last run left allocated
-  video_state = VideoState{};
-  input_state = InputState{};
-  mouse_mode = 0;
-  window_system = WindowSystem{};
-  menu_tree_list = nullptr;
-  current_menu = nullptr;
-  menu_depth = 0;
-  item_depth = 0;
-  saved_cursor_row = 0;
-  saved_cursor_col = 0;
-  saved_screen = nullptr;
-  colour_text = colour_border = colour_bar = colour_hotkey = 0;
+  editor_reset_state();  // first: a slot file left open lives in the PC's heap
+  backend.install();     // also gives back every block the last run left allocated
+  vid_reset_state();
+  kbd_reset_state();
+  mouse_reset_state();
+  win_reset_state();
+  menu_reset_state();
+  editor_reset_startup_state();
 }
 
 #if defined(_WIN32)

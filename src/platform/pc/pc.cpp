@@ -9,6 +9,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/pc/idle_rule.h"
+
 PcState pc_state;
 
 namespace {
@@ -34,20 +36,8 @@ std::deque<KeyCode> keyboard;
 bool scan_code_pending = false;  // DOS character read: the half of an extended key
 uint8_t pending_scan_code = 0;
 
-// Polling state. The program waits for input by polling: it asks whether a
-// key is waiting, reads the mouse buttons and position, and asks again. A key
-// query that finds nothing, with no input and no change on the screen since
-// the previous empty query, marks the program idle. The wait for input then
-// happens at the next read of the mouse, so that what arrives is seen by
-// that read; moving the pointer or emptying the button counters (which the
-// key reader does right after such a query) means the program is not idle
-// polling, and no wait is made there, or a click arriving meanwhile would be
-// wiped out. Two idle key queries in a row with no mouse read between (a
-// program that polls the keyboard alone) wait in the key query.
-bool last_query_empty = false;
-bool input_since_query = false;
-bool idle_pending = false;
-uint64_t last_query_signature = 0;
+// When a poll may wait for input (see idle_rule.h).
+IdleRule idle_rule;
 
 // ---- Timer ----
 bool have_last_tick = false;
@@ -173,26 +163,17 @@ uint32_t pc_timer_ticks() {
 bool pc_key_waiting() {
   backend->pump_input(false);
   if (scan_code_pending || !keyboard.empty()) {
-    last_query_empty = false;
-    idle_pending = false;
+    idle_rule.key_found();
     return true;
   }
-  uint64_t signature = screen_signature();
-  const bool unchanged = last_query_empty && !input_since_query && signature == last_query_signature;
-  if (unchanged && idle_pending) {
-    idle_pending = false;
+  if (idle_rule.key_query_empty(screen_signature()) == IdleRule::Decision::Wait) {
     wait_for_input();
     if (!keyboard.empty()) {
-      last_query_empty = false;
+      idle_rule.key_found();
       return true;
     }
-    signature = screen_signature();  // the mouse may have moved
-  } else {
-    idle_pending = unchanged;
+    idle_rule.woke_without_key(screen_signature());  // the mouse may have moved
   }
-  last_query_empty = true;
-  input_since_query = false;
-  last_query_signature = signature;
   return false;
 }
 
@@ -200,7 +181,7 @@ KeyCode pc_read_bios_key() {
   while (keyboard.empty()) wait_for_input();
   const KeyCode key = keyboard.front();
   keyboard.pop_front();
-  last_query_empty = false;
+  idle_rule.key_found();
   return key;
 }
 
@@ -241,12 +222,10 @@ void update_mouse_limits(MouseDriver& m) {
   m.max_y = static_cast<uint16_t>(pc_screen_rows() * 8 - 1);
 }
 
-// A read of the buttons or the position right after an idle key query is
-// where the program waits for input (see the polling state above).
+// A read of the position or of a release counter right after an idle key
+// query is where the program waits for input.
 void wait_if_idle_before_mouse_read() {
-  if (!idle_pending) return;
-  idle_pending = false;
-  if (!input_since_query && screen_signature() == last_query_signature) wait_for_input();
+  if (idle_rule.mouse_read(screen_signature) == IdleRule::Decision::Wait) wait_for_input();
 }
 
 }  // namespace
@@ -255,38 +234,38 @@ void pc_mouse_call(MouseRegisters& r) {
   MouseDriver& m = pc_state.mouse;
   if (!m.installed) return;
   update_mouse_limits(m);
-  if (r.ax == 0x0003 || r.ax == 0x0006) wait_if_idle_before_mouse_read();
-  if (r.ax == 0x0004 || r.ax == 0x0005) idle_pending = false;
+  if (r.ax == INT33_STATUS || r.ax == INT33_RELEASES) wait_if_idle_before_mouse_read();
+  if (r.ax == INT33_MOVE || r.ax == INT33_PRESSES) idle_rule.mouse_changed();
   switch (r.ax) {
-    case 0x0000:
+    case INT33_RESET:
       mouse_reset(m);
       r.ax = 0xFFFF;
       r.bx = 2;
       break;
-    case 0x0001:
+    case INT33_SHOW:
       if (m.visibility < 0) ++m.visibility;
       break;
-    case 0x0002:
+    case INT33_HIDE:
       if (m.visibility > INT16_MIN) --m.visibility;
       break;
-    case 0x0003:
+    case INT33_STATUS:
       r.bx = m.buttons;
       r.cx = m.x;
       r.dx = m.y;
       break;
-    case 0x0004:
+    case INT33_MOVE:
       m.x = clamp_u16(r.cx, m.max_x);
       m.y = clamp_u16(r.dx, m.max_y);
       break;
-    case 0x0005:
-    case 0x0006: {
+    case INT33_PRESSES:
+    case INT33_RELEASES: {
       if (r.bx > 1) {  // only two buttons
         r.ax = m.buttons;
         r.bx = 0;
         break;
       }
       MouseButtonCounters& c = m.counters[r.bx];
-      const bool press = r.ax == 0x0005;
+      const bool press = r.ax == INT33_PRESSES;
       r.ax = m.buttons;
       r.bx = press ? c.presses : c.releases;
       r.cx = press ? c.press_x : c.release_x;
@@ -294,12 +273,12 @@ void pc_mouse_call(MouseRegisters& r) {
       (press ? c.presses : c.releases) = 0;
       break;
     }
-    case 0x000A:
+    case INT33_TEXT_CURSOR:
       m.cursor_type = r.bx;
       m.screen_mask = r.cx;
       m.cursor_mask = r.dx;
       break;
-    case 0x000F:
+    case INT33_RATIO:
       m.ratio_x = r.cx;
       m.ratio_y = r.dx;
       break;
@@ -370,9 +349,7 @@ void pc_reset(PcBackend* new_backend) {
   segments.clear();
   keyboard.clear();
   scan_code_pending = false;
-  last_query_empty = false;
-  input_since_query = false;
-  idle_pending = false;
+  idle_rule = IdleRule{};
   have_last_tick = false;
   while (live_blocks != nullptr) pc_free(live_blocks + 1);
   allocations = 0;
@@ -380,10 +357,8 @@ void pc_reset(PcBackend* new_backend) {
   fail_onwards = false;
 }
 
-PcBackend* pc_backend() { return backend; }
-
 void pc_feed_key(KeyCode key) {
-  input_since_query = true;
+  idle_rule.input_arrived();
   if (keyboard.size() >= KEYBOARD_CAPACITY) {
     if (key != KEY_CTRL_C) return;  // a full buffer still takes the way out
     keyboard.pop_back();
@@ -393,7 +368,7 @@ void pc_feed_key(KeyCode key) {
 
 void pc_feed_mouse_move(uint16_t row, uint16_t column) {
   MouseDriver& m = pc_state.mouse;
-  input_since_query = true;
+  idle_rule.input_arrived();
   update_mouse_limits(m);
   m.x = clamp_u16(static_cast<uint16_t>(column * 8), m.max_x);
   m.y = clamp_u16(static_cast<uint16_t>(row * 8), m.max_y);
@@ -402,7 +377,7 @@ void pc_feed_mouse_move(uint16_t row, uint16_t column) {
 void pc_feed_mouse_button(int button, bool pressed) {
   MouseDriver& m = pc_state.mouse;
   if (button < 0 || button > 1) return;
-  input_since_query = true;
+  idle_rule.input_arrived();
   const uint16_t bit = static_cast<uint16_t>(1u << button);
   MouseButtonCounters& c = m.counters[button];
   if (pressed) {

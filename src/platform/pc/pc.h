@@ -46,8 +46,11 @@ uint32_t pc_timer_ticks();
 
 // ---- Keyboard and console ----------------------------------------------
 
-// INT 21h 0Bh: is a key waiting? Never waits for one; when the program only
-// polls and nothing has changed, the back end may sleep here until input.
+// INT 21h 0Bh: is a key waiting? Answers at once, except in a program that
+// polls the keyboard alone: when the two queries before found nothing, with
+// no input, no mouse read and no change on the screen since, this one waits
+// until input arrives (see idle_rule.h). The program cannot tell, since
+// nothing it watches changes meanwhile.
 bool pc_key_waiting();
 // INT 16h 00h: wait for a key and remove it.
 KeyCode pc_read_bios_key();
@@ -58,6 +61,17 @@ uint8_t pc_read_char();
 void pc_console_char(uint8_t c);
 
 // ---- Mouse driver (INT 33h) ------------------------------------------------
+
+// INT 33h functions, the value of AX.
+constexpr uint16_t INT33_RESET = 0x0000;
+constexpr uint16_t INT33_SHOW = 0x0001;
+constexpr uint16_t INT33_HIDE = 0x0002;
+constexpr uint16_t INT33_STATUS = 0x0003;
+constexpr uint16_t INT33_MOVE = 0x0004;
+constexpr uint16_t INT33_PRESSES = 0x0005;
+constexpr uint16_t INT33_RELEASES = 0x0006;
+constexpr uint16_t INT33_TEXT_CURSOR = 0x000A;
+constexpr uint16_t INT33_RATIO = 0x000F;
 
 struct MouseRegisters {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
@@ -135,7 +149,6 @@ extern PcState pc_state;
 // Puts the model back to power-on state (video memory blank, keyboard empty,
 // every allocation still live given back) and installs the back end.
 void pc_reset(PcBackend* backend);
-PcBackend* pc_backend();
 
 // Input from a back end.
 void pc_feed_key(KeyCode key);

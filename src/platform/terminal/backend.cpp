@@ -106,6 +106,74 @@ constexpr uint64_t TICK_DENOMINATOR = 65536000000;  // 65536 counts a tick, in m
 const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
 const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 
+ColourMode choose_colours() {
+  const char* no_color = std::getenv("NO_COLOR");
+  const int colours = ti_number("colors");
+  if ((no_color != nullptr && *no_color != 0) || colours < 8) return ColourMode::Monochrome;
+  if (env_is("COLORTERM", "truecolor", "24bit")) return ColourMode::TrueColour;
+  if (colours >= 16) return ColourMode::Sixteen;
+  return ColourMode::Eight;
+}
+
+bool reports_mouse(const char* term) {
+  // The Linux console reports no mouse to programs (its pointer belongs to gpm).
+  return !ti_string("kmous").empty() && std::strncmp(term, "linux", 5) != 0;
+}
+
+// Raw mode: every byte as it comes, no echo, no signals from keys, no
+// translation of CR and NL either way.
+termios raw_mode(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// The signals the program ends or repaints on: the handlers only note them
+// in a pipe that the wait watches.
+bool note_signals(std::string& error) {
+  if (signal_pipe[0] < 0) {
+    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+      error = std::string("cannot create a pipe: ") + std::strerror(errno);
+      return false;
+    }
+  }
+  struct sigaction note {};
+  note.sa_handler = note_signal;
+  sigemptyset(&note.sa_mask);
+  note.sa_flags = SA_RESTART;
+  for (int sig : noted_signals) sigaction(sig, &note, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  // A write past a file size limit then fails alone instead of ending the
+  // program in the middle of a patch.
+  signal(SIGXFSZ, SIG_IGN);
+  return true;
+}
+
+// Crash signals: give the terminal back from a prepared buffer, on a stack
+// of its own (the fault may be a stack overflow).
+void handle_crashes(const std::string& restore, const termios& saved) {
+  crash_restore_length = std::min(restore.size(), sizeof crash_restore);
+  std::memcpy(crash_restore, restore.data(), crash_restore_length);
+  crash_termios = saved;
+  stack_t stack{};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction crash {};
+  crash.sa_sigaction = crash_signal;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
+    sigaction(crash_signals[i], &crash, &previous_crash_actions[i]);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &crash, nullptr);
+}
+
 }  // namespace
 
 TerminalBackend::TerminalBackend() = default;
@@ -148,12 +216,12 @@ std::string TerminalBackend::restore_sequence(bool clear_screen) const {
   return s;
 }
 
-bool TerminalBackend::start(std::string& error) {
+bool TerminalBackend::load_terminal(const char*& term, std::string& error) {
   if (!isatty(in_fd_) || !isatty(out_fd_)) {
     error = "standard input and standard output must be a terminal";
     return false;
   }
-  const char* term = std::getenv("TERM");
+  term = std::getenv("TERM");
   if (term == nullptr || *term == 0) {
     error = "TERM is not set: cannot tell what the terminal can do";
     return false;
@@ -168,8 +236,10 @@ bool TerminalBackend::start(std::string& error) {
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return false;
   }
+  return true;
+}
 
-  // Capabilities.
+void TerminalBackend::read_capabilities() {
   codes_.cuf = ti_string("cuf");
   if (std::string clear = ti_string("clear"); !clear.empty()) codes_.clear = clear;
   codes_.civis = ti_string("civis");
@@ -189,67 +259,23 @@ bool TerminalBackend::start(std::string& error) {
   rmkx_ = ti_string("rmkx");
   bel_ = ti_string("bel");
   if (bel_.empty()) bel_ = "\a";
+}
 
-  const char* no_color = std::getenv("NO_COLOR");
-  const int colours = ti_number("colors");
-  if ((no_color != nullptr && *no_color != 0) || colours < 8) options_.colours = ColourMode::Monochrome;
-  else if (env_is("COLORTERM", "truecolor", "24bit")) options_.colours = ColourMode::TrueColour;
-  else if (colours >= 16) options_.colours = ColourMode::Sixteen;
-  else options_.colours = ColourMode::Eight;
-
-  // The Linux console reports no mouse to programs (its pointer belongs to gpm).
-  mouse_ = !ti_string("kmous").empty() && std::strncmp(term, "linux", 5) != 0;
+bool TerminalBackend::start(std::string& error) {
+  const char* term = nullptr;
+  if (!load_terminal(term, error)) return false;
+  read_capabilities();
+  options_.colours = choose_colours();
+  mouse_ = reports_mouse(term);
 
   read_size();
   renderer_ = std::make_unique<Renderer>(codes_, options_);
   renderer_->set_terminal_size(term_rows_, term_cols_);
   image_.cells.clear();
 
-  // Raw mode: every byte as it comes, no echo, no signals from keys, no
-  // translation of CR and NL either way.
-  raw_ = saved_;
-  raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw_.c_cflag |= CS8;
-  raw_.c_cc[VMIN] = 1;
-  raw_.c_cc[VTIME] = 0;
-
-  // Signals: the handlers only note them in a pipe that the wait watches.
-  if (signal_pipe[0] < 0) {
-    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-      error = std::string("cannot create a pipe: ") + std::strerror(errno);
-      return false;
-    }
-  }
-  struct sigaction note {};
-  note.sa_handler = note_signal;
-  sigemptyset(&note.sa_mask);
-  note.sa_flags = SA_RESTART;
-  for (int sig : noted_signals) sigaction(sig, &note, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-  // A write past a file size limit then fails alone instead of ending the
-  // program in the middle of a patch.
-  signal(SIGXFSZ, SIG_IGN);
-
-  // Crash signals: give the terminal back from a prepared buffer, on a
-  // stack of its own (the fault may be a stack overflow).
-  const std::string restore = restore_sequence(false);
-  crash_restore_length = std::min(restore.size(), sizeof crash_restore);
-  std::memcpy(crash_restore, restore.data(), crash_restore_length);
-  crash_termios = saved_;
-  stack_t stack{};
-  stack.ss_sp = alternate_stack;
-  stack.ss_size = sizeof alternate_stack;
-  sigaltstack(&stack, nullptr);
-  struct sigaction crash {};
-  crash.sa_sigaction = crash_signal;
-  sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (size_t i = 0; i < sizeof crash_signals / sizeof crash_signals[0]; ++i)
-    sigaction(crash_signals[i], &crash, &previous_crash_actions[i]);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &crash, nullptr);
+  raw_ = raw_mode(saved_);
+  if (!note_signals(error)) return false;
+  handle_crashes(restore_sequence(false), saved_);
 
   if (exit_instance == nullptr) std::atexit(release_at_exit);
   exit_instance = this;

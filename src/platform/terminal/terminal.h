@@ -26,9 +26,6 @@ class TerminalBackend : public PcBackend {
   // the terminal reports the mouse).
   void install();
 
-  bool has_mouse() const { return mouse_; }
-  ColourMode colour_mode() const { return options_.colours; }
-
   // PcBackend
   void pump_input(bool block) override;
   uint32_t ticks(bool idle) override;
@@ -41,6 +38,10 @@ class TerminalBackend : public PcBackend {
   void release();
 
  private:
+  // The steps of start: the terminal's description and settings (TERM names
+  // the type), then the capabilities the renderer and the way out use.
+  bool load_terminal(const char*& term, std::string& error);
+  void read_capabilities();
   void acquire(bool enter_screen);
   void present();
   void flush();
