@@ -93,8 +93,9 @@ TEST_F(FilesTest, AWriteChangesOneByteAndPastTheEndExtendsWithZeros) {
   ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
   EXPECT_TRUE(file_write_byte_at(file, 4, 0xAB));
   EXPECT_TRUE(file_write_byte_at(file, 14, 0xCD));
-  file_sync(file);
-  file_close(file);
+  EXPECT_TRUE(file_sync(file));
+  EXPECT_TRUE(file_close(file));
+  EXPECT_FALSE(file_close(file));  // nothing left to close
   std::vector<uint8_t> expected = counting(10);
   expected[4] = 0xAB;
   expected.resize(15, 0);

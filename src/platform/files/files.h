@@ -27,6 +27,7 @@ void file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count);
 // Writes one byte at `offset`; a write past the end extends the file (the
 // bytes between read as 0). False when the byte was not written.
 bool file_write_byte_at(FileHandle file, uint32_t offset, uint8_t value);
-// Puts what was written on the disk.
-void file_sync(FileHandle file);
-void file_close(FileHandle& file);
+// Puts what was written on the disk; false when that failed.
+bool file_sync(FileHandle file);
+// False when the system reported a failure (the handle is gone either way).
+bool file_close(FileHandle& file);

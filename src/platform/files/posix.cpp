@@ -52,10 +52,11 @@ bool file_write_byte_at(FileHandle file, uint32_t offset, uint8_t value) {
   return n == 1;
 }
 
-void file_sync(FileHandle file) { fsync(fd_of(file)); }
+bool file_sync(FileHandle file) { return fsync(fd_of(file)) == 0; }
 
-void file_close(FileHandle& file) {
-  if (file.value < 0) return;
-  close(fd_of(file));
+bool file_close(FileHandle& file) {
+  if (file.value < 0) return false;
+  const bool closed = close(fd_of(file)) == 0;
   file.value = -1;
+  return closed;
 }

@@ -85,10 +85,11 @@ bool file_write_byte_at(FileHandle file, uint32_t offset, uint8_t value) {
   return WriteFile(handle_of(file), &value, 1, &n, nullptr) != 0 && n == 1;
 }
 
-void file_sync(FileHandle file) { FlushFileBuffers(handle_of(file)); }
+bool file_sync(FileHandle file) { return FlushFileBuffers(handle_of(file)) != 0; }
 
-void file_close(FileHandle& file) {
-  if (file.value == -1) return;
-  CloseHandle(handle_of(file));
+bool file_close(FileHandle& file) {
+  if (file.value == -1) return false;
+  const bool closed = CloseHandle(handle_of(file)) != 0;
   file.value = -1;
+  return closed;
 }
