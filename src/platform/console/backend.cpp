@@ -137,6 +137,11 @@ bool ConsoleBackend::start(std::string& error) {
     error = "cannot create a console screen buffer: " + system_reason(GetLastError());
     return false;
   }
+  // No scrolled-off part: the buffer is the window, so that resizing the
+  // window resizes the buffer and says so with a size record.
+  const COORD window_size{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                          static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+  SetConsoleScreenBufferSize(screen, window_size);
   // Keys, mouse and size records as they come; Ctrl-C and Ctrl-Break through
   // the control handler; quick-edit selection off, so that a click is a click.
   const DWORD ours = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
