@@ -22,6 +22,7 @@
 
 #include "check.h"
 #include "editor/slots.h"
+#include "support/game_tables.h"
 
 namespace {
 
@@ -80,19 +81,6 @@ std::string expected_name(const std::vector<uint8_t>& bytes) {
   return name;
 }
 
-std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-std::string expected_line(int slot, const std::vector<uint8_t>& bytes) {
-  const uint8_t level = byte_at(bytes, 49), difficulty = byte_at(bytes, 82);
-  const std::string level_name = level < 24 ? level_names[level] : "No Such Level";
-  const std::string difficulty_name = difficulty < 4 ? difficulty_names[difficulty] : "   ";
-  return file_name(slot) + " - " + padded(expected_name(bytes), 25) + " - " + padded(level_name, 14) + " - " +
-         difficulty_name;
-}
-
 bool ends_within(const char* text, size_t size) { return std::memchr(text, '\0', size) != nullptr; }
 
 // The six records between two guards, so that a write past either end shows.
@@ -137,23 +125,21 @@ void scan_and_check(GuardedSlots& g, const SlotSetup setups[SLOT_COUNT]) {
     const std::vector<uint8_t>& bytes = setups[n].bytes;
     FUZZ_CHECK(file_name(n) == s.file_name, "slot %d: file_name '%s'", n, s.file_name);
     FUZZ_CHECK(expected_name(bytes) == s.save_name, "slot %d: save_name '%s'", n, s.save_name);
-    const std::string line = expected_line(n, bytes);
+    const std::string line = game::slot_line(n, bytes);
     FUZZ_CHECK(line == s.list_line, "slot %d: list_line\n  '%s', expected\n  '%s'", n, s.list_line, line.c_str());
     FUZZ_CHECK(line.size() <= 66, "slot %d: a list line of %zu characters", n, line.size());
     FUZZ_CHECK(read_all(file_name(n)) == files_before[n], "slot %d: the scan changed the file", n);
   }
 }
 
-const char level_letters[] = "ABCDEFGHIJKLMNOPQR";
-const char difficulty_letters[] = "EMH";
-
 void patch_and_check(int slot, GuardedSlots& g, SlotSetup setups[SLOT_COUNT], FuzzedDataProvider& data) {
-  const char letter = level_letters[data.ConsumeIntegralInRange<size_t>(0, 17)];
-  const char mode = difficulty_letters[data.ConsumeIntegralInRange<size_t>(0, 2)];
-  const uint8_t level = save_level_for_letter(static_cast<uint8_t>(letter));
-  const uint8_t difficulty = save_difficulty_for_letter(static_cast<uint8_t>(mode));
-  FUZZ_CHECK(level < 24 && (level < 14 || level > 19), "letter %c gives level %d", letter, level);
-  FUZZ_CHECK(difficulty >= 1 && difficulty <= 3, "letter %c gives difficulty %d", mode, difficulty);
+  const game::LevelChoice& choice = game::level_choices[data.ConsumeIntegralInRange<size_t>(0, game::LEVEL_LETTERS - 1)];
+  const game::DifficultyChoice& mode =
+      game::difficulty_choices[data.ConsumeIntegralInRange<size_t>(0, game::difficulty_choices.size() - 1)];
+  const uint8_t level = save_level_for_letter(static_cast<uint8_t>(choice.letter));
+  const uint8_t difficulty = save_difficulty_for_letter(static_cast<uint8_t>(mode.letter));
+  FUZZ_CHECK(level == choice.number, "letter %c gives level %d", choice.letter, level);
+  FUZZ_CHECK(difficulty == mode.code, "letter %c gives difficulty %d", mode.letter, difficulty);
 
   SlotFile* file = save_open_slot(g.slots[slot]);
   FUZZ_CHECK(file != nullptr, "slot %d: cannot open a file the scan listed", slot);
@@ -161,11 +147,7 @@ void patch_and_check(int slot, GuardedSlots& g, SlotSetup setups[SLOT_COUNT], Fu
   save_close_slot(file);
 
   std::vector<uint8_t>& expected = setups[slot].bytes;
-  if (expected.size() < 83) expected.resize(83, 0);
-  expected[49] = level;
-  expected[81] = difficulty == 1 ? 8 : 4;
-  expected[82] = difficulty;
-  expected[79] = 9;
+  expected = game::patched(expected, level, difficulty);
   FUZZ_CHECK(read_all(file_name(slot)) == expected, "slot %d: the patch did not change exactly its four bytes",
              slot);
   scan_and_check(g, setups);

@@ -3,6 +3,8 @@
 // the chosen slot file is patched and the slots are scanned afresh.
 #include "editor/editor.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <iterator>
 
 #include "editor/slots.h"
@@ -20,6 +22,8 @@ Attribute colour_bar = 0;
 Attribute colour_hotkey = 0;
 
 SlotFile* editor_slot_file = nullptr;
+std::string editor_error_line;
+std::string editor_hint_line;
 
 namespace {
 
@@ -54,6 +58,31 @@ constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
 
 bool menu_went_well() { return window_system.status == WS_OK; }
 
+// Names the slot file an error box is about and the reason, for the line
+// printed after the run.
+void note_slot_problem(int slot, int problem) {
+  char text[160];
+  save_describe_problem(slot, problem, text, sizeof text);
+  editor_error_line = "bmlevel: ";
+  editor_error_line += text;
+}
+
+// A folder where none of the six slot files exists is most often not the
+// game's folder: say so after the run, naming the folder.
+void note_whether_saves_exist() {
+  for (int n = 0; n < SLOT_COUNT; ++n)
+    if (save_scan_problem(n) != ENOENT) {
+      editor_hint_line.clear();
+      return;
+    }
+  std::error_code failed;
+  std::string folder = std::filesystem::current_path(failed).string();
+  if (failed) folder = ".";
+  editor_hint_line = "bmlevel: no saves in ";
+  editor_hint_line += folder;
+  editor_hint_line += " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+}
+
 // Title, footer and shadow of a choice menu's own window, in that order.
 void decorate_menu_window(const char* title, int16_t title_position, const char* footer, int16_t footer_column) {
   win_title(title, title_position, TITLE_ATTR);
@@ -61,49 +90,62 @@ void decorate_menu_window(const char* title, int16_t title_position, const char*
   win_shadow(SHADOW_ATTR);
 }
 
-void end_choice_menu(int16_t start_tag, int16_t flags) {
-  menu_end(start_tag, flags, ITEM_WIDTH, TEXT_OFFSET, colour_text, colour_hotkey, colour_text, colour_bar);
+int16_t end_choice_menu(int16_t start_tag, int16_t flags) {
+  return menu_end(start_tag, flags, ITEM_WIDTH, TEXT_OFFSET, colour_text, colour_hotkey, colour_text, colour_bar);
+}
+
+// Runs the menu just defined. A definition that failed part-way (no memory
+// for an item, say) is dropped whole instead, and counts as a menu that
+// could not be run: -1 with the status of the call that failed.
+int16_t run_defined_menu(int16_t definition_status) {
+  if (definition_status == WS_OK) return menu_get();
+  menu_discard();
+  win_set_status(definition_status);
+  return -1;
 }
 
 // The slot list: one line per slot, chosen by its digit. Returns the tag.
 int16_t run_slot_menu(const SaveSlot slots[SLOT_COUNT]) {
-  menu_begin(5, 3, 14, 76, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_slot_menu_open);
-  for (int16_t n = 0; n < SLOT_COUNT; ++n)
-    menu_item(static_cast<int16_t>(n + 1), 2, slots[n].list_line, static_cast<int16_t>('0' + n), n, 0, nullptr, 0);
-  end_choice_menu(0, MENU_VERTICAL | MENU_REMEMBER);
-  return menu_get();
+  int16_t status = menu_begin(5, 3, 14, 76, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_slot_menu_open);
+  for (int16_t n = 0; n < SLOT_COUNT && status == WS_OK; ++n)
+    status = menu_item(static_cast<int16_t>(n + 1), 2, slots[n].list_line, static_cast<int16_t>('0' + n), n, 0,
+                       nullptr, 0);
+  if (status == WS_OK) status = end_choice_menu(0, MENU_VERTICAL | MENU_REMEMBER);
+  return run_defined_menu(status);
 }
 
 // The level letters A to R, then X for leaving. Returns the letter.
 int16_t run_level_menu() {
-  menu_begin(1, 28, 23, 52, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_level_menu_open);
-  for (int16_t k = 0; k < LEVEL_LABEL_COUNT; ++k) {
+  int16_t status = menu_begin(1, 28, 23, 52, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_level_menu_open);
+  for (int16_t k = 0; k < LEVEL_LABEL_COUNT && status == WS_OK; ++k) {
     const char* label = level_menu_labels[k];
     const auto letter = static_cast<int16_t>(label[0]);
-    menu_item(static_cast<int16_t>(k + 1), 2, label, letter, letter, 0, nullptr, 0);
+    status = menu_item(static_cast<int16_t>(k + 1), 2, label, letter, letter, 0, nullptr, 0);
   }
-  end_choice_menu('A', MENU_VERTICAL | MENU_REMEMBER);
-  return menu_get();
+  if (status == WS_OK) status = end_choice_menu('A', MENU_VERTICAL | MENU_REMEMBER);
+  return run_defined_menu(status);
 }
 
 // Easy, Medium and Hard side by side. Returns the letter.
 int16_t run_difficulty_menu() {
-  menu_begin(10, 26, 12, 54, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_difficulty_menu_open);
-  menu_item(0, 1, difficulty_names[1], 'E', 'E', 0, nullptr, 0);
-  menu_item(0, 10, difficulty_names[2], 'M', 'M', 0, nullptr, 0);
-  menu_item(0, 21, difficulty_names[3], 'H', 'H', 0, nullptr, 0);
-  end_choice_menu('E', MENU_HORIZONTAL | MENU_REMEMBER);
-  return menu_get();
+  int16_t status =
+      menu_begin(10, 26, 12, 54, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_difficulty_menu_open);
+  if (status == WS_OK) status = menu_item(0, 1, difficulty_names[1], 'E', 'E', 0, nullptr, 0);
+  if (status == WS_OK) status = menu_item(0, 10, difficulty_names[2], 'M', 'M', 0, nullptr, 0);
+  if (status == WS_OK) status = menu_item(0, 21, difficulty_names[3], 'H', 'H', 0, nullptr, 0);
+  if (status == WS_OK) status = end_choice_menu('E', MENU_HORIZONTAL | MENU_REMEMBER);
+  return run_defined_menu(status);
 }
 
 // YES and NO in the verify window, which is the active window.
 int16_t run_confirmation_menu() {
-  menu_begin_in_window();
-  menu_item(6, 26, "< YES >", ANSWER_YES, ANSWER_YES, 0, nullptr, 0);
-  menu_item(6, 34, "< NO  >", ANSWER_NO, ANSWER_NO, 0, nullptr, 0);
-  menu_end(ANSWER_YES, MENU_HORIZONTAL, ITEM_WIDTH, TEXT_OFFSET, CONFIRM_TEXT_ATTR, CONFIRM_HOTKEY_ATTR, colour_text,
-           CONFIRM_BAR_ATTR);
-  return menu_get();
+  int16_t status = menu_begin_in_window();
+  if (status == WS_OK) status = menu_item(6, 26, "< YES >", ANSWER_YES, ANSWER_YES, 0, nullptr, 0);
+  if (status == WS_OK) status = menu_item(6, 34, "< NO  >", ANSWER_NO, ANSWER_NO, 0, nullptr, 0);
+  if (status == WS_OK)
+    status = menu_end(ANSWER_YES, MENU_HORIZONTAL, ITEM_WIDTH, TEXT_OFFSET, CONFIRM_TEXT_ATTR, CONFIRM_HOTKEY_ATTR,
+                      colour_text, CONFIRM_BAR_ATTR);
+  return run_defined_menu(status);
 }
 
 // Shows the choices in the verify window and patches the open slot file when
@@ -139,10 +181,12 @@ void close_slot_file() {
 // One pass from the slot menu to the confirmation. Returns false when the
 // user leaves the slot menu.
 bool run_pass(SaveSlot slots[SLOT_COUNT]) {
-  if (save_scan_slots(slots) != SAVE_SCAN_OK) {
+  if (const int16_t failed = save_scan_slots(slots); failed != SAVE_SCAN_OK) {
+    note_slot_problem(failed, save_scan_problem(failed));
     win_error_box(SCAN_ERROR);
     editor_shutdown();
   }
+  note_whether_saves_exist();
   const int16_t slot = run_slot_menu(slots);
   if (!menu_went_well() || slot < 0 || slot >= SLOT_COUNT) return false;
 
@@ -160,6 +204,9 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
 
   editor_slot_file = save_open_slot(slots[slot]);
   if (editor_slot_file == nullptr) {
+    // A slot listed EMPTY failed in the scan already, and for its own reason.
+    const int listed_problem = save_scan_problem(slot);
+    note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
     win_error_box(OPEN_ERROR);
     editor_shutdown();
   }
@@ -210,5 +257,7 @@ void editor_main() {
 void editor_reset_state() {
   if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);
   editor_slot_file = nullptr;
+  editor_error_line.clear();
+  editor_hint_line.clear();
   colour_text = colour_border = colour_bar = colour_hotkey = 0;
 }

@@ -55,17 +55,28 @@ constexpr uint8_t levels_by_letter[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22,
 
 enum class Opened { Regular, Missing, NotRegular };
 
+// Why each slot of the last scan is EMPTY (or stopped the scan), and why the
+// last open for a patch failed.
+int scan_problems[SLOT_COUNT] = {};
+int open_problem = 0;
+
 // Opens `name` with `access` (O_RDONLY or O_RDWR), never creating or
 // truncating it. Only a regular file counts: a folder, FIFO or device is
 // closed again at once, and opening one never waits, since the open is made
 // without blocking and blocking is turned back on only for a regular file.
-Opened open_regular(const char* name, int access, int& fd) {
+// `problem` says why a file could not be had.
+Opened open_regular(const char* name, int access, int& fd, int& problem) {
+  problem = 0;
   fd = open(name, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Opened::Missing;
+  if (fd < 0) {
+    problem = errno;
+    return Opened::Missing;
+  }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     fd = -1;
+    problem = SAVE_NOT_REGULAR;
     return Opened::NotRegular;
   }
   const int flags = fcntl(fd, F_GETFL);
@@ -106,6 +117,7 @@ void copy_text(char* to, size_t size, const char* from) { std::snprintf(to, size
 
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
   for (int n = 0; n < SLOT_COUNT; ++n) {
+    scan_problems[n] = 0;
     copy_text(slots[n].file_name, sizeof slots[n].file_name, EMPTY_SLOT);
     copy_text(slots[n].list_line, sizeof slots[n].list_line, EMPTY_SLOT);
   }
@@ -114,11 +126,12 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
     std::snprintf(name, sizeof name, "SAVEGAM%d.BM1", n);
 
     int fd = -1;
-    if (open_regular(name, O_RDONLY, fd) != Opened::Regular) continue;  // absent: stays EMPTY
+    int& problem = scan_problems[n];
+    if (open_regular(name, O_RDONLY, fd, problem) != Opened::Regular) continue;  // absent: stays EMPTY
     close(fd);
     // The slot is read through an update handle, so that a slot the editor
     // could not patch is found at once.
-    switch (open_regular(name, O_RDWR, fd)) {
+    switch (open_regular(name, O_RDWR, fd, problem)) {
       case Opened::Regular: break;
       case Opened::Missing: return static_cast<int16_t>(n);
       case Opened::NotRegular: continue;  // replaced since the test: absent
@@ -156,12 +169,15 @@ uint8_t save_difficulty_for_letter(uint8_t letter) {
 
 SlotFile* save_open_slot(const SaveSlot& slot) {
   const char* name = slot.file_name;
+  open_problem = EINVAL;
   if (std::memchr(name, '\0', sizeof slot.file_name) == nullptr) return nullptr;
+  open_problem = ENOENT;
   if (std::strcmp(name, EMPTY_SLOT) == 0) return nullptr;  // no file to open
   int fd = -1;
-  if (open_regular(name, O_RDWR, fd) != Opened::Regular) return nullptr;
+  if (open_regular(name, O_RDWR, fd, open_problem) != Opened::Regular) return nullptr;
   auto* file = static_cast<SlotFile*>(pc_alloc(sizeof(SlotFile)));
   if (file == nullptr) {
+    open_problem = ENOMEM;
     close(fd);
     return nullptr;
   }
@@ -186,4 +202,13 @@ void save_close_slot(SlotFile* file) {
   fsync(file->fd);
   close(file->fd);
   pc_free(file);
+}
+
+int save_scan_problem(int slot) { return slot >= 0 && slot < SLOT_COUNT ? scan_problems[slot] : 0; }
+
+int save_open_problem() { return open_problem; }
+
+void save_describe_problem(int slot, int problem, char* text, size_t size) {
+  const char* reason = problem == SAVE_NOT_REGULAR ? "not a regular file" : std::strerror(problem);
+  std::snprintf(text, size, "SAVEGAM%d.BM1: %s%s", slot, reason, problem == ENOENT ? " (the slot is empty)" : "");
 }

@@ -2,6 +2,7 @@
 // them, the four bytes a patch writes, and the game's level and difficulty
 // names.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int SLOT_COUNT = 6;
@@ -31,3 +32,16 @@ uint8_t save_difficulty_for_letter(uint8_t letter);
 SlotFile* save_open_slot(const SaveSlot& slot);  // nullptr on failure
 void save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);
 void save_close_slot(SlotFile* file);
+
+// Why a slot file could not be used: an errno value, or SAVE_NOT_REGULAR
+// for a path that is there but is no regular file; 0 when nothing failed.
+constexpr int SAVE_NOT_REGULAR = -1;
+// What the last scan found for a slot: 0 when it listed the slot's file,
+// else why the slot is EMPTY, or why the scan stopped at it.
+int save_scan_problem(int slot);
+// Why the last save_open_slot gave none.
+int save_open_problem();
+// The slot's file name and the reason, as a diagnostic says them:
+// "SAVEGAM3.BM1: Permission denied", "SAVEGAM1.BM1: No such file or
+// directory (the slot is empty)", "SAVEGAM2.BM1: not a regular file".
+void save_describe_problem(int slot, int problem, char* text, size_t size);

@@ -101,6 +101,8 @@ void editor_shutdown() {
   }
   vid_set_cursor(saved_cursor_row, saved_cursor_col);
   pc_print_line(editor_credit_line);
+  if (!editor_error_line.empty()) pc_print_error_line(editor_error_line.c_str());
+  if (!editor_hint_line.empty()) pc_print_error_line(editor_hint_line.c_str());
   timer_delay(SHUTDOWN_DELAY_TICKS);
   pc_exit(0);
 }

@@ -195,6 +195,17 @@ MenuItem* menu_find_tag(int16_t tag) {
   return found;
 }
 
+void menu_discard() {
+  if (menu_depth == 0) return;
+  // While a definition is open its root is the newest tree.
+  Menu* root = menu_tree_list;
+  menu_tree_list = root->older;
+  menu_free_tree(root);
+  current_menu = menu_tree_list;
+  menu_depth = 0;
+  item_depth = 0;
+}
+
 void menu_free_tree(Menu* menu) {
   while (MenuItem* item = menu->last_item) {
     if (item->submenu != nullptr) menu_free_tree(item->submenu);

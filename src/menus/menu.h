@@ -84,6 +84,11 @@ MenuItem* menu_find_tag(int16_t tag);
 // the item added last; none when it has none. Leaves the status alone.
 MenuItem* menu_find_own_item(Menu* menu, int16_t tag);
 void menu_free_tree(Menu* menu);
+// Drops a definition that was begun and not ended (a call of it failed):
+// its whole tree is freed, the tree that was newest before it is newest and
+// current again, and a new definition can begin. Nothing happens when no
+// definition is open. Leaves the status alone.
+void menu_discard();
 // The key reader's shortcut search, kept with the menu records it walks: the
 // first enabled item with a select function whose shortcut is key, from the
 // item added last and depth first into submenus; none when there is none.

@@ -18,7 +18,7 @@ constexpr int LEVEL_ROW = 3, LEVEL_COL = 31;  // level item k on row 3 + k
 constexpr int ANSI_BLUE = 4, ANSI_RED = 1, ANSI_CYAN = 6, ANSI_GREY = 7, ANSI_BLACK = 0, ANSI_WHITE = 15,
               ANSI_YELLOW = 11;
 
-const char CREDIT[] = "bmlevel 1.0 - Bio Menace";
+const char CREDIT[] = "bmlevel " BMLEVEL_VERSION " - Bio Menace";
 
 // A test name from a case's description.
 std::string test_name(const std::string& text) {
@@ -340,7 +340,8 @@ TEST_F(EndToEnd, ResizeToSmallerShowsANoticeAndBackRedraws) {
   auto s = start();
   wait_slot_menu(*s);
   s->resize(20, 60);
-  ASSERT_TRUE(s->wait_text(0, 0, "bmlevel needs a terminal of at least 80 x 25")) << screen(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("bmlevel needs a terminal of at least 80 x 25"); }))
+      << screen(*s);
   s->resize(25, 80);
   wait_slot_menu(*s);
   EXPECT_EQ(s->view().char_at(0, 0), U'\u2553');
@@ -447,7 +448,7 @@ struct ArgumentCase {
   std::vector<std::string> args;
   int exit_code;
   const char* out_starts;
-  const char* err_starts;
+  const char* err;  // all of standard error
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << test_name(c.name); }
@@ -459,21 +460,32 @@ TEST_P(Arguments, PrintAndExit) {
   const PlainRun run = run_without_terminal(c.args);
   EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
   EXPECT_EQ(run.out.substr(0, std::string(c.out_starts).size()), c.out_starts) << c.name;
-  EXPECT_EQ(run.err.substr(0, std::string(c.err_starts).size()), c.err_starts) << c.name;
-  if (*c.err_starts != 0) {
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+  if (*c.out_starts == 0) {
+    EXPECT_EQ(run.out, "") << c.name;
   }
+  EXPECT_EQ(run.err, c.err) << c.name;
 }
+
+#define TRY_HELP "Try 'bmlevel --help' for more information.\n"
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Arguments,
     ::testing::Values(ArgumentCase{"help", {"--help"}, 0, "usage: bmlevel [DIRECTORY]\n", ""},
-                      ArgumentCase{"version", {"--version"}, 0, "bmlevel 1.0\n", ""},
-                      ArgumentCase{"unknown option", {"-x"}, 2, "", "usage: bmlevel"},
-                      ArgumentCase{"two arguments", {"a", "b"}, 2, "", "usage: bmlevel"},
+                      ArgumentCase{"short help", {"-h"}, 0, "usage: bmlevel [DIRECTORY]\n", ""},
+                      ArgumentCase{"help after a folder", {"/nonexistent", "--help"}, 0, "usage: bmlevel", ""},
+                      ArgumentCase{"version", {"--version"}, 0, "bmlevel " BMLEVEL_VERSION "\n", ""},
+                      ArgumentCase{"short version", {"-V"}, 0, "bmlevel " BMLEVEL_VERSION "\n", ""},
+                      ArgumentCase{"unknown short option", {"-x"}, 2, "", "bmlevel: invalid option -- 'x'\n" TRY_HELP},
+                      ArgumentCase{"unknown long option", {"--bogus"}, 2, "",
+                                   "bmlevel: unrecognized option '--bogus'\n" TRY_HELP},
+                      ArgumentCase{"value for help", {"--help=me"}, 2, "",
+                                   "bmlevel: option '--help' doesn't allow an argument\n" TRY_HELP},
+                      ArgumentCase{"two arguments", {"a", "b"}, 2, "", "bmlevel: extra operand 'b'\n" TRY_HELP},
                       ArgumentCase{"missing directory", {"/nonexistent/saves"}, 2, "",
-                                   "bmlevel: /nonexistent/saves: No such file or directory"},
-                      ArgumentCase{"a file", {BMLEVEL_BINARY}, 2, "", "bmlevel: " BMLEVEL_BINARY ": not a directory"}),
+                                   "bmlevel: /nonexistent/saves: No such file or directory\n"},
+                      ArgumentCase{"folder after double dash", {"--", "-nonexistent"}, 2, "",
+                                   "bmlevel: -nonexistent: No such file or directory\n"},
+                      ArgumentCase{"a file", {BMLEVEL_BINARY}, 2, "", "bmlevel: " BMLEVEL_BINARY ": not a directory\n"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& p) { return test_name(p.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -127,7 +128,7 @@ TEST_P(ContentMatrix, ListsOrSkipsTheSlotAndPatchesOnlyWhenConfirmed) {
 
   auto s = start();
   wait_slot_menu(*s);
-  const std::string expected = is_file ? shown(list_line(SLOT, full)) : "EMPTY";
+  const std::string expected = is_file ? shown(game::slot_line(SLOT, full)) : "EMPTY";
   EXPECT_EQ(s->view().ascii(SLOT_ROW + SLOT, SLOT_COL, static_cast<int>(expected.size())), expected)
       << screen_text(*s);
   EXPECT_EQ(s->view().ascii(SLOT_ROW + 2, SLOT_COL, 27), "SAVEGAM2.BM1 - Ripper      ") << "the next line intact";
@@ -137,7 +138,7 @@ TEST_P(ContentMatrix, ListsOrSkipsTheSlotAndPatchesOnlyWhenConfirmed) {
     walk_to_confirmation(*s, SLOT, PATCH);
     s->type('y');
     const Bytes now = patched(full, PATCH);
-    const std::string relisted = shown(list_line(SLOT, now));
+    const std::string relisted = shown(game::slot_line(SLOT, now));
     ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, relisted)) << screen_text(*s);
     after[slot_file_name(SLOT)] = "file " + std::string(now.begin(), now.end());
     if (c.path.sparse > 0) {
@@ -270,7 +271,8 @@ TEST_P(ChangeUnderfoot, NeverHarmsAFileAndEndsCleanly) {
       break;
     }
     case Ending::Relisted: {
-      const std::string line = c.left == Left::Nothing ? std::string("EMPTY") : shown(list_line(SLOT, other_save()));
+      const std::string line =
+          c.left == Left::Nothing ? std::string("EMPTY") : shown(game::slot_line(SLOT, other_save()));
       ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, line)) << screen_text(*s);
       s->settle();
       s->key(VTERM_KEY_ESCAPE);
@@ -355,7 +357,7 @@ TEST_F(FaultMatrix, FolderTheUserMayNotWriteStillTakesAPatch) {
   wait_slot_menu(*s);
   walk_to_confirmation(*s, SLOT, PATCH);
   s->type('Y');
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(list_line(SLOT, patched(a_save(), PATCH)))))
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, patched(a_save(), PATCH)))))
       << screen_text(*s);
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
@@ -383,7 +385,7 @@ TEST_F(FaultMatrix, WriteThatCannotGrowTheFileFailsAloneAndTheProgramGoesOn) {
   s->type('y');
   Bytes now = short_save;
   now[49] = PATCH.level;
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(list_line(SLOT, now)))) << screen_text(*s);
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, now)))) << screen_text(*s);
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
@@ -408,7 +410,8 @@ class Noise : public FaultMatrix, public ::testing::WithParamInterface<NoiseCase
 // what it was at most in the four bytes, holding values a patch writes.
 void expect_unchanged_or_patched(const Bytes& before, const Bytes& now, int slot) {
   if (now == before) return;
-  static const std::set<uint8_t> levels = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 21, 22, 23};
+  std::set<int> levels;
+  for (size_t i = 0; i < game::LEVEL_LETTERS; ++i) levels.insert(game::level_choices[i].number);
   ASSERT_EQ(now.size(), std::max<size_t>(before.size(), 83)) << "slot " << slot;
   for (size_t i = 0; i < now.size(); ++i) {
     if (i == 49 || i == 79 || i == 81 || i == 82) continue;
@@ -417,7 +420,7 @@ void expect_unchanged_or_patched(const Bytes& before, const Bytes& now, int slot
   EXPECT_EQ(levels.count(now[49]), 1u) << "slot " << slot;
   EXPECT_EQ(now[79], 9) << "slot " << slot;
   EXPECT_TRUE(now[82] >= 1 && now[82] <= 3) << "slot " << slot;
-  EXPECT_EQ(now[81], now[82] == 1 ? 8 : 4) << "slot " << slot;
+  EXPECT_EQ(now[81], game::health_for(now[82])) << "slot " << slot;
 }
 
 TEST_P(Noise, RandomInputForSecondsThenEscapeEndsCleanly) {
@@ -433,8 +436,12 @@ TEST_P(Noise, RandomInputForSecondsThenEscapeEndsCleanly) {
   auto s = start();
   wait_slot_menu(*s);
 
-  const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-  SCOPED_TRACE("noise seed " + std::to_string(seed));
+  // BMLEVEL_NOISE_SEED=n replays the noise of that seed.
+  const char* replay = std::getenv("BMLEVEL_NOISE_SEED");
+  const unsigned seed = replay != nullptr
+                            ? static_cast<unsigned>(std::strtoul(replay, nullptr, 10))
+                            : static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  SCOPED_TRACE("noise seed " + std::to_string(seed) + " (replay with BMLEVEL_NOISE_SEED=" + std::to_string(seed) + ")");
   std::mt19937 rng(seed);
   static const char* const sequences[] = {"\x1b[A", "\x1b[B", "\x1bOC", "\x1b[D", "\x1b[H", "\x1b[4~", "\r",
                                           "\x1b[<0;30;10M", "\x1b[<0;30;10m", "\x1b[<0;50;16M\x1b[<0;50;16m",
@@ -465,9 +472,11 @@ TEST_P(Noise, RandomInputForSecondsThenEscapeEndsCleanly) {
     s->send(chunk);
     s->wait_for([] { return false; }, 10);  // read what it drew meanwhile
   }
-  const auto noise_ended = std::chrono::steady_clock::now();
-  if (!c.ways_out && !s->exited() && s->view().altscreen) {
-    EXPECT_GE(noise_ended, end) << "the noise ran its full time";
+  // Without a way out in it, no noise may end the run: the program must
+  // still hold the terminal when the noise has run its time.
+  if (!c.ways_out) {
+    EXPECT_FALSE(s->exited()) << "the program ended during the noise" << screen_text(*s);
+    EXPECT_TRUE(s->view().altscreen) << "the program gave the terminal back during the noise" << screen_text(*s);
   }
   // Escape until it leaves: from any menu, an error box or the confirmation.
   for (int i = 0; i < 20 && !s->exited() && s->view().altscreen; ++i) {
@@ -484,7 +493,6 @@ TEST_P(Noise, RandomInputForSecondsThenEscapeEndsCleanly) {
     patched_slots += now != before[n];
   }
   RecordProperty("patched_slots", patched_slots);
-  EXPECT_EQ(fs::directory_iterator(dir_.path()) == fs::directory_iterator(), false);
   EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator())), 6u)
       << "no other file appeared";
 }

@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/game_tables.h"
 #include "support/program.h"
 
 namespace reliability {
@@ -27,7 +29,7 @@ const char LEVEL_MENU_TOP[] = "A. Down Town";  // row 3, column 31
 const char DIFFICULTY_TITLE[] = " Choose Difficulty Setting ";  // row 10, column 27
 const char VERIFY_QUESTION[] = "Is This What You Want?";  // row 15, column 22
 const char ERROR_TITLE[] = "[ Error ]";
-const char CREDIT[] = "bmlevel 1.0 - Bio Menace";
+const char CREDIT[] = "bmlevel " BMLEVEL_VERSION " - Bio Menace";
 
 // A slot's line as the terminal shows it in ASCII: every byte outside
 // printable ASCII is a code page 437 glyph, which reads as '?'.
@@ -37,31 +39,11 @@ inline std::string shown(const std::string& line) {
   return s;
 }
 
-inline std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 inline uint8_t byte_at(const std::vector<uint8_t>& bytes, size_t offset) {
   return offset < bytes.size() ? bytes[offset] : 0;
 }
 
-// The list line a slot file's bytes give.
-inline std::string list_line(int slot, const std::vector<uint8_t>& bytes) {
-  static const char* const levels[24] = {
-      "Down Town",     "High Rise",     "The Forest",    "South Side",     "The Sewers",     "The Caves",
-      "Skull Man",     "Elevator",      "No Man's Land", "Lab Entrance",   "Computer Core",  "Meet Mangle",
-      "ScoreBoard",    "Asteroids",     "No Such Level", "No Such Level",  "No Such Level",  "No Such Level",
-      "No Such Level", "No Such Level", "Secret Level 1", "Secret Level 2", "Secret Level 3", "Secret Level 4"};
-  static const char* const modes[4] = {"   ", "Easy", "Medium", "Hard"};
-  std::string name;
-  for (size_t i = 0; i < 25 && byte_at(bytes, 8 + i) != 0; ++i) name.push_back(static_cast<char>(bytes[8 + i]));
-  const uint8_t level = byte_at(bytes, 49), mode = byte_at(bytes, 82);
-  return slot_file_name(slot) + " - " + padded(name, 25) + " - " + padded(level < 24 ? levels[level] : "No Such Level", 14) +
-         " - " + (mode < 4 ? modes[mode] : "   ");
-}
-
-// The four bytes a confirmed patch writes, a short file growing to hold them.
+// A confirmed patch: the letters typed and what they write.
 struct Patch {
   char level_letter;
   uint8_t level;
@@ -69,18 +51,30 @@ struct Patch {
   uint8_t mode;
 };
 inline std::vector<uint8_t> patched(std::vector<uint8_t> bytes, const Patch& p) {
-  if (bytes.size() < 83) bytes.resize(83, 0);
-  bytes[49] = p.level;
-  bytes[81] = p.mode == 1 ? 8 : 4;
-  bytes[82] = p.mode;
-  bytes[79] = 9;
-  return bytes;
+  return game::patched(std::move(bytes), p.level, p.mode);
 }
 
 inline std::string screen_text(PtySession& s) {
   std::string text = "\n";
   for (int r = 0; r < s.view().rows(); ++r) text += s.view().ascii(r, 0, s.view().columns()) + "\n";
   return text;
+}
+
+// Every cell as the user sees it: character, colours and the look.
+struct Cell {
+  char32_t c;
+  int fg, bg;
+  bool reverse, bold;
+  bool operator==(const Cell&) const = default;
+};
+inline std::vector<Cell> snapshot(const VtermView& v) {
+  std::vector<Cell> cells;
+  for (int r = 0; r < v.rows(); ++r)
+    for (int c = 0; c < v.columns(); ++c) {
+      const VTermScreenCell cell = v.cell(r, c);
+      cells.push_back({v.char_at(r, c), v.fg(r, c), v.bg(r, c), cell.attrs.reverse != 0, cell.attrs.bold != 0});
+    }
+  return cells;
 }
 
 // From the slot list through the level and difficulty menus to the verify

@@ -20,23 +20,6 @@ using Bytes = std::vector<uint8_t>;
 const Patch PATCH{'L', 22, 'E', 1};
 constexpr int SLOT = 2;
 
-// Every cell as the user sees it: character, colours and the look.
-struct Cell {
-  char32_t c;
-  int fg, bg;
-  bool reverse, bold;
-  bool operator==(const Cell&) const = default;
-};
-std::vector<Cell> snapshot(const VtermView& v) {
-  std::vector<Cell> cells;
-  for (int r = 0; r < v.rows(); ++r)
-    for (int c = 0; c < v.columns(); ++c) {
-      const VTermScreenCell cell = v.cell(r, c);
-      cells.push_back({v.char_at(r, c), v.fg(r, c), v.bg(r, c), cell.attrs.reverse != 0, cell.attrs.bold != 0});
-    }
-  return cells;
-}
-
 // Sends the signals round after round from a thread of its own, a bounded
 // number of rounds (a storm of size changes makes the program draw anew each
 // time, so the storm must end by itself).
@@ -81,6 +64,12 @@ class Signals : public ::testing::Test {
   static void wait_slot_menu(PtySession& s) {
     ASSERT_TRUE(s.wait_text(SLOT_ROW, SLOT_COL, "SAVEGAM0.BM1 - Save 0")) << screen_text(s);
     s.settle();
+  }
+
+  // Waits until the terminal shows `expected` cell for cell; a slow run may
+  // still be drawing when the output first pauses.
+  static void expect_screen(PtySession& s, const std::vector<Cell>& expected, const char* what = "") {
+    EXPECT_TRUE(s.wait_for([&] { return snapshot(s.view()) == expected; })) << what << screen_text(s);
   }
 
   // The first screen, from a session nobody disturbed.
@@ -176,14 +165,13 @@ TEST_F(Signals, SizeChangeStormWhileDrawingLeavesTheScreenWhole) {
     for (int i = 0; i < 12; ++i) s->key(VTERM_KEY_DOWN);
     s->wait_for([&] { return storm.done(); });
   }
-  s->settle();
-  EXPECT_TRUE(snapshot(s->view()) == calm) << screen_text(*s);
+  expect_screen(*s, calm);
   // Sizes that change meanwhile: too small, then right again.
   s->resize(24, 79);
-  ASSERT_TRUE(s->wait_text(0, 0, "bmlevel needs a terminal of at least 80 x 25")) << screen_text(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("bmlevel needs a terminal of at least 80 x 25"); }))
+      << screen_text(*s);
   s->resize(25, 80);
-  wait_slot_menu(*s);
-  EXPECT_TRUE(snapshot(s->view()) == calm) << screen_text(*s);
+  expect_screen(*s, calm);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
   expect_saves_unchanged();
@@ -197,10 +185,9 @@ TEST_F(Signals, SizeChangeStormDuringTheConfirmationStillPatches) {
   {
     Storm storm(s->pid(), {SIGWINCH}, 500);
     s->wait_for([&] { return storm.done(); });
-    s->settle();
-    EXPECT_TRUE(snapshot(s->view()) == verify) << screen_text(*s);
+    expect_screen(*s, verify);
     s->type('y');
-    ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(list_line(SLOT, patched(original_[SLOT], PATCH)))))
+    ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, patched(original_[SLOT], PATCH)))))
         << screen_text(*s);
   }
   s->settle();
@@ -239,15 +226,14 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
   }
   s->resume();
   ASSERT_TRUE(s->wait_for([&] { return !s->stopped() && s->view().altscreen; })) << screen_text(*s);
-  s->settle();
-  EXPECT_TRUE(snapshot(s->view()) == before) << "the screen came back in part" << screen_text(*s);
+  expect_screen(*s, before, "the screen came back in part");
   EXPECT_FALSE(s->view().cursor_visible);
   EXPECT_EQ(s->view().mouse, VTERM_PROP_MOUSE_MOVE);
 
   // And it goes on as before.
   if (!c.at_confirmation) walk_to_confirmation(*s, SLOT, PATCH);
   s->type('y');
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(list_line(SLOT, patched(original_[SLOT], PATCH)))))
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, patched(original_[SLOT], PATCH)))))
       << screen_text(*s);
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
@@ -280,7 +266,7 @@ TEST_F(Signals, SuspendStormThenContinueComesBackWhole) {
     ASSERT_FALSE(s->stopped()) << "round " << round;
   }
   ASSERT_TRUE(s->view().altscreen) << screen_text(*s);
-  EXPECT_TRUE(snapshot(s->view()) == before) << screen_text(*s);
+  expect_screen(*s, before);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
   expect_saves_unchanged();

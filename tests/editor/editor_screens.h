@@ -8,12 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/editor.h"
 #include "editor/startup.h"
 #include "platform/pc/pc.h"
 #include "platform/script/script.h"
+#include "support/game_tables.h"
 #include "support/handles.h"
 #include "support/program.h"
 #include "support/screen_dump.h"
@@ -33,26 +35,20 @@ constexpr const char* SLOT_HEADING = "  FileName       Save Name                
 constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
 constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
 
-inline const std::array<std::string, 19>& level_labels() {
-  static const std::array<std::string, 19> labels = {
-      "A. Down Town     ", "B. High Rise     ", "C. The Forest    ", "D. Secret Level 1", "E. South Side    ",
-      "F. The Sewers    ", "G. The Caves     ", "H. Secret Level 2", "I. Skull Man     ", "J. Elevator      ",
-      "K. No Man's Land ", "L. Secret Level 3", "M. Lab Entrance  ", "N. Computer Core ", "O. Secret Level 4",
-      "P. Meet Mangle   ", "Q. ScoreBoard    ", "R. Asteroids     ", "X. Exit          "};
-  return labels;
-}
+// How a monochrome screen shows each colour the editor uses.
+constexpr std::array<std::pair<Attribute, Attribute>, 9> MONOCHROME_SHOWS = {{
+    {0x07, 0x07}, {0x17, 0x07}, {0x40, 0x07},  // grey on black
+    {0x1F, 0x0F}, {0x4E, 0x0F}, {0x4F, 0x0F},  // white on black
+    {0x30, 0x70}, {0x6E, 0x70}, {0x71, 0x70},  // black on grey
+}};
+// A selection bar there: its item colour reversed, black on light grey.
+constexpr Attribute MONOCHROME_BAR = 0x70;
 
-// The monochrome mapping and the attribute reversal as the screen shows them.
-inline Attribute mono_map(Attribute a) {
-  switch (a & 0x70) {
-    case 0x20: case 0x30: case 0x60: case 0x70: return static_cast<Attribute>((a & 0xF0) | 0x70);
-    default:
-      if ((a & 0x0F) == 0x08) a = static_cast<Attribute>(a & 0xF7);
-      return static_cast<Attribute>((a & 0x88) | 0x07);
-  }
-}
-inline Attribute reverse(Attribute a) {
-  return static_cast<Attribute>(((a >> 4) & 0x07) | ((a << 4) & 0x70) | (a & 0x80) | (a & 0x08));
+inline Attribute on_monochrome(Attribute colour) {
+  for (const auto& [from, to] : MONOCHROME_SHOWS)
+    if (from == colour) return to;
+  ADD_FAILURE() << "no monochrome look written down for attribute " << int{colour};
+  return colour;
 }
 
 // An expected screen. Attributes are given as the colour program passes
@@ -61,12 +57,9 @@ struct Screen {
   bool mono = false;
   std::vector<ScreenCell> cells = std::vector<ScreenCell>(ROWS * COLUMNS, make_cell(' ', 0x07));
 
-  Attribute shown(Attribute a) const { return mono ? mono_map(a) : a; }
-  // A menu bar: its own colour, or on a monochrome screen the item text
-  // colour reversed, mapped once more as every cell written is.
-  Attribute bar(Attribute bar_attr, Attribute text_attr) const {
-    return mono ? mono_map(reverse(mono_map(text_attr))) : bar_attr;
-  }
+  Attribute shown(Attribute a) const { return mono ? on_monochrome(a) : a; }
+  // A menu bar: its own colour, or the monochrome bar.
+  Attribute bar(Attribute bar_attr) const { return mono ? MONOCHROME_BAR : bar_attr; }
   ScreenCell& at(int row, int column) { return cells[static_cast<size_t>(row * COLUMNS + column)]; }
   void put(int row, int column, uint8_t c, Attribute final_attr) { at(row, column) = make_cell(c, final_attr); }
   void text(int row, int column, const std::string& s, Attribute a) {
@@ -109,7 +102,7 @@ struct Screen {
     bool highlighted = false;
     for (size_t i = 0; i < s.size(); ++i) {
       Attribute a = shown(text_attr);
-      if (with_bar) a = bar(bar_attr, text_attr);
+      if (with_bar) a = bar(bar_attr);
       else if (!highlighted && s[i] == hotkey) {
         a = shown(hotkey_attr);
         highlighted = true;
@@ -144,9 +137,9 @@ inline void add_level_menu(Screen& s, char bar) {
   s.text(1, 31, " Choose New Level ", 0x1F);
   s.text(23, 32, " [ESC] To Abort ", 0x1F);
   s.shadow(1, 28, 23, 52);
-  for (int k = 0; k < 19; ++k) {
-    const std::string& label = level_labels()[static_cast<size_t>(k)];
-    s.item(3 + k, 31, label, label[0], 0x4F, 0x4E, 0x30, label[0] == bar);
+  for (size_t k = 0; k < game::level_choices.size(); ++k) {
+    const game::LevelChoice& choice = game::level_choices[k];
+    s.item(3 + static_cast<int>(k), 31, choice.label, choice.letter, 0x4F, 0x4E, 0x30, choice.letter == bar);
   }
 }
 
@@ -204,10 +197,7 @@ inline Screen dos_screen() {
 constexpr uint8_t DOS_CURSOR_ROW = 17;
 constexpr uint8_t DOS_CURSOR_COL = 5;
 
-inline std::string pad(const std::string& s, size_t width) { return s + std::string(width - std::min(width, s.size()), ' '); }
-inline std::string list_line(int slot, const std::string& name, const std::string& level, const std::string& mode) {
-  return "SAVEGAM" + std::to_string(slot) + ".BM1 - " + pad(name, 25) + " - " + pad(level, 14) + " - " + mode;
-}
+using game::slot_line;
 
 // The folder every test starts from: four saves and two empty slots.
 struct SaveFixture {
@@ -225,11 +215,11 @@ inline const std::vector<SaveFixture>& standard_saves() {
   return saves;
 }
 inline std::array<std::string, 6> standard_lines() {
-  return {list_line(0, "Snake Logan", "Down Town", "Easy"),
-          list_line(1, "Mangle Hunter", "Lab Entrance", "Medium"),
-          list_line(2, "Ripper", "The Caves", "Medium"),
+  return {slot_line(0, "Snake Logan", "Down Town", "Easy"),
+          slot_line(1, "Mangle Hunter", "Lab Entrance", "Medium"),
+          slot_line(2, "Ripper", "The Caves", "Medium"),
           "EMPTY",
-          list_line(4, "Down to the Sewers of Doo", "Asteroids", "Hard"),
+          slot_line(4, "Down to the Sewers of Doo", "Asteroids", "Hard"),
           "EMPTY"};
 }
 
@@ -308,10 +298,7 @@ class EditorRun : public ::testing::Test {
     auto expected = files_before;
     auto& bytes = expected[static_cast<size_t>(slot)];
     ASSERT_EQ(bytes.size(), 131u);
-    bytes[49] = level;
-    bytes[79] = 9;
-    bytes[81] = difficulty == 1 ? 8 : 4;
-    bytes[82] = difficulty;
+    bytes = game::patched(bytes, level, difficulty);
     EXPECT_EQ(slot_files(), expected);
   }
 

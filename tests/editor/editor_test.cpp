@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -48,7 +49,7 @@ Screen error_screen(const std::string& message, bool mono = false) {
 // The slot list after slot 2 was given Secret Level 1 on Hard.
 std::array<std::string, 6> lines_after_patch() {
   auto lines = standard_lines();
-  lines[2] = list_line(2, "Ripper", "Secret Level 1", "Hard");
+  lines[2] = slot_line(2, "Ripper", "Secret Level 1", "Hard");
   return lines;
 }
 
@@ -283,28 +284,64 @@ TEST_F(EditorTest, LeftClickBesideTheItemsIsIgnored) {
 
 // ---- The empty slot and the two error boxes ---------------------------------------------------------
 
-TEST_F(EditorTest, EmptySlotGoesThroughBothMenusThenErrorTwoEndsTheProgram) {
-  for (bool click : {false, true}) {
-    SCOPED_TRACE(click ? "ended by a click" : "ended by a key");
-    restart();
-    if (click) install_mouse();
-    script.keys("3DH");
-    // A click made while the error box first waits is not forgotten.
-    if (click) script.click(2, 60);
-    else script.keys("q");
-    const RunResult r = run();
-    expect_clean_end(r);
-    expect_files_unchanged();
-    expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'), error_screen(OPEN_ERROR)});
-    EXPECT_EQ(script.frames.size(), 5u);
-    EXPECT_EQ(script.bells, 1);
-  }
+struct OpenErrorCase {
+  const char* name;
+  char slot;
+  std::function<void()> meanwhile;  // run while the difficulty menu waits; may take the slot's file away
+  bool click;                       // the error box closed by a click, else by a key
+};
+
+void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenErrorTest : public EditorTest, public ::testing::WithParamInterface<OpenErrorCase> {};
+
+TEST_P(OpenErrorTest, GoesThroughBothMenusThenErrorTwoEndsTheProgram) {
+  const OpenErrorCase& c = GetParam();
+  if (c.click) install_mouse();
+  script.keys(std::string(1, c.slot) + "D");
+  script.step({call_event(c.meanwhile ? c.meanwhile : [] {}), char_event('H')});
+  // A click made while the error box first waits is not forgotten.
+  if (c.click) script.click(2, 60);
+  else script.keys("q");
+  const RunResult r = run();
+  expect_clean_end(r);
+  auto files = files_before;
+  if (c.meanwhile) files[static_cast<size_t>(c.slot - '0')].clear();  // gone, and not made again
+  EXPECT_EQ(slot_files(), files);
+  expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'), error_screen(OPEN_ERROR)});
+  EXPECT_EQ(script.frames.size(), 5u);
+  EXPECT_EQ(script.bells, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, OpenErrorTest,
+    ::testing::Values(OpenErrorCase{"EmptySlotClosedByAKey", '3', nullptr, false},
+                      OpenErrorCase{"EmptySlotClosedByAClick", '3', nullptr, true},
+                      // Listed, then gone or no longer a file when it is to be patched.
+                      OpenErrorCase{"SlotFileRemovedSinceTheScan", '2',
+                                    [] { std::filesystem::remove(slot_file_name(2)); }, false},
+                      OpenErrorCase{"SlotFileReplacedByAFolder", '2',
+                                    [] {
+                                      std::filesystem::remove(slot_file_name(2));
+                                      std::filesystem::create_directory(slot_file_name(2));
+                                    },
+                                    true}),
+    [](const ::testing::TestParamInfo<OpenErrorCase>& case_info) { return std::string(case_info.param.name); });
 
 #if !defined(_WIN32)  // owners and modes are POSIX's
 TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
-  for (bool click : {false, true}) {
-    SCOPED_TRACE(click ? "ended by a click" : "ended by a key");
+  const struct {
+    const char* name;
+    bool mouse;
+    std::vector<ScriptEvent> closing;  // the step that ends the error box, keys typed ahead behind it
+  } cases[] = {
+      {"closed by Enter", false, {key_event(KEY_ENTER), char_event('a'), key_event(KEY_DOWN)}},
+      {"closed by a click", true, {mouse_move_event(2, 60), mouse_button_event(0, true), mouse_button_event(0, false)}},
+      {"ended by Ctrl-C", false, {key_event(KEY_CTRL_C), char_event('a'), key_event(KEY_DOWN)}},
+      {"ended by Ctrl-C with a mouse", true, {key_event(KEY_CTRL_C), char_event('y')}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     restart();
     // Readable by everyone, writable by no one but its owner; slot 0 stays
     // writable for the unprivileged user so that the scan reaches slot 1.
@@ -313,9 +350,8 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
       if (chown(slot_file_name(n).c_str(), 65534, 65534) != 0 && errno != ENOENT && geteuid() == 0)
         FAIL() << "chown";
     chmod(slot_file_name(1).c_str(), 0444);
-    if (click) install_mouse();
-    if (click) script.click(2, 60);
-    else script.key(KEY_ENTER);
+    if (c.mouse) install_mouse();
+    script.step(c.closing);
     std::string skip;
     const std::string failure = run_in_child(
         [this] {
@@ -328,6 +364,7 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
         why += describe_differences(dos_screen().cells, script.last_frame().cells, COLUMNS);
       }
       if (script.printed_lines != std::vector<std::string>{editor_credit_line}) why += "no credit line; ";
+      if (pc_keys_buffered() != 0) why += "keys left for DOS; ";
       if (slot_files() != files_before) why += "a slot file changed; ";
       return why;
         },
@@ -338,24 +375,25 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
 }
 #endif
 
-// ---- Ctrl-C wherever a key is read ----------------------------------------------------------------------
+// ---- Ctrl-C wherever a key is read, and the other ways out ------------------------------------------
 
-struct CtrlCCase {
+struct WayOutCase {
   const char* name;
   const char* keys_before;
   bool mouse;
   bool pointer_shown;  // a menu shows the mouse pointer while it waits; the error box does not
+  KeyCode way_out = KEY_CTRL_C;
 };
 
-void PrintTo(const CtrlCCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
 
-class CtrlCTest : public EditorTest, public ::testing::WithParamInterface<CtrlCCase> {};
+class WayOutTest : public EditorTest, public ::testing::WithParamInterface<WayOutCase> {};
 
-TEST_P(CtrlCTest, EndsTheProgramGivingEverythingBack) {
+TEST_P(WayOutTest, EndsTheProgramGivingEverythingBack) {
   if (GetParam().mouse) install_mouse();
   script.keys(GetParam().keys_before);
-  // Keys typed after Ctrl-C must not reach the DOS prompt.
-  script.step({key_event(KEY_CTRL_C), char_event('a'), key_event(KEY_DOWN), char_event('Y')});
+  // Keys typed after the key that ends the program must not reach the DOS prompt.
+  script.step({key_event(GetParam().way_out), char_event('a'), key_event(KEY_DOWN), char_event('Y')});
   const RunResult r = run();
   expect_clean_end(r);
   expect_files_unchanged();
@@ -363,17 +401,25 @@ TEST_P(CtrlCTest, EndsTheProgramGivingEverythingBack) {
   EXPECT_EQ(script.frames[script.frames.size() - 2].mouse_visible, GetParam().pointer_shown);
 }
 
+constexpr KeyCode KEY_Q = 0x1071;  // q
+
 INSTANTIATE_TEST_SUITE_P(
-    Editor, CtrlCTest,
-    ::testing::Values(CtrlCCase{"SlotMenu", "", false, false}, CtrlCCase{"LevelMenu", "2", false, false},
-                      CtrlCCase{"DifficultyMenu", "2D", false, false},
-                      CtrlCCase{"ConfirmationWithFileOpen", "2DH", false, false},
-                      CtrlCCase{"ErrorBox", "3DH", false, false}, CtrlCCase{"SlotMenuWithMouse", "", true, true},
-                      CtrlCCase{"LevelMenuWithMouse", "2", true, true},
-                      CtrlCCase{"DifficultyMenuWithMouse", "2D", true, true},
-                      CtrlCCase{"ConfirmationWithMouse", "2DH", true, true},
-                      CtrlCCase{"ErrorBoxWithMouse", "3DH", true, false}),
-    [](const ::testing::TestParamInfo<CtrlCCase>& case_info) { return std::string(case_info.param.name); });
+    Editor, WayOutTest,
+    ::testing::Values(WayOutCase{"CtrlCInSlotMenu", "", false, false},
+                      WayOutCase{"CtrlCInLevelMenu", "2", false, false},
+                      WayOutCase{"CtrlCInDifficultyMenu", "2D", false, false},
+                      WayOutCase{"CtrlCInConfirmationWithFileOpen", "2DH", false, false},
+                      WayOutCase{"CtrlCInErrorBox", "3DH", false, false},
+                      WayOutCase{"CtrlCInSlotMenuWithMouse", "", true, true},
+                      WayOutCase{"CtrlCInLevelMenuWithMouse", "2", true, true},
+                      WayOutCase{"CtrlCInDifficultyMenuWithMouse", "2D", true, true},
+                      WayOutCase{"CtrlCInConfirmationWithMouse", "2DH", true, true},
+                      WayOutCase{"CtrlCInErrorBoxWithMouse", "3DH", true, false},
+                      WayOutCase{"EscapeInSlotMenu", "", false, false, KEY_ESCAPE},
+                      WayOutCase{"EscapeInSlotMenuWithMouse", "", true, true, KEY_ESCAPE},
+                      WayOutCase{"KeyClosingErrorBox", "3DH", false, false, KEY_Q},
+                      WayOutCase{"KeyClosingErrorBoxWithMouse", "3DH", true, false, KEY_Q}),
+    [](const ::testing::TestParamInfo<WayOutCase>& case_info) { return std::string(case_info.param.name); });
 
 // ---- Monochrome ----------------------------------------------------------------------------------------
 
@@ -446,7 +492,7 @@ TEST_F(EditorTest, SaveNameBytesAreShownRaw) {
   expect_clean_end(r);
   expect_files_unchanged();
   auto lines = standard_lines();
-  lines[5] = list_line(5, name, "South Side", "Easy");
+  lines[5] = slot_line(5, name, "South Side", "Easy");
   expect_frames({slot_screen(lines), level_screen('A'), difficulty_screen('E'),
                  verify_screen("SAVEGAM5.BM1", name, "Down Town", "Easy", 'Y')});
   EXPECT_EQ(script.frames[3].text(11, 30, static_cast<int>(name.size())), name);
@@ -456,20 +502,51 @@ TEST_F(EditorTest, SaveNameBytesAreShownRaw) {
 
 // ---- Failures ----------------------------------------------------------------------------------------
 
-TEST_F(EditorTest, VerifyWindowThatCannotOpenWritesNothingAndGoesOnAsAfterNo) {
-  // After H: the slot file's record is the first allocation, the verify
-  // window's record the second.
-  script.keys("2D");
-  script.step({call_event([] { pc_fail_allocation(2); }), char_event('H')});
-  script.keys("Y").key(KEY_ESCAPE);
+// A choice that cannot be shown for want of memory changes nothing, and the
+// pass starts again on a freshly scanned slot list.
+struct CannotOpenCase {
+  const char* name;
+  const char* keys_before;  // after slot 2 was chosen by moving the bar to it
+  char key;                 // the key after which the allocation fails
+  long allocation;          // which one, counted from that key on
+};
+
+void PrintTo(const CannotOpenCase& c, std::ostream* os) { *os << c.name; }
+
+class CannotOpenTest : public EditorTest, public ::testing::WithParamInterface<CannotOpenCase> {};
+
+TEST_P(CannotOpenTest, WritesNothingAndListsTheSlotsAgain) {
+  const CannotOpenCase& c = GetParam();
+  script.key(KEY_DOWN).key(KEY_DOWN).keys(c.keys_before);
+  script.step({call_event([&c] { pc_fail_allocation(c.allocation); }), char_event(c.key)});
+  script.keys("Y").key(KEY_ESCAPE);  // Y means nothing in the slot list
   const RunResult r = run();
   expect_clean_end(r);
   expect_files_unchanged();
-  ASSERT_EQ(script.frames.size(), 6u);
-  // The main window is untouched and the slot menu is back; Y means nothing there.
-  expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'),
-                 slot_screen(standard_lines()), slot_screen(standard_lines())});
+  const auto lines = standard_lines();
+  std::vector<Screen> screens = {slot_screen(lines, 0), slot_screen(lines, 1), slot_screen(lines, 2)};
+  if (c.key != '2') screens.push_back(level_screen('A'));
+  if (c.key == 'H') screens.push_back(difficulty_screen('E'));
+  // The main window untouched and the slot list back, its bar on the first slot.
+  screens.push_back(slot_screen(lines));
+  screens.push_back(slot_screen(lines));
+  EXPECT_EQ(script.frames.size(), screens.size() + 1);
+  expect_frames(screens);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, CannotOpenTest,
+    ::testing::Values(
+        // The level menu's record and its 19 items come first, then its window.
+        CannotOpenCase{"LevelMenuWindow", "", '2', 21},
+        CannotOpenCase{"LevelMenuSavedArea", "", '2', 22},
+        // The difficulty menu's record and its 3 items, then its window.
+        CannotOpenCase{"DifficultyMenuWindow", "2", 'D', 5},
+        // The slot file's record, then the verify window (its record, the
+        // area beneath, the shadow, the title), then the confirmation menu.
+        CannotOpenCase{"VerifyWindow", "2D", 'H', 2},
+        CannotOpenCase{"ConfirmationMenu", "2D", 'H', 6}),
+    [](const ::testing::TestParamInfo<CannotOpenCase>& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(EditorTest, AllocationFailureAnywhereNeverHarmsAFileOrTheExit) {
   for (bool mouse : {false, true}) {
@@ -493,10 +570,7 @@ TEST_F(EditorTest, AllocationFailureAnywhereNeverHarmsAFileOrTheExit) {
       const RunResult r = run();
       expect_clean_end(r);
       auto patched = files_before;
-      patched[2][49] = 20;
-      patched[2][79] = 9;
-      patched[2][81] = 4;
-      patched[2][82] = 3;
+      patched[2] = game::patched(patched[2], 20, 3);
       const auto now = slot_files();
       EXPECT_TRUE(now == files_before || now == patched);
       if (HasFailure()) return;
@@ -504,5 +578,119 @@ TEST_F(EditorTest, AllocationFailureAnywhereNeverHarmsAFileOrTheExit) {
   }
 }
 
+// Where a screen's menu window stands, so that its decorations (title and
+// footer on the border rows, the shadow right of and below it) can be told
+// from its items.
+struct MenuBox {
+  int top, left, bottom, right;
+  bool decoration(int r, int c) const {
+    const bool border_row = (r == top || r == bottom) && c >= left && c <= right;
+    const bool right_strip = c > right && c <= right + 2 && r > top && r <= bottom + 1;
+    const bool bottom_strip = r == bottom + 1 && c >= left + 2 && c <= right + 2;
+    return border_row || right_strip || bottom_strip;
+  }
+};
+
+// Whether `frame` shows `expected`, at most without some of its menu
+// window's decorations (which are drawn only when there is memory for them).
+bool shows(const Frame& frame, const Screen& expected, const MenuBox& box, bool exactly) {
+  for (int r = 0; r < ROWS; ++r)
+    for (int c = 0; c < COLUMNS; ++c) {
+      const size_t i = static_cast<size_t>(r * COLUMNS + c);
+      if (frame.raw[i] != expected.cells[i] && (exactly || !box.decoration(r, c))) return false;
+    }
+  return true;
+}
+
+TEST_F(EditorTest, FailedAllocationNeverLeavesAStaleMenuAndTheNextPassStillPatches) {
+  struct Known {
+    const char* name;
+    Screen screen;
+    MenuBox box;
+  };
+  const MenuBox slot_box{5, 3, 14, 76};
+  const std::vector<Known> known = {
+      {"slot list", slot_screen(standard_lines()), slot_box},
+      {"slot list after the patch", slot_screen(lines_after_patch()), slot_box},
+      {"level menu", level_screen('A'), {1, 28, 23, 52}},
+      {"difficulty menu", difficulty_screen('E'), {10, 26, 12, 54}},
+      {"confirmation", verify_screen("SAVEGAM2.BM1", "Ripper", "Secret Level 1", "Hard", 'Y'), {8, 18, 16, 61}},
+      {"error box [2]", error_screen(OPEN_ERROR), {0, 0, 0, 0}},
+  };
+  constexpr size_t SLOT_LIST = 0, SLOT_LIST_PATCHED = 1, OPEN_ERROR_BOX = 5;
+  // Two passes that patch slot 2 alike: when a failure spoils the first,
+  // its keys fall on the slot list, where they choose nothing, and the
+  // second patches.
+  const std::string keys = "2DHY2DHY";
+  for (bool mouse : {false, true}) {
+    // The allocations made before each key is handed over, from a run
+    // without failures.
+    std::vector<long> before_key;
+    auto flow = [&](bool count) {
+      if (mouse) install_mouse();
+      for (char c : keys)
+        script.step({call_event([&before_key, count] {
+                       if (count) before_key.push_back(pc_allocation_count());
+                     }),
+                     char_event(c)});
+      script.key(KEY_ESCAPE).key(KEY_ESCAPE).key(KEY_CTRL_C);
+    };
+    restart();
+    flow(true);
+    expect_clean_end(run());
+    expect_patched(2, 20, 3);
+    const long total = pc_allocation_count();
+    ASSERT_EQ(before_key.size(), keys.size());
+    // The slot file's record, the first allocation after each H.
+    const long slot_file_record = before_key[2] + 1, second_slot_file_record = before_key[6] + 1;
+
+    for (long n = 1; n <= total; ++n) {
+      SCOPED_TRACE((mouse ? "with mouse, allocation " : "allocation ") + std::to_string(n) + " of " +
+                   std::to_string(total));
+      restart();
+      flow(false);
+      pc_fail_allocation(n);
+      const RunResult r = run();
+      expect_clean_end(r);
+
+      // Every screen is one of the flow's, at most without a decoration.
+      std::vector<int> shown;
+      for (size_t f = 0; f + 1 < script.frames.size(); ++f) {
+        int match = -1;
+        for (size_t k = 0; k < known.size() && match < 0; ++k)
+          if (shows(script.frames[f], known[k].screen, known[k].box, false)) match = static_cast<int>(k);
+        EXPECT_GE(match, 0) << "frame " << f << " is no screen of the flow\n" << dump_frame(script.frames[f]);
+        shown.push_back(match);
+      }
+      // The screen right after the failure: the slot list again, the error
+      // box for the slot file's record, a screen without a decoration, or
+      // the end of the run.
+      const size_t next = static_cast<size_t>(
+          std::upper_bound(before_key.begin(), before_key.end(), n - 1) - before_key.begin());
+      if (next < shown.size() && shown[next] >= 0) {
+        const Known& k = known[static_cast<size_t>(shown[next])];
+        const bool exact = shows(script.frames[next], k.screen, k.box, true);
+        const auto kind = static_cast<size_t>(shown[next]);
+        if (n == slot_file_record || n == second_slot_file_record) {
+          EXPECT_EQ(kind, OPEN_ERROR_BOX);
+        } else if (exact) {
+          EXPECT_TRUE(kind == SLOT_LIST || kind == SLOT_LIST_PATCHED) << "next screen: " << k.name;
+        }
+      }
+      // Only a failure at start-up, in the first slot list (as Escape
+      // there), or of the slot file's record (error box [2]) ends the run
+      // before a patch.
+      const bool may_end_early = n <= before_key[0] || n == slot_file_record;
+      if (!may_end_early) {
+        expect_patched(2, 20, 3);
+      } else if (slot_files() != files_before) {
+        expect_patched(2, 20, 3);
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace editor_screens
+

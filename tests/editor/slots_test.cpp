@@ -14,6 +14,7 @@
 #include "platform/pc/pc.h"
 #include "platform/script/script.h"
 #include "support/child.h"
+#include "support/game_tables.h"
 #include "support/handles.h"
 #include "support/program.h"
 
@@ -21,14 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-std::string pad(const std::string& text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string line_for(int slot, const std::string& name, const std::string& level, const std::string& difficulty) {
-  return slot_file_name(slot) + " - " + pad(name, 25) + " - " + pad(level, 14) + " - " + difficulty;
-}
+using game::slot_line;
 
 size_t open_descriptors() {
 #if defined(_WIN32)
@@ -74,43 +68,33 @@ class SlotsTest : public ::testing::Test {
 // ---- Tables ----------------------------------------------------------------
 
 TEST_F(SlotsTest, LevelNamesAreTheGamesOwn) {
-  const char* expected[24] = {"Down Town",      "High Rise",      "The Forest",     "South Side",
-                              "The Sewers",     "The Caves",      "Skull Man",      "Elevator",
-                              "No Man's Land",  "Lab Entrance",   "Computer Core",  "Meet Mangle",
-                              "ScoreBoard",     "Asteroids",      "No Such Level",  "No Such Level",
-                              "No Such Level",  "No Such Level",  "No Such Level",  "No Such Level",
-                              "Secret Level 1", "Secret Level 2", "Secret Level 3", "Secret Level 4"};
-  for (int i = 0; i < 24; ++i) EXPECT_STREQ(level_names[i], expected[i]) << i;
-  EXPECT_STREQ(difficulty_names[0], "   ");
-  EXPECT_STREQ(difficulty_names[1], "Easy");
-  EXPECT_STREQ(difficulty_names[2], "Medium");
-  EXPECT_STREQ(difficulty_names[3], "Hard");
+  for (size_t i = 0; i < game::level_names.size(); ++i) EXPECT_STREQ(level_names[i], game::level_names[i]) << i;
+  for (size_t i = 0; i < game::difficulty_names.size(); ++i)
+    EXPECT_STREQ(difficulty_names[i], game::difficulty_names[i]) << i;
 }
 
 TEST_F(SlotsTest, LevelLabelsNameTheLevelTheirLetterWrites) {
-  const std::string letters = "ABCDEFGHIJKLMNOPQRX";
-  for (size_t i = 0; i < letters.size(); ++i) {
-    const std::string label = level_menu_labels[i];
-    ASSERT_EQ(label.size(), 17u) << label;
-    EXPECT_EQ(label[0], letters[i]);
-    EXPECT_EQ(label.substr(1, 2), ". ");
-    const uint8_t letter = static_cast<uint8_t>(letters[i]);
-    const std::string name = letter == 'X' ? "Exit" : level_names[save_level_for_letter(letter)];
-    EXPECT_EQ(label.substr(3), pad(name, 14)) << label;
+  for (size_t i = 0; i < game::level_choices.size(); ++i) {
+    const game::LevelChoice& choice = game::level_choices[i];
+    EXPECT_STREQ(level_menu_labels[i], choice.label);
+    // The two tables agree: a label names the level its letter writes.
+    const std::string name = choice.number == game::NO_LEVEL ? "Exit" : game::level_names[choice.number];
+    EXPECT_EQ(std::string(choice.label), std::string(1, choice.letter) + ". " + game::padded(name, 14));
   }
 }
 
 TEST_F(SlotsTest, LettersGiveTheirLevelNumbers) {
-  const uint8_t expected[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
-  for (int i = 0; i < 18; ++i) EXPECT_EQ(save_level_for_letter(static_cast<uint8_t>('A' + i)), expected[i]);
+  for (size_t i = 0; i < game::LEVEL_LETTERS; ++i) {
+    const game::LevelChoice& choice = game::level_choices[i];
+    EXPECT_EQ(save_level_for_letter(static_cast<uint8_t>(choice.letter)), choice.number) << choice.letter;
+  }
   for (uint8_t other : {uint8_t{'X'}, uint8_t{'S'}, uint8_t{'a'}, uint8_t{'@'}, uint8_t{0}, uint8_t{0xFF}})
     EXPECT_EQ(save_level_for_letter(other), SAVE_NO_LEVEL) << int{other};
 }
 
 TEST_F(SlotsTest, LettersGiveTheirDifficultyCodes) {
-  EXPECT_EQ(save_difficulty_for_letter('E'), 1);
-  EXPECT_EQ(save_difficulty_for_letter('M'), 2);
-  EXPECT_EQ(save_difficulty_for_letter('H'), 3);
+  for (const game::DifficultyChoice& choice : game::difficulty_choices)
+    EXPECT_EQ(save_difficulty_for_letter(static_cast<uint8_t>(choice.letter)), choice.code) << choice.letter;
   EXPECT_EQ(save_difficulty_for_letter('X'), 0);
 }
 
@@ -153,7 +137,7 @@ TEST_P(SlotListTest, ListsNameLevelAndDifficulty) {
   const ListCase& c = GetParam();
   put_slot(0, make_save(c.name, c.level, c.difficulty, 5));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_EQ(slots[0].list_line, line_for(0, c.shown_name, c.level_name, c.difficulty_name));
+  EXPECT_EQ(slots[0].list_line, slot_line(0, c.shown_name, c.level_name, c.difficulty_name));
   EXPECT_EQ(slots[0].save_name, c.shown_name);
   EXPECT_STREQ(slots[0].file_name, "SAVEGAM0.BM1");
 }
@@ -163,8 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListCase{"Hero", 0, 1, "Hero", "Down Town", "Easy"},
         ListCase{"ABCDEFGHIJKLMNOPQRSTUVWXY", 13, 3, "ABCDEFGHIJKLMNOPQRSTUVWXY", "Asteroids", "Hard"},
-        ListCase{"", 14, 0, "", "No Such Level", "   "}, ListCase{"x", 19, 2, "x", "No Such Level", "Medium"},
+        // Every number between the regular and the secret levels has no level.
+        ListCase{"", 14, 0, "", "No Such Level", "   "}, ListCase{"a", 15, 1, "a", "No Such Level", "Easy"},
+        ListCase{"b", 16, 2, "b", "No Such Level", "Medium"}, ListCase{"c", 17, 3, "c", "No Such Level", "Hard"},
+        ListCase{"d", 18, 1, "d", "No Such Level", "Easy"}, ListCase{"x", 19, 2, "x", "No Such Level", "Medium"},
+        ListCase{"Secret", 20, 2, "Secret", "Secret Level 1", "Medium"},
         ListCase{"Secret", 21, 1, "Secret", "Secret Level 2", "Easy"},
+        ListCase{"Secret", 22, 3, "Secret", "Secret Level 3", "Hard"},
         ListCase{"Secret", 23, 3, "Secret", "Secret Level 4", "Hard"},
         ListCase{"Core", 10, 2, "Core", "Computer Core", "Medium"},
         ListCase{"  Spaced  ", 8, 1, "  Spaced  ", "No Man's Land", "Easy"},
@@ -194,9 +183,9 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
 #endif
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_EQ(slots[0].list_line, line_for(0, "Zero", "High Rise", "Easy"));
-  EXPECT_EQ(slots[3].list_line, line_for(3, "Three", "The Forest", "Medium"));
-  EXPECT_EQ(slots[5].list_line, line_for(5, "Five", "South Side", "Hard"));
+  EXPECT_EQ(slots[0].list_line, slot_line(0, "Zero", "High Rise", "Easy"));
+  EXPECT_EQ(slots[3].list_line, slot_line(3, "Three", "The Forest", "Medium"));
+  EXPECT_EQ(slots[5].list_line, slot_line(5, "Five", "South Side", "Hard"));
   for (int n : {1, 2, 4}) {
     EXPECT_STREQ(slots[n].file_name, "EMPTY");
     EXPECT_STREQ(slots[n].list_line, "EMPTY");
@@ -208,7 +197,7 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
 TEST_F(SlotsTest, NamesInEitherCaseAreTheSameFileOnWindows) {
   write_file("savegam1.bm1", make_save("lower case", 4, 1));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_EQ(slots[1].list_line, line_for(1, "lower case", "The Sewers", "Easy"));
+  EXPECT_EQ(slots[1].list_line, slot_line(1, "lower case", "The Sewers", "Easy"));
 }
 #endif
 
@@ -237,7 +226,7 @@ TEST_P(ShortSlotTest, MissingBytesReadAsZero) {
   std::strcpy(slots[1].save_name, "stale");
   put_slot(1, truncated(make_save("Long Save Name Here", 10, 3), c.size));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_EQ(slots[1].list_line, line_for(1, c.name, c.level, c.difficulty));
+  EXPECT_EQ(slots[1].list_line, slot_line(1, c.name, c.level, c.difficulty));
   EXPECT_EQ(slots[1].save_name, c.name);
   EXPECT_EQ(slot_bytes(1).size(), c.size) << "a scan never changes a file";
 }
@@ -257,7 +246,7 @@ TEST_F(SlotsTest, OversizedFileIsListedFromItsFields) {
   bytes.resize(4096, 0x5A);
   put_slot(4, bytes);
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_EQ(slots[4].list_line, line_for(4, "Bigger", "Elevator", "Medium"));
+  EXPECT_EQ(slots[4].list_line, slot_line(4, "Bigger", "Elevator", "Medium"));
 }
 
 TEST_F(SlotsTest, ScanClosesEveryFile) {
@@ -281,7 +270,7 @@ TEST_F(SlotsTest, NonRegularSlotFilesCountAsAbsentAndNeverBlock) {
     EXPECT_STREQ(slots[n].file_name, "EMPTY") << n;
     EXPECT_STREQ(slots[n].list_line, "EMPTY") << n;
   }
-  EXPECT_EQ(slots[5].list_line, line_for(5, "Last", "Lab Entrance", "Hard"));
+  EXPECT_EQ(slots[5].list_line, slot_line(5, "Last", "Lab Entrance", "Hard"));
   EXPECT_EQ(open_descriptors(), before);
 }
 
@@ -289,7 +278,7 @@ TEST_F(SlotsTest, ASymlinkToASaveIsListed) {
   write_file("real-save", make_save("Linked", 3, 1));
   fs::create_symlink("real-save", slot_file_name(0));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_EQ(slots[0].list_line, line_for(0, "Linked", "South Side", "Easy"));
+  EXPECT_EQ(slots[0].list_line, slot_line(0, "Linked", "South Side", "Easy"));
 }
 
 // ---- Rights, as a normal user sees them ----------------------------------
@@ -321,8 +310,8 @@ TEST_F(SlotRightsTest, AnUnreadableSlotCountsAsAbsent) {
   std::string skip;
   const std::string report = run_in_child(scan_report, true, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
-  const std::string expected = std::to_string(SAVE_SCAN_OK) + "\n" + line_for(0, "Slot 0", "Down Town", "Medium") +
-                               "\nEMPTY\n" + line_for(2, "Slot 2", "The Forest", "Medium") + "\nEMPTY\nEMPTY\nEMPTY";
+  const std::string expected = std::to_string(SAVE_SCAN_OK) + "\n" + slot_line(0, "Slot 0", "Down Town", "Medium") +
+                               "\nEMPTY\n" + slot_line(2, "Slot 2", "The Forest", "Medium") + "\nEMPTY\nEMPTY\nEMPTY";
   EXPECT_EQ(report, expected);
 }
 
@@ -332,7 +321,8 @@ TEST_F(SlotRightsTest, AReadableButUnwritableSlotStopsTheScan) {
   const std::string report = run_in_child(scan_report, true, skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
   // Slot 2 exists but is never reached.
-  const std::string expected = "1\n" + line_for(0, "Slot 0", "Down Town", "Medium") + "\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY";
+  const std::string expected =
+      "1\n" + slot_line(0, "Slot 0", "Down Town", "Medium") + "\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY";
   EXPECT_EQ(report, expected);
 }
 
@@ -390,7 +380,7 @@ TEST_F(SlotsTest, PatchedSlotListsItsNewLevelAndDifficulty) {
   put_slot(0, make_save("Again", 1, 1));
   patch_slot0(save_level_for_letter('D'), save_difficulty_for_letter('H'));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_EQ(slots[0].list_line, line_for(0, "Again", "Secret Level 1", "Hard"));
+  EXPECT_EQ(slots[0].list_line, slot_line(0, "Again", "Secret Level 1", "Hard"));
 }
 
 TEST_F(SlotsTest, OpenAndCloseWithoutAWriteLeaveTheFileAlone) {

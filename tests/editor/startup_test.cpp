@@ -2,6 +2,8 @@
 // failures that end it at once, and the shutdown delay.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "editor/editor_screens.h"
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
@@ -73,7 +75,8 @@ TEST(TimerTicks, ReadsTheTickCount) {
 
 TEST(CreditLine, NamesTheProgramAndItsVersion) {
   EXPECT_STREQ(editor_credit_line, "bmlevel " BMLEVEL_VERSION " - Bio Menace save-slot level and difficulty editor");
-  EXPECT_STREQ(BMLEVEL_VERSION, "1.0");
+  // The build's version, as the project gives it: numbers between dots.
+  EXPECT_TRUE(std::regex_match(BMLEVEL_VERSION, std::regex("[0-9]+(\\.[0-9]+)+"))) << BMLEVEL_VERSION;
 }
 
 // ---- editor_startup ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "menu_fixture.h"
 
@@ -179,7 +180,8 @@ TEST_F(DefinitionTest, InWindowMenuTakesTheActiveWindow) {
   EXPECT_EQ(window_system.status, WS_OK);
 }
 
-TEST_F(DefinitionTest, InWindowMenuWithoutAWindowIsRefused) {  // M13
+// With no window to live in, the sound answer: refused as every window operation refuses, nothing begun.
+TEST_F(DefinitionTest, InWindowMenuWithoutAWindowIsRefused) {
   EXPECT_EQ(menu_begin_in_window(), WS_NO_ACTIVE_WINDOW);
   EXPECT_EQ(window_system.status, WS_NO_ACTIVE_WINDOW);
   EXPECT_EQ(menu_tree_list, nullptr);
@@ -206,7 +208,8 @@ TEST_F(DefinitionTest, SecondBeginWithoutAnItemIsOutOfOrder) {
   EXPECT_EQ(live(), blocks);
 }
 
-TEST_F(DefinitionTest, SecondSubmenuForOneItemIsRefused) {  // M14
+// A second submenu would leave the first out of reach and never freed: refused, nothing changed.
+TEST_F(DefinitionTest, SecondSubmenuForOneItemIsRefused) {
   begin_menu(1, 1, 10, 30);
   add_items({{1, 1, "File", 'F', 1}});
   MenuItem* file = current_menu->last_item;
@@ -360,6 +363,70 @@ TEST_F(DefinitionTest, AFailedAllocationAnywhereLeavesConsistentTrees) {
     }
     EXPECT_EQ(live(), 0);
   }
+}
+
+// The definition calls of define_tree, stopping at the first that fails;
+// the status of that call, or WS_OK.
+int16_t define_tree_until_a_failure() {
+  const std::vector<std::function<int16_t()>> calls = {
+      [] { return menu_begin(1, 1, 10, 30, BOX_SINGLE, BORDER, INTERIOR, nullptr); },
+      [] { return menu_item(1, 1, "File", 'F', 1, 0, nullptr, 0); },
+      [] { return menu_begin(2, 2, 8, 20, BOX_SINGLE, BORDER, INTERIOR, nullptr); },
+      [] { return menu_item(0, 0, "New", 'N', 11, 0, nullptr, 0); },
+      [] { return menu_item(1, 0, "Open", 'O', 12, 0, nullptr, 0); },
+      [] { return menu_end(11, MENU_VERTICAL, 0, 0, TEXT, HOTKEY, DISABLED, BAR); },
+      [] { return menu_item(2, 1, "Edit", 'E', 2, 0, nullptr, 0); },
+      [] { return menu_begin(3, 3, 8, 20, BOX_SINGLE, BORDER, INTERIOR, nullptr); },
+      [] { return menu_item(0, 0, "Cut", 'C', 21, 0, nullptr, 0); },
+      [] { return menu_end(21, MENU_VERTICAL, 0, 0, TEXT, HOTKEY, DISABLED, BAR); },
+      [] { return menu_end(1, MENU_VERTICAL, 0, 0, TEXT, HOTKEY, DISABLED, BAR); },
+  };
+  for (const auto& call : calls)
+    if (const int16_t status = call(); status != WS_OK) return status;
+  return WS_OK;
+}
+
+TEST_F(DefinitionTest, DiscardDropsAFailedDefinitionWholeAndTheOlderTreeIsNewestAgain) {
+  for (long n = 1; n <= 8; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    reset_program(script);
+    begin_menu(0, 0, 5, 20);
+    add_items({{1, 1, "Older", 'O', 5}});
+    ASSERT_EQ(menu_end(5, MENU_VERTICAL, 0, 0, TEXT, HOTKEY, DISABLED, BAR), WS_OK);
+    Menu* const older = menu_tree_list;
+    const int older_records = live();
+
+    pc_fail_allocation(n);
+    EXPECT_EQ(define_tree_until_a_failure(), WS_NO_MEMORY);
+    menu_discard();
+    EXPECT_EQ(window_system.status, WS_NO_MEMORY) << "the status stays the failure's";
+    EXPECT_EQ(menu_depth, 0);
+    EXPECT_EQ(item_depth, 0);
+    EXPECT_EQ(menu_tree_list, older);
+    EXPECT_EQ(current_menu, older);
+    EXPECT_EQ(live(), older_records) << "every record of the failed definition given back";
+
+    // The next definition is a root again, on top of the older tree.
+    EXPECT_EQ(define_tree_until_a_failure(), WS_OK);
+    EXPECT_EQ(menu_depth, 0);
+    ASSERT_NE(menu_tree_list, older);
+    EXPECT_EQ(menu_tree_list->parent, nullptr);
+    EXPECT_EQ(menu_tree_list->older, older);
+    EXPECT_EQ(current_menu, menu_tree_list);
+  }
+}
+
+TEST_F(DefinitionTest, DiscardWithoutAnOpenDefinitionChangesNothing) {
+  begin_menu(0, 0, 5, 20);
+  add_items({{1, 1, "Kept", 'K', 5}});
+  ASSERT_EQ(menu_end(5, MENU_VERTICAL, 0, 0, TEXT, HOTKEY, DISABLED, BAR), WS_OK);
+  Menu* const tree = menu_tree_list;
+  const int records = live();
+  menu_discard();
+  EXPECT_EQ(menu_tree_list, tree);
+  EXPECT_EQ(current_menu, tree);
+  EXPECT_EQ(live(), records);
+  EXPECT_EQ(window_system.status, WS_OK);
 }
 
 }  // namespace

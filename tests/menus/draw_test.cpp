@@ -210,7 +210,9 @@ TEST_F(DrawTest, FindersOnASingleItemReturnIt) {
     EXPECT_EQ(find(direction, only), only) << "direction " << direction;
 }
 
-TEST_F(DrawTest, WrappedSearchThatFindsNothingKeepsTheBar) {  // M10
+// A wrapped search that finds nothing would leave no item under the bar;
+// the sound result is the item itself.
+TEST_F(DrawTest, WrappedSearchThatFindsNothingKeepsTheBar) {
   begin_menu(0, 0, 10, 39);
   add_items({{-3, 0, "Minus three", 'A', 1}, {-1, 0, "Minus one", 'B', 2}});
   end_menu(1, MENU_VERTICAL);

@@ -21,23 +21,27 @@ constexpr KeyCode KEY_PAGE_UP = 0x4900;
 constexpr KeyCode KEY_DELETE = 0x5300;
 
 // Six items in one column (tags 1-6, hot keys A-F) or three in one row
-// (tags 11-13, hot keys O, T, S); `special` gets `special_flags`.
+// (tags 11-13, hot keys O, T, S); `special` gets `special_flags`, and
+// `special_hotkey` instead of its own hot key when that is not 0.
 void define_list(bool horizontal, uint8_t menu_flags, int16_t start_tag, int16_t special = 0,
-                 uint8_t special_flags = 0) {
+                 uint8_t special_flags = 0, char special_hotkey = 0) {
   auto flags_of = [&](int16_t tag) { return tag == special ? special_flags : uint8_t{0}; };
+  auto hotkey_of = [&](int16_t tag, char hotkey) {
+    return tag == special && special_hotkey != 0 ? special_hotkey : hotkey;
+  };
   if (horizontal) {
     begin_menu(2, 10, 4, 50);
-    add_items({{0, 1, "One", 'O', 11, flags_of(11)},
-               {0, 11, "Two", 'T', 12, flags_of(12)},
-               {0, 21, "Six", 'S', 13, flags_of(13)}});
+    add_items({{0, 1, "One", hotkey_of(11, 'O'), 11, flags_of(11)},
+               {0, 11, "Two", hotkey_of(12, 'T'), 12, flags_of(12)},
+               {0, 21, "Six", hotkey_of(13, 'S'), 13, flags_of(13)}});
   } else {
     begin_menu(2, 10, 10, 40);
-    add_items({{1, 2, "Alpha", 'A', 1, flags_of(1)},
-               {2, 2, "Bravo", 'B', 2, flags_of(2)},
-               {3, 2, "Charlie", 'C', 3, flags_of(3)},
-               {4, 2, "Delta", 'D', 4, flags_of(4)},
-               {5, 2, "Echo", 'E', 5, flags_of(5)},
-               {6, 2, "Foxtrot", 'F', 6, flags_of(6)}});
+    add_items({{1, 2, "Alpha", hotkey_of(1, 'A'), 1, flags_of(1)},
+               {2, 2, "Bravo", hotkey_of(2, 'B'), 2, flags_of(2)},
+               {3, 2, "Charlie", hotkey_of(3, 'C'), 3, flags_of(3)},
+               {4, 2, "Delta", hotkey_of(4, 'D'), 4, flags_of(4)},
+               {5, 2, "Echo", hotkey_of(5, 'E'), 5, flags_of(5)},
+               {6, 2, "Foxtrot", hotkey_of(6, 'F'), 6, flags_of(6)}});
   }
   end_menu(start_tag, menu_flags);
 }
@@ -52,6 +56,7 @@ struct KeyCase {
   std::vector<KeyCode> keys;
   int16_t result;
   int16_t status;
+  char special_hotkey = 0;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -60,7 +65,7 @@ class KeyTableTest : public MenuTest, public ::testing::WithParamInterface<KeyCa
 
 TEST_P(KeyTableTest, KeysActAsTheTableSays) {
   const KeyCase& c = GetParam();
-  define_list(c.horizontal, c.menu_flags, c.start_tag, c.special, c.special_flags);
+  define_list(c.horizontal, c.menu_flags, c.start_tag, c.special, c.special_flags, c.special_hotkey);
   for (KeyCode k : c.keys) script.key(k);
   EXPECT_EQ(get(), c.result);
   EXPECT_EQ(window_system.status, c.status);
@@ -90,6 +95,7 @@ const KeyCase key_cases[] = {
     {"disabled_start_tag_starts_first", false, V, 3, 3, ITEM_DISABLED, {KEY_ENTER}, 1, WS_OK},
     {"hotkey_upper_case_chooses", false, V, 1, 0, 0, {ch('C')}, 3, WS_OK},
     {"hotkey_lower_case_chooses", false, V, 1, 0, 0, {ch('c')}, 3, WS_OK},
+    {"upper_case_key_chooses_lower_case_hotkey", false, V, 1, 4, 0, {ch('D')}, 4, WS_OK, 'd'},
     {"hotkey_of_bar_item_chooses_it", false, V, 3, 0, 0, {ch('c')}, 3, WS_OK},
     {"hotkey_of_disabled_item_ignored", false, V, 1, 3, ITEM_DISABLED, {ch('c'), KEY_ENTER}, 1, WS_OK},
     {"unknown_hotkey_ignored", false, V, 1, 0, 0, {ch('z'), ch('1'), KEY_ENTER}, 1, WS_OK},
@@ -169,7 +175,9 @@ TEST_F(SelectTest, OpenDefinitionIsReportedAndCanStillBeFinished) {
   EXPECT_EQ(window_system.status, WS_OK);
 }
 
-TEST_F(SelectTest, WindowThatCannotOpenKeepsTheTreeAndTheMouseBalanced) {  // M7
+// Without a show after the hide, every later menu would wait one hide too
+// deep and the pointer never show again: the menu gives its hide back.
+TEST_F(SelectTest, WindowThatCannotOpenKeepsTheTreeAndTheMouseBalanced) {
   use_mouse();
   define_list(false, V, 1);
   Menu* root = current_menu;
@@ -223,7 +231,8 @@ TEST_F(SelectTest, TheBarNeverStartsOnADisabledItem) {
 
 // ---- The tree list ----
 
-TEST_F(SelectTest, ChoiceReturnsTheTagOfATreeItFrees) {  // M1
+// The tag is read before the tree is freed, never from freed memory.
+TEST_F(SelectTest, ChoiceReturnsTheTagOfATreeItFrees) {
   begin_menu(2, 10, 10, 40);
   add_items({{1, 1, "Keep", 'K', 0x1234}});
   end_menu(0x1234, MENU_VERTICAL);
@@ -437,7 +446,7 @@ TEST_F(SelectTest, RememberSkipsAnItemDisabledSince) {
   EXPECT_EQ(selected, (std::vector<int>{13, 11}));
 }
 
-TEST_F(SelectTest, StartTagIsLookedUpAmongTheMenusOwnItems) {  // M15
+TEST_F(SelectTest, StartTagIsLookedUpAmongTheMenusOwnItems) {
   // The root's later item 13 carries the submenu's start tag too; the whole
   // tree would find the root's item first.
   begin_menu(2, 10, 10, 40);
@@ -452,7 +461,7 @@ TEST_F(SelectTest, StartTagIsLookedUpAmongTheMenusOwnItems) {  // M15
   EXPECT_EQ(selected, std::vector<int>{13});
 }
 
-TEST_F(SelectTest, RootStartTagFoundInASubmenuFirstStaysInTheRoot) {  // M15
+TEST_F(SelectTest, RootStartTagFoundInASubmenuFirstStaysInTheRoot) {
   begin_menu(2, 10, 10, 40);
   add_items({{1, 1, "Five", 'F', 5}, {2, 1, "Sub", 'S', 9}});
   begin_menu(3, 30, 9, 60);

@@ -23,6 +23,7 @@ struct LimitCase {
   size_t file_size;    // the save cut to this many bytes
   rlim_t size_limit;   // no write may reach past this offset
   std::vector<size_t> written;  // offsets of the patch that reach the disk
+  const char* listed;           // slot 0's line in the next slot list, as wide as the menu shows it
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -71,29 +72,24 @@ TEST_P(WriteFailure, LeavesWhatWasWrittenAndTheListShowsTheFileAsItIs) {
   EXPECT_EQ(on_disk, expected) << c.name;
 
   // The list is read from the file again, so it shows what is on disk.
-  const uint8_t level = on_disk.size() > 49 ? on_disk[49] : 0;
-  const uint8_t difficulty = on_disk.size() > 82 ? on_disk[82] : 0;
-  const std::string level_name = level == 20 ? "Secret Level 1" : level == 0 ? "Down Town     " : "?";
-  const std::string mode = difficulty == 3 ? "Hard" : difficulty == 1 ? "Easy" : difficulty == 0 ? "   " : "?";
-  const std::string name = c.file_size > 19 ? "Snake Logan" : std::string("Snake Logan").substr(0, c.file_size - 8);
-  std::string line = "SAVEGAM0.BM1 - " + name;
-  line.append(25 - name.size(), ' ');
-  line += " - " + level_name + " - " + mode;
-  line.append(66 - line.size(), ' ');
-  EXPECT_EQ(report, line) << c.name;
+  EXPECT_EQ(report, c.listed) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SizeLimits, WriteFailure,
     ::testing::Values(
         // A whole save: writes inside the file still fail past the limit.
-        LimitCase{"save, limit 80", 131, 80, {49, 79}},
-        LimitCase{"save, limit 82", 131, 82, {49, 81, 79}},
-        // A short save that the patch must extend.
-        LimitCase{"50 bytes, limit 60", 50, 60, {49}},
-        LimitCase{"50 bytes, limit 83", 50, 83, {49, 81, 82, 79}},
+        LimitCase{"save, limit 80", 131, 80, {49, 79},
+                  "SAVEGAM0.BM1 - Snake Logan               - Secret Level 1 - Easy  "},
+        LimitCase{"save, limit 82", 131, 82, {49, 81, 79},
+                  "SAVEGAM0.BM1 - Snake Logan               - Secret Level 1 - Easy  "},
+        // A short save that the patch must extend; a difficulty it lacks reads as none.
+        LimitCase{"50 bytes, limit 60", 50, 60, {49},
+                  "SAVEGAM0.BM1 - Snake Logan               - Secret Level 1 -       "},
+        LimitCase{"50 bytes, limit 83", 50, 83, {49, 81, 82, 79},
+                  "SAVEGAM0.BM1 - Snake Logan               - Secret Level 1 - Hard  "},
         // Nothing may be written at all.
-        LimitCase{"save, limit 0", 131, 0, {}}),
+        LimitCase{"save, limit 0", 131, 0, {}, "SAVEGAM0.BM1 - Snake Logan               - Down Town      - Easy  "}),
     [](const ::testing::TestParamInfo<LimitCase>& param) {
       std::string name;
       for (const char* p = param.param.name; *p != '\0'; ++p)

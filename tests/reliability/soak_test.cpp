@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "platform/pc/pc.h"
 #include "platform/script/script.h"
+#include "support/game_tables.h"
 #include "support/program.h"
 
 #if defined(__has_feature)
@@ -43,28 +44,6 @@ size_t process_heap_in_use() {
 }
 
 constexpr int PATCHES = 1000;
-
-// The level menu's letters, the level number each writes and its name.
-struct Level {
-  char letter;
-  uint8_t number;
-  const char* name;
-};
-constexpr std::array<Level, 18> levels = {{{'A', 0, "Down Town"},      {'B', 1, "High Rise"},
-                                           {'C', 2, "The Forest"},     {'D', 20, "Secret Level 1"},
-                                           {'E', 3, "South Side"},     {'F', 4, "The Sewers"},
-                                           {'G', 5, "The Caves"},      {'H', 21, "Secret Level 2"},
-                                           {'I', 6, "Skull Man"},      {'J', 7, "Elevator"},
-                                           {'K', 8, "No Man's Land"},  {'L', 22, "Secret Level 3"},
-                                           {'M', 9, "Lab Entrance"},   {'N', 10, "Computer Core"},
-                                           {'O', 23, "Secret Level 4"}, {'P', 11, "Meet Mangle"},
-                                           {'Q', 12, "ScoreBoard"},    {'R', 13, "Asteroids"}}};
-struct Mode {
-  char letter;
-  uint8_t code;
-  const char* name;
-};
-constexpr std::array<Mode, 3> modes = {{{'E', 1, "Easy"}, {'M', 2, "Medium"}, {'H', 3, "Hard"}}};
 
 const std::array<std::string, 6> names = {"Snake Logan", "Jungle Run", "Ripper", "", "Exactly twenty-five chars",
                                           "Thirty-two characters long name!"};
@@ -114,11 +93,6 @@ class SoakBackend : public ScriptBackend {
   Frame last_;
 };
 
-std::string padded(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 class Soak : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,10 +108,10 @@ class Soak : public ::testing::Test {
   // what the slot files must hold.
   void add_pass(int i) {
     const int slot = i % 6;
-    const size_t level_index = static_cast<size_t>(i * 7) % levels.size();
-    const Level& level = levels[level_index];
-    const size_t mode_index = static_cast<size_t>(i / 6) % modes.size();
-    const Mode& mode = modes[mode_index];
+    const size_t level_index = static_cast<size_t>(i * 7) % game::LEVEL_LETTERS;
+    const game::LevelChoice& level = game::level_choices[level_index];
+    const size_t mode_index = static_cast<size_t>(i / 6) % game::difficulty_choices.size();
+    const game::DifficultyChoice& mode = game::difficulty_choices[mode_index];
     switch (i % 4) {
       case 0:  // hot keys, in either case
         script.keys(std::string(1, static_cast<char>('0' + slot)));
@@ -182,13 +156,9 @@ class Soak : public ::testing::Test {
         script.keys(std::string(1, static_cast<char>('0' + slot)) + level.letter + mode.letter + "y");
         break;
     }
-    std::vector<uint8_t>& f = files[slot];
-    f[49] = level.number;
-    f[81] = mode.code == 1 ? 8 : 4;
-    f[82] = mode.code;
-    f[79] = 9;
-    shown[slot] = slot_file_name(slot) + " - " + padded(names[slot].substr(0, 25), 25) + " - " +
-                  padded(level.name, 14) + " - " + mode.name;
+    const auto number = static_cast<uint8_t>(level.number);
+    files[slot] = game::patched(files[slot], number, mode.code);
+    shown[slot] = game::slot_line(slot, names[slot].substr(0, 25), game::level_names[number], mode.name);
     last_slot = slot;
   }
 

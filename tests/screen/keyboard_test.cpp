@@ -257,6 +257,78 @@ TEST_F(KeyboardTest, ARoutineWhileAMenuWaitsWithMouseMenusGivesZero) {
   }
 }
 
+// What the user does while a routine runs.
+enum class Meanwhile { TypesX, Clicks };
+Meanwhile meanwhile = Meanwhile::TypesX;
+
+// Queues 'p'; the user types or clicks before it returns.
+void push_p() {
+  ++reading.handler_runs;
+  EXPECT_EQ(kbd_push_key(key_of('p')), 0);
+  if (meanwhile == Meanwhile::TypesX) {
+    pc_feed_key(key_of('x'));
+  } else {  // in the dead zone, so that only the release counts
+    pc_feed_mouse_move(12, 40);
+    pc_feed_mouse_button(0, true);
+    pc_feed_mouse_button(0, false);
+  }
+}
+
+// A key a routine queues is the next key read, from the queue, before a key
+// typed or a click made meanwhile, however the reader goes on after the
+// routine: reading the keyboard, polling the mouse, or handing back 0 to a
+// waiting menu first.
+TEST_F(KeyboardTest, AKeyQueuedByARoutineComesOutNext) {
+  struct Case {
+    const char* name;
+    uint16_t mode;
+    uint8_t menu_waiting;
+    Meanwhile meanwhile;
+    std::vector<KeyCode> keys;     // read one after the other
+    std::vector<uint8_t> sources;  // where each key but a 0 came from
+  };
+  const Case cases[] = {
+      {"keyboard alone", 0, 0, Meanwhile::TypesX, {key_of('p'), key_of('x')}, {KEY_FROM_QUEUE, KEY_FROM_KEYBOARD}},
+      {"mouse as keys, a key typed", MOUSE_KEYS, 0, Meanwhile::TypesX, {key_of('p'), key_of('x')},
+       {KEY_FROM_QUEUE, KEY_FROM_KEYBOARD}},
+      // The next call parks the mouse and forgets the click, as every call does.
+      {"mouse as keys, a click", MOUSE_KEYS, 0, Meanwhile::Clicks, {key_of('p')}, {KEY_FROM_QUEUE}},
+      {"menu waiting with the mouse, a key typed", MOUSE_KEYS | MOUSE_MENUS, 1, Meanwhile::TypesX,
+       {0, key_of('p'), key_of('x')}, {KEY_FROM_QUEUE, KEY_FROM_KEYBOARD}},
+      {"menu waiting with the mouse, a click", MOUSE_KEYS | MOUSE_MENUS, 1, Meanwhile::Clicks, {0, key_of('p')},
+       {KEY_FROM_QUEUE}},
+  };
+  for (const Case& c : cases) {
+    for (const bool by_shortcut : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (by_shortcut ? ", shortcut" : ", hot key"));
+      restart();
+      if (c.mode != 0) use_mouse(static_cast<int16_t>(c.mode));
+      input_state.menu_waiting = c.menu_waiting;
+      meanwhile = c.meanwhile;
+      MenuItem item{};
+      Menu root{};
+      if (by_shortcut) {
+        item.shortcut = key_of('h');
+        item.on_select = push_p;
+        root.last_item = &item;
+        menu_tree_list = &root;
+      } else {
+        ASSERT_EQ(kbd_set_hotkey(key_of('h'), push_p, 0), 0);
+      }
+      script.keys("h");
+      const RunResult r = read(static_cast<int>(c.keys.size()));
+      EXPECT_EQ(r.end, RunEnd::Returned) << r.message;
+      EXPECT_EQ(reading.keys, c.keys);
+      std::vector<uint8_t> sources;
+      for (size_t i = 0; i < reading.keys.size(); ++i)
+        if (reading.keys[i] != 0) sources.push_back(reading.sources[i]);
+      EXPECT_EQ(sources, c.sources);
+      EXPECT_EQ(reading.handler_runs, 1);
+      menu_tree_list = nullptr;
+    }
+  }
+}
+
 // ---- The cursor and current menu around routines -------------------------
 
 Menu other_menu{};

@@ -22,6 +22,7 @@ struct DetectCase {
   uint16_t segment;
   uint8_t rows;
   uint8_t mono;
+  uint16_t buffer_asked_for;  // the segment passed to the multitasker's buffer call; 0: no call
 };
 
 void PrintTo(const DetectCase& c, std::ostream* os) {
@@ -45,28 +46,31 @@ TEST_P(VideoDetectTest, FillsVideoStateFromModeBiosAndMultitasker) {
   EXPECT_EQ(video_state.mono_attributes, c.mono);
   EXPECT_EQ(video_state.mouse_row_units, 8);
   EXPECT_EQ(video_state.mouse_column_units, 8);
-  // The buffer call is made only when a multitasker answers.
-  EXPECT_EQ(pc_state.multitasker_buffer_used, c.multitasker);
+  // The buffer call is made once, only when a multitasker answers, with the
+  // segment the mode gives.
+  EXPECT_EQ(pc_state.multitasker_buffer_calls, c.buffer_asked_for != 0 ? 1 : 0);
+  EXPECT_EQ(pc_state.multitasker_buffer_asked_for, c.buffer_asked_for);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ModesAndRowBytes, VideoDetectTest,
     ::testing::Values(
         // Colour text mode: B800h, both flags clear.
-        DetectCase{3, 0, false, 0xB800, 25, 0}, DetectCase{3, 24, false, 0xB800, 25, 0},
-        DetectCase{3, 42, false, 0xB800, 43, 0}, DetectCase{3, 49, false, 0xB800, 50, 0},
-        DetectCase{3, 59, false, 0xB800, 60, 0}, DetectCase{3, 27, false, 0xB800, 25, 0},
+        DetectCase{3, 0, false, 0xB800, 25, 0, 0}, DetectCase{3, 24, false, 0xB800, 25, 0, 0},
+        DetectCase{3, 42, false, 0xB800, 43, 0, 0}, DetectCase{3, 49, false, 0xB800, 50, 0, 0},
+        DetectCase{3, 59, false, 0xB800, 60, 0, 0}, DetectCase{3, 27, false, 0xB800, 25, 0, 0},
         // 255 + 1 wraps to 0 in eight bits, an unsupported count.
-        DetectCase{3, 255, false, 0xB800, 25, 0},
+        DetectCase{3, 255, false, 0xB800, 25, 0, 0},
         // Monochrome text mode: B000h, both flags set.
-        DetectCase{7, 0, false, 0xB000, 25, 1}, DetectCase{7, 24, false, 0xB000, 25, 1},
-        DetectCase{7, 42, false, 0xB000, 43, 1}, DetectCase{7, 49, false, 0xB000, 50, 1},
-        DetectCase{7, 59, false, 0xB000, 60, 1}, DetectCase{7, 27, false, 0xB000, 25, 1},
-        // A multitasker hands out its own buffer, whatever the mode.
-        DetectCase{3, 0, true, 0x3C00, 25, 0}, DetectCase{3, 24, true, 0x3C00, 25, 0},
-        DetectCase{3, 42, true, 0x3C00, 43, 0}, DetectCase{3, 49, true, 0x3C00, 50, 0},
-        DetectCase{3, 59, true, 0x3C00, 60, 0}, DetectCase{3, 27, true, 0x3C00, 25, 0},
-        DetectCase{7, 24, true, 0x3C00, 25, 1}, DetectCase{7, 49, true, 0x3C00, 50, 1}));
+        DetectCase{7, 0, false, 0xB000, 25, 1, 0}, DetectCase{7, 24, false, 0xB000, 25, 1, 0},
+        DetectCase{7, 42, false, 0xB000, 43, 1, 0}, DetectCase{7, 49, false, 0xB000, 50, 1, 0},
+        DetectCase{7, 59, false, 0xB000, 60, 1, 0}, DetectCase{7, 27, false, 0xB000, 25, 1, 0},
+        // A multitasker hands out its own buffer, whatever the mode; it is
+        // asked for the buffer of the segment the mode gives.
+        DetectCase{3, 0, true, 0x3C00, 25, 0, 0xB800}, DetectCase{3, 24, true, 0x3C00, 25, 0, 0xB800},
+        DetectCase{3, 42, true, 0x3C00, 43, 0, 0xB800}, DetectCase{3, 49, true, 0x3C00, 50, 0, 0xB800},
+        DetectCase{3, 59, true, 0x3C00, 60, 0, 0xB800}, DetectCase{3, 27, true, 0x3C00, 25, 0, 0xB800},
+        DetectCase{7, 24, true, 0x3C00, 25, 1, 0xB000}, DetectCase{7, 49, true, 0x3C00, 50, 1, 0xB000}));
 
 TEST_F(VideoTest, ColumnsAreTakenAsTheBiosReportsThem) {
   for (uint8_t columns : {uint8_t{0}, uint8_t{40}, uint8_t{132}, uint8_t{255}}) {

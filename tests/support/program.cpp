@@ -17,6 +17,7 @@
 #include "screen/keyboard.h"
 #include "screen/mouse.h"
 #include "screen/video.h"
+#include "support/game_tables.h"
 #include "windows/window.h"
 
 void reset_program(ScriptBackend& backend) {
@@ -77,12 +78,14 @@ std::vector<uint8_t> make_save(const std::string& name, uint8_t level, uint8_t d
   bytes[49] = level;
   bytes[50] = 0;
   bytes[79] = 3;   // lives
-  bytes[81] = difficulty == 1 ? 8 : 4;  // maximum health
+  bytes[81] = game::health_for(difficulty);  // maximum health
   bytes[82] = difficulty;
   return bytes;
 }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) return {};  // a folder or FIFO holds no bytes to compare
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

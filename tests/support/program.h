@@ -31,6 +31,7 @@ class ScopedTempDir {
 // difficulty. `seed` varies the filler bytes between slots.
 std::vector<uint8_t> make_save(const std::string& name, uint8_t level, uint8_t difficulty, uint8_t seed = 0);
 
+// The bytes of a file; none for a path that is missing or not a regular file.
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::string slot_file_name(int slot);  // "SAVEGAM3.BM1"

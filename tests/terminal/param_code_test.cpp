@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "platform/pc/cp437.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/terminfo.h"
+#include "support/code_page_437.h"
 #include "terminal/vterm_view.h"
 
 namespace {
@@ -64,7 +64,7 @@ int mismatches(const VtermView& view, const ScreenImage& image) {
     for (int c = 0; c < COLUMNS; ++c) {
       const ScreenCell cell = image.cells[static_cast<size_t>(r * COLUMNS + c)];
       const Attribute a = cell_attr(cell);
-      const bool ok = view.char_at(r, c) == cp437_to_unicode(cell_char(cell)) &&
+      const bool ok = view.char_at(r, c) == published_cp437(cell_char(cell)) &&
                       view.fg(r, c) == (a & 8 ? 8 : 0) + ansi_of_cga[a & 7] &&
                       view.bg(r, c) == ansi_of_cga[(a >> 4) & 7];
       if (!ok) ++bad;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/pc/cp437.h"
+#include "support/code_page_437.h"
 #include "terminal/vterm_view.h"
 
 namespace {
@@ -57,7 +57,7 @@ void expect_shows(const VtermView& view, const ScreenImage& image, int top = 0, 
       const int bg = ansi_of_cga[(a >> 4) & 7];
       const VTermScreenCell got = view.cell(top + r, left + c);
       const char32_t ch = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
-      const bool ok = ch == cp437_to_unicode(cell_char(cell)) && VtermView::index_of(got.fg, true) == fg &&
+      const bool ok = ch == published_cp437(cell_char(cell)) && VtermView::index_of(got.fg, true) == fg &&
                       VtermView::index_of(got.bg, false) == bg && (got.attrs.blink != 0) == ((a & 0x80) != 0);
       if (!ok) {
         ++mismatches;
@@ -167,9 +167,14 @@ TEST(Renderer, SmallTerminalGetsANoticeAndTheScreenComesBackWhenLarger) {
   const ScreenImage image = busy_image();
   VtermView view(20, 70);
   view.feed(render(renderer, image));
-  EXPECT_EQ(view.ascii(0, 0, 36), "bmlevel needs a terminal of at least");
+  // One line, centred both ways; nothing else on the terminal.
+  const std::string notice = "bmlevel needs a terminal of at least 80 x 25; this one is 70 x 20.";
+  EXPECT_EQ(view.ascii(9, 2, static_cast<int>(notice.size())), notice);
   EXPECT_FALSE(renderer.screen_fits());
-  EXPECT_EQ(view.ascii(1, 0, 70), std::string(70, ' '));
+  for (int r = 0; r < 20; ++r)
+    if (r != 9) {
+      EXPECT_EQ(view.ascii(r, 0, 70), std::string(70, ' ')) << "row " << r;
+    }
   EXPECT_TRUE(render(renderer, busy_image()).empty()) << "nothing drawn while too small";
 
   renderer.set_terminal_size(ROWS, COLUMNS);

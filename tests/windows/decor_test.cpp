@@ -188,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         BorderTextCase{"NegativeOffset", 3, 76, "abc", 1, -1, WS_TOO_LONG, 0, 0},
         BorderTextCase{"FarNegativeOffset", 3, 76, "abc", 0, -32768, WS_TOO_LONG, 0, 0},
         BorderTextCase{"FarPositiveOffset", 3, 76, "abc", 0, 32767, WS_TOO_LONG, 0, 0},
-        BorderTextCase{"EmptyTextAtTheScreensFirstColumn", 0, 20, "", 1, 0, WS_OK, BOTTOM, 0}),
+        // An unsigned length test would wrap here (0 + 0 + 0 - 1) and refuse;
+        // the sound result, and the one meant: an empty text always fits.
+        BorderTextCase{"EmptyTextAtTheScreensFirstColumnFits", 0, 20, "", 1, 0, WS_OK, BOTTOM, 0}),
     case_name<BorderTextCase>);
 
 TEST_F(DecorTest, BorderTextNeedsABorder) {

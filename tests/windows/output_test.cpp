@@ -138,16 +138,36 @@ struct TeletypeCase {
   int end_row, end_col;
   std::vector<std::string> expected;
   int bells;
+  // The colour of each cell: 't' the text attribute, 'p' the attribute the
+  // initial text was printed in, '.' the window attribute (lines a scroll
+  // frees take it).
+  std::vector<std::string> colours;
 };
 
 void PrintTo(const TeletypeCase& c, std::ostream* os) { *os << c.name; }
 
-class TeletypeTest : public OutputTest, public ::testing::WithParamInterface<TeletypeCase> {};
+class TeletypeTest : public OutputTest, public ::testing::WithParamInterface<TeletypeCase> {
+ protected:
+  static constexpr Attribute INITIAL_ATTR = 0x2A, TEXT_ATTR = 0x4E;
+  std::vector<std::string> colours() const {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows_; ++r) {
+      std::string line;
+      for (int c = 0; c < cols_; ++c) {
+        const Attribute a = interior_attr(r, c);
+        line += a == TEXT_ATTR ? 't' : a == INITIAL_ATTR ? 'p' : a == WINDOW_ATTR ? '.' : '?';
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+};
 
 TEST_P(TeletypeTest, MovesTheCursorAndWrites) {
   const TeletypeCase& c = GetParam();
   open(c.rows, c.cols);
-  prefill(c.initial);
+  prefill(c.initial, INITIAL_ATTR);
+  win_text_attr(TEXT_ATTR);
   win_goto(static_cast<int16_t>(c.start_row), static_cast<int16_t>(c.start_col));
   window_system.status = WS_BAD_POSITION;
   EXPECT_EQ(win_put_string(c.input.c_str()), WS_OK);
@@ -156,40 +176,48 @@ TEST_P(TeletypeTest, MovesTheCursorAndWrites) {
   EXPECT_EQ(cursor_col(), c.end_col);
   expect_hardware_on_window_cursor();
   EXPECT_EQ(lines(), c.expected);
+  EXPECT_EQ(colours(), c.colours);
   EXPECT_EQ(script.bells, c.bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Output, TeletypeTest,
     ::testing::Values(
-        TeletypeCase{"PlainText", 2, 6, {}, 0, 0, "abc", 0, 3, {"abc   ", "      "}, 0},
-        TeletypeCase{"WrapsAtTheRightEdge", 2, 4, {}, 0, 2, "xyz", 1, 1, {"  xy", "z   "}, 0},
-        TeletypeCase{"LastColumnMovesToTheNextLine", 2, 4, {}, 0, 3, "q", 1, 0, {"   q", "    "}, 0},
+        TeletypeCase{"PlainText", 2, 6, {}, 0, 0, "abc", 0, 3, {"abc   ", "      "}, 0, {"ttt...", "......"}},
+        TeletypeCase{"WrapsAtTheRightEdge", 2, 4, {}, 0, 2, "xyz", 1, 1, {"  xy", "z   "}, 0, {"..tt", "t..."}},
+        TeletypeCase{"LastColumnMovesToTheNextLine", 2, 4, {}, 0, 3, "q", 1, 0, {"   q", "    "}, 0,
+                     {"...t", "...."}},
         TeletypeCase{"LastCellScrollsAtOnce", 3, 4, {"1111", "2222", "333"}, 2, 3, "x", 2, 0,
-                     {"2222", "333x", "    "}, 0},
-        TeletypeCase{"LineFeedOnTheBottomLineScrolls", 2, 4, {"aaaa", "bbbb"}, 1, 2, "\n", 1, 0, {"bbbb", "    "}, 0},
-        TeletypeCase{"LineFeedAlsoReturns", 3, 4, {}, 0, 2, "\nk", 1, 1, {"    ", "k   ", "    "}, 0},
-        TeletypeCase{"CarriageReturn", 2, 6, {"abcdef"}, 0, 4, "\rZ", 0, 1, {"Zbcdef", "      "}, 0},
-        TeletypeCase{"TabFromZero", 1, 20, {}, 0, 0, "\t", 0, 8, {std::string(20, ' ')}, 0},
-        TeletypeCase{"TabFromSeven", 1, 20, {}, 0, 7, "\t", 0, 8, {std::string(20, ' ')}, 0},
-        TeletypeCase{"TabFromEight", 1, 20, {}, 0, 8, "\t", 0, 16, {std::string(20, ' ')}, 0},
-        TeletypeCase{"TabSkipsWithoutWriting", 1, 12, {"abcdefghijkl"}, 0, 1, "\tX", 0, 9, {"abcdefghXjkl"}, 0},
+                     {"2222", "333x", "    "}, 0, {"pppp", "pppt", "...."}},
+        TeletypeCase{"LineFeedOnTheBottomLineScrolls", 2, 4, {"aaaa", "bbbb"}, 1, 2, "\n", 1, 0, {"bbbb", "    "}, 0,
+                     {"pppp", "...."}},
+        TeletypeCase{"LineFeedAlsoReturns", 3, 4, {}, 0, 2, "\nk", 1, 1, {"    ", "k   ", "    "}, 0,
+                     {"....", "t...", "...."}},
+        TeletypeCase{"CarriageReturn", 2, 6, {"abcdef"}, 0, 4, "\rZ", 0, 1, {"Zbcdef", "      "}, 0,
+                     {"tppppp", "......"}},
+        TeletypeCase{"TabFromZero", 1, 20, {}, 0, 0, "\t", 0, 8, {std::string(20, ' ')}, 0, {std::string(20, '.')}},
+        TeletypeCase{"TabFromSeven", 1, 20, {}, 0, 7, "\t", 0, 8, {std::string(20, ' ')}, 0, {std::string(20, '.')}},
+        TeletypeCase{"TabFromEight", 1, 20, {}, 0, 8, "\t", 0, 16, {std::string(20, ' ')}, 0, {std::string(20, '.')}},
+        TeletypeCase{"TabSkipsWithoutWriting", 1, 12, {"abcdefghijkl"}, 0, 1, "\tX", 0, 9, {"abcdefghXjkl"}, 0,
+                     {"pppppppptppp"}},
         TeletypeCase{"TabPastTheEdgeWraps", 2, 12, {}, 0, 9, "\tw", 1, 1, {std::string(12, ' '), "w" + std::string(11, ' ')},
-                     0},
+                     0, {"............", "t..........."}},
         TeletypeCase{"TabPastTheEdgeOfTheBottomLineScrolls", 2, 12, {"top", "bottom"}, 1, 9, "\t", 1, 0,
-                     {"bottom      ", std::string(12, ' ')}, 0},
+                     {"bottom      ", std::string(12, ' ')}, 0, {"pppppp......", "............"}},
         TeletypeCase{"BackspaceAtTheFirstCellDoesNothing", 4, 5, {}, 0, 0, "\b", 0, 0, {"     ", "     ", "     ", "     "},
-                     0},
+                     0, {".....", ".....", ".....", "....."}},
         TeletypeCase{"BackspaceGoesToTheEndOfTheLineAbove", 4, 5, {}, 3, 0, "\b", 2, 4,
-                     {"     ", "     ", "     ", "     "}, 0},
-        TeletypeCase{"BackspaceErasesNothing", 2, 5, {"abcde"}, 0, 3, "\b\bX", 0, 2, {"aXcde", "     "}, 0},
-        TeletypeCase{"BellDoesNotMove", 2, 5, {}, 1, 2, "\a\a", 1, 2, {"     ", "     "}, 2},
+                     {"     ", "     ", "     ", "     "}, 0, {".....", ".....", ".....", "....."}},
+        TeletypeCase{"BackspaceErasesNothing", 2, 5, {"abcde"}, 0, 3, "\b\bX", 0, 2, {"aXcde", "     "}, 0,
+                     {"ptppp", "....."}},
+        TeletypeCase{"BellDoesNotMove", 2, 5, {}, 1, 2, "\a\a", 1, 2, {"     ", "     "}, 2, {".....", "....."}},
         // The hardware cursor still sits at (0, 3) when the backspace comes:
         // the window cursor decides, so it stays in the first cell.
-        TeletypeCase{"ReturnThenBackspaceStaysInside", 3, 5, {}, 0, 3, "\r\bA", 0, 1, {"A    ", "     ", "     "}, 0},
-        TeletypeCase{"BackspaceAfterWrapGoesBack", 2, 3, {}, 0, 2, "x\bY", 1, 0, {"  Y", "   "}, 0},
+        TeletypeCase{"ReturnThenBackspaceStaysInside", 3, 5, {}, 0, 3, "\r\bA", 0, 1, {"A    ", "     ", "     "}, 0,
+                     {"t....", ".....", "....."}},
+        TeletypeCase{"BackspaceAfterWrapGoesBack", 2, 3, {}, 0, 2, "x\bY", 1, 0, {"  Y", "   "}, 0, {"..t", "..."}},
         TeletypeCase{"ControlBytesOtherThanTheFiveAreWritten", 1, 6, {}, 0, 0, "\x01\x0C\x1F", 0, 3,
-                     {"\x01\x0C\x1F   "}, 0}),
+                     {"\x01\x0C\x1F   "}, 0, {"ttt..."}}),
     case_name<TeletypeCase>);
 
 TEST_F(OutputTest, TeletypeWritesInTheTextAttributeAndScrollsInTheWindowAttribute) {
@@ -227,9 +255,12 @@ TEST_F(OutputTest, TeletypeStaysInsideAOneCellWindow) {
   EXPECT_EQ(window_system.active->cursor_col, 3);
 }
 
-// A bordered window two columns wide or two rows high has no interior: line
-// feeds and backspaces there would walk the cursor off the window.
-TEST_F(OutputTest, AWindowWithoutInteriorTakesNoTeletypeOutput) {
+// A bordered window two columns wide or two rows high has no interior. Were
+// text written there, each line feed would add two rows and the scroll take
+// one away, walking the cursor off the window and in time off video memory.
+// The sound behaviour, and the one meant: such a window shows no text at all,
+// and its colour and cursor stay as they are.
+TEST_F(OutputTest, AWindowWithoutInteriorShowsNoTextAndChangesNoColourOrCursor) {
   fill_screen_distinct();
   for (auto [bottom, right] : {std::pair{12, 11}, {5, 30}, {5, 11}}) {
     SCOPED_TRACE(std::to_string(bottom) + "," + std::to_string(right));
@@ -237,9 +268,13 @@ TEST_F(OutputTest, AWindowWithoutInteriorTakesNoTeletypeOutput) {
     const std::vector<ScreenCell> before = screen();
     const uint8_t row = window_system.active->cursor_row, col = window_system.active->cursor_col;
     EXPECT_EQ(win_put_string("\n\n\n\n\n\n\n\n\n\nabc\t\b\b\b\b\b\b\b\b\b\b\x1b" "D\n\x14\x1b" "EL"), WS_OK);
+    EXPECT_EQ(win_put_string("\x1b" "A\x4e" "x\x1b" "ES"), WS_OK);
     EXPECT_EQ(win_put_char('\n'), WS_OK);
     EXPECT_EQ(win_repeat_char('\b', 20), WS_OK);
+    EXPECT_EQ(win_clear_eol(), WS_OK);
+    EXPECT_EQ(win_clear_eos(), WS_OK);
     EXPECT_EQ(screen(), before);
+    EXPECT_EQ(window_system.active->text_attr, 0x17);
     EXPECT_EQ(window_system.active->cursor_row, row);
     EXPECT_EQ(window_system.active->cursor_col, col);
     expect_hardware_on_window_cursor();
@@ -425,7 +460,9 @@ TEST_F(OutputTest, ClearToEndOfLineAndScreenKeepTheCursor) {
   EXPECT_EQ(line(0), "aaaaaa  ");
   EXPECT_EQ(interior_attr(0, 7), 0x4E);
   win_goto(1, 3);
-  pc_set_cursor(0, 0);  // someone moved the hardware cursor
+  // Someone moved the hardware cursor. Clearing from there would clear
+  // outside the window; the sound choice, made here, is the window cursor.
+  pc_set_cursor(0, 0);
   EXPECT_EQ(win_clear_eos(), WS_OK);
   EXPECT_EQ(lines(), (std::vector<std::string>{"aaaaaa  ", "bbb     ", "        "}));
   EXPECT_EQ(cursor_row(), 1);

@@ -396,6 +396,14 @@ void ConsoleBackend::print_line(const char* line) {
   std::fflush(stdout);
 }
 
+void ConsoleBackend::print_error_line(const char* line) {
+  release();
+  std::fflush(stdout);  // after the credit line, as it was printed
+  std::fputs(line, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 void ConsoleBackend::exit(int code) {
   release();
   std::fflush(stdout);

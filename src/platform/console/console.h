@@ -29,6 +29,7 @@ class ConsoleBackend : public PcBackend {
   uint32_t ticks(bool idle) override;
   void bell() override;
   void print_line(const char* line) override;
+  void print_error_line(const char* line) override;
   [[noreturn]] void exit(int code) override;
 
   // Gives the console back (the first screen buffer active again, the input

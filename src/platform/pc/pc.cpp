@@ -145,6 +145,8 @@ uint8_t pc_bios_byte(uint16_t offset) {
 bool pc_multitasker_present() { return pc_state.multitasker; }
 
 uint16_t pc_multitasker_buffer(uint16_t segment) {
+  ++pc_state.multitasker_buffer_calls;
+  pc_state.multitasker_buffer_asked_for = segment;
   if (!pc_state.multitasker) return segment;
   pc_state.multitasker_buffer_used = true;
   return pc_state.multitasker_segment;
@@ -335,6 +337,7 @@ size_t pc_live_bytes() { return live_bytes; }
 // ---- Standard output and exit ---------------------------------------------
 
 void pc_print_line(const char* line) { backend->print_line(line); }
+void pc_print_error_line(const char* line) { backend->print_error_line(line); }
 
 void pc_exit(int code) {
   backend->exit(code);

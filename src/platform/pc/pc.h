@@ -94,6 +94,8 @@ void pc_free(void* block);
 
 // A line to standard output, and the end of the process.
 void pc_print_line(const char* line);
+// A line to standard error, once the screen has been given back.
+void pc_print_error_line(const char* line);
 [[noreturn]] void pc_exit(int code);
 
 // ---- The model, for back ends ------------------------------------------------
@@ -127,6 +129,7 @@ struct PcBackend {
   virtual uint32_t ticks(bool idle) = 0;
   virtual void bell() = 0;
   virtual void print_line(const char* line) = 0;
+  virtual void print_error_line(const char* line) = 0;
   [[noreturn]] virtual void exit(int code) = 0;
 };
 
@@ -137,6 +140,8 @@ struct PcState {
   bool multitasker = false;
   uint16_t multitasker_segment = 0x2000;
   bool multitasker_buffer_used = false;  // the screen is shown from its buffer
+  int multitasker_buffer_calls = 0;       // INT 10h FEh calls made, and the segment of the last
+  uint16_t multitasker_buffer_asked_for = 0;
   uint8_t cursor_row = 0, cursor_col = 0;
   uint8_t cursor_start = 6, cursor_end = 7;
   uint8_t dos_major = 5;

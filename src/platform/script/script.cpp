@@ -140,6 +140,7 @@ uint32_t ScriptBackend::ticks(bool idle) {
 void ScriptBackend::bell() { ++bells; }
 
 void ScriptBackend::print_line(const char* line) { printed_lines.emplace_back(line); }
+void ScriptBackend::print_error_line(const char* line) { error_lines.emplace_back(line); }
 
 void ScriptBackend::exit(int code) {
   frames.push_back(capture());

@@ -70,6 +70,7 @@ class ScriptBackend : public PcBackend {
 
   std::vector<Frame> frames;  // captured each time the program waited, and at exit
   std::vector<std::string> printed_lines;
+  std::vector<std::string> error_lines;  // what went to standard error
   int bells = 0;
   uint32_t clock = 0;           // the virtual tick count; advances while the program waits on it
   size_t steps_left() const { return steps_.size() - next_step_; }
@@ -82,6 +83,7 @@ class ScriptBackend : public PcBackend {
   uint32_t ticks(bool idle) override;
   void bell() override;
   void print_line(const char* line) override;
+  void print_error_line(const char* line) override;
   [[noreturn]] void exit(int code) override;
 
  private:

@@ -196,11 +196,16 @@ void TerminalBackend::read_size() {
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     term_rows_ = ws.ws_row;
     term_cols_ = ws.ws_col;
-    return;
+  } else {
+    const int lines = ti_number("lines"), cols = ti_number("cols");
+    if (lines > 0) term_rows_ = lines;
+    if (cols > 0) term_cols_ = cols;
   }
-  const int lines = ti_number("lines"), cols = ti_number("cols");
-  if (lines > 0) term_rows_ = lines;
-  if (cols > 0) term_cols_ = cols;
+  if (!screen_fits_terminal()) input_blocked_ = true;
+}
+
+bool TerminalBackend::screen_fits_terminal() const {
+  return term_rows_ >= pc_screen_rows() && term_cols_ >= pc_screen_columns();
 }
 
 std::string TerminalBackend::restore_sequence(bool clear_screen) const {
@@ -364,17 +369,21 @@ void TerminalBackend::present() {
   image_.cursor_col = pc_state.cursor_col;
   renderer_->render(image_, out_);
   flush();
+  // The user sees the screen from now on: input may reach it again.
+  if (renderer_->screen_fits()) input_blocked_ = false;
 }
 
 bool TerminalBackend::deliver(const std::vector<TerminalInput>& inputs) {
   bool delivered = false;
   for (const TerminalInput& in : inputs) {
+    // While the screen cannot be seen only Ctrl-C gets through, the way out.
+    if (input_blocked_ && !(in.kind == TerminalInput::Kind::Key && in.key == KEY_CTRL_C)) continue;
     if (in.kind == TerminalInput::Kind::Key) {
       pc_feed_key(in.key);
       delivered = true;
       continue;
     }
-    if (!pc_state.mouse.installed || !renderer_->screen_fits()) continue;
+    if (!pc_state.mouse.installed) continue;
     // Reports are in terminal cells; a pointer beside the screen counts as
     // on its nearest edge.
     const int rows = pc_screen_rows(), columns = pc_screen_columns();
@@ -526,6 +535,13 @@ void TerminalBackend::print_line(const char* line) {
   std::string text = line;
   text += '\n';
   write_fully(out_fd_, text.data(), text.size());
+}
+
+void TerminalBackend::print_error_line(const char* line) {
+  release();
+  std::string text = line;
+  text += '\n';
+  write_fully(STDERR_FILENO, text.data(), text.size());
 }
 
 void TerminalBackend::exit(int code) {

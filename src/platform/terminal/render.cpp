@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/pc/cp437.h"
+#include "platform/terminal/notice.h"
 #include "platform/terminal/terminfo.h"
 
 namespace {
@@ -259,14 +260,15 @@ bool Renderer::rewrite_is_cheaper(const ScreenImage& image, int row, int from, i
 }
 
 void Renderer::draw_notice(std::string& out) {
-  char text[160];
-  std::snprintf(text, sizeof text, "bmlevel needs a terminal of at least 80 x 25; this one is %d x %d.",
-                term_cols_, term_rows_);
-  std::string notice = text;
-  if (static_cast<int>(notice.size()) >= term_cols_) notice.resize(static_cast<size_t>(term_cols_ - 1));
-  move_to(0, 0, out);
-  out += notice;
-  st_.cursor_known = false;
+  for (NoticeLine& line : size_notice(term_rows_, term_cols_, last_rows_, last_cols_)) {
+    // Never the cell that would scroll the terminal.
+    if (codes_.last_cell_scrolls && line.row == term_rows_ - 1 &&
+        line.col + static_cast<int>(line.text.size()) >= term_cols_)
+      line.text.resize(static_cast<size_t>(std::max(0, term_cols_ - 1 - line.col)));
+    move_to(line.row, line.col, out);
+    out += line.text;
+    st_.cursor_known = false;
+  }
 }
 
 void Renderer::full_repaint(const ScreenImage& image, std::string& out) {

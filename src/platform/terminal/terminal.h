@@ -31,6 +31,7 @@ class TerminalBackend : public PcBackend {
   uint32_t ticks(bool idle) override;
   void bell() override;
   void print_line(const char* line) override;
+  void print_error_line(const char* line) override;
   [[noreturn]] void exit(int code) override;
 
   // Gives the terminal back (mouse off, cursor shown, normal screen, the
@@ -50,6 +51,7 @@ class TerminalBackend : public PcBackend {
   bool handle_signal(int sig);
   void suspend();
   void read_size();
+  bool screen_fits_terminal() const;
   std::string restore_sequence(bool clear_screen) const;
   int64_t now_ms() const;
   uint64_t now_us() const;
@@ -63,6 +65,10 @@ class TerminalBackend : public PcBackend {
   bool need_present_ = false;
   bool skip_next_continue_ = false;
   bool mouse_ = false;
+  // Set while the size notice stands in for the screen, and until the
+  // screen has been drawn again: keys and mouse reports are dropped, so
+  // that nothing reaches a screen the user cannot see.
+  bool input_blocked_ = false;
   RenderOptions options_;
   TerminalCodes codes_;
   std::string smcup_, rmcup_, smkx_, rmkx_, bel_, enacs_;

@@ -1,0 +1,25 @@
+// The command line: argv turned into what the program is to do, or the
+// reason it cannot be understood. No I/O here; main prints and exits.
+#pragma once
+#include <string>
+
+enum class CliMode {
+  Editor,      // the full-screen editor, in `directory` when one is given
+  Help,        // print the help and exit 0
+  Version,     // print the version and exit 0
+  UsageError,  // print `error` and the hint to try --help, exit 2
+};
+
+struct CliArgs {
+  CliMode mode = CliMode::Editor;
+  bool has_directory = false;  // without one, the current directory
+  std::string directory;
+  std::string error;      // for UsageError, GNU style, without the program name
+};
+
+// Options may stand before or after the operand; "--" ends the options, and
+// a lone "-" is an operand. The first of --help and --version decides.
+CliArgs cli_parse(int argc, const char* const* argv);
+
+// The second line of every usage error.
+extern const char cli_try_help[];

@@ -1,0 +1,71 @@
+#include "platform/terminal/notice.h"
+
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::string size_text(int columns, int rows) { return std::to_string(columns) + " x " + std::to_string(rows); }
+
+// The wordings from the whole sentence to the bare size; each word is
+// kept on one line where it fits.
+std::vector<Words> wordings(const std::string& needed, const std::string& current) {
+  return {
+      {"bmlevel", "needs", "a", "terminal", "of", "at", "least", needed + ";", "this", "one", "is", current + "."},
+      {"bmlevel", "needs", needed + ";", "this", "one", "is", current + "."},
+      {"Needs", needed + ",", "has", current + "."},
+      {"Needs", needed + "."},
+      {needed},
+  };
+}
+
+// Greedy wrapping: as many words on a line as fit; a word longer than the
+// line is cut into pieces as wide as the line.
+std::vector<std::string> wrap(const Words& words, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto flush = [&] {
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  };
+  for (std::string word : words) {
+    if (!line.empty() && line.size() + 1 + word.size() <= width) {
+      line += ' ';
+      line += word;
+      continue;
+    }
+    flush();
+    while (word.size() > width) {
+      std::string piece = word.substr(0, width);
+      word.erase(0, width);
+      while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+      while (!word.empty() && word.front() == ' ') word.erase(0, 1);
+      lines.push_back(piece);
+    }
+    line = word;
+  }
+  flush();
+  return lines;
+}
+
+}  // namespace
+
+std::vector<NoticeLine> size_notice(int term_rows, int term_cols, int need_rows, int need_cols) {
+  if (term_rows <= 0 || term_cols <= 0) return {};
+  const auto width = static_cast<size_t>(term_cols);
+  const auto rows = static_cast<size_t>(term_rows);
+  std::vector<std::string> lines;
+  for (const Words& words : wordings(size_text(need_cols, need_rows), size_text(term_cols, term_rows))) {
+    lines = wrap(words, width);
+    if (lines.size() <= rows) break;
+  }
+  if (lines.size() > rows) lines.resize(rows);
+
+  std::vector<NoticeLine> placed;
+  const int top = (term_rows - static_cast<int>(lines.size())) / 2;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int length = static_cast<int>(lines[i].size());
+    placed.push_back({top + static_cast<int>(i), (term_cols - length) / 2, lines[i]});
+  }
+  return placed;
+}

@@ -1,0 +1,342 @@
+// The edges a user meets on a real terminal: a terminal too small for the
+// screen, the lines on standard error after an error box or in a folder
+// without saves.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "e2e/reliability_fixture.h"
+
+namespace reliability {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class Edges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir_.path() / slot_file_name(0), make_save("Jungle Run", 0, 1, 1));
+    write_file(dir_.path() / slot_file_name(1), make_save("Snake Logan", 5, 2, 7));
+    write_file(dir_.path() / slot_file_name(2), make_save("Ripper", 13, 3, 2));
+  }
+
+  std::unique_ptr<PtySession> start(SessionOptions options = {}) {
+    if (options.directory.empty()) options.directory = dir_.path().string();
+    return std::make_unique<PtySession>(options);
+  }
+
+  static void wait_slot_menu(PtySession& s) {
+    ASSERT_TRUE(s.wait_text(SLOT_ROW, SLOT_COL, "SAVEGAM0.BM1 - Jungle Run")) << screen_text(s);
+    s.settle();
+  }
+
+  ScopedTempDir dir_;
+};
+
+// ---- A terminal too small for the screen -----------------------------------------------------------
+
+const char NOTICE_START[] = "bmlevel needs a terminal of at least 80 x 25;";
+
+void wait_notice(PtySession& s) {
+  ASSERT_TRUE(s.wait_for([&] { return s.screen_contains(NOTICE_START); })) << screen_text(s);
+  s.settle();
+}
+
+// Everything a user might try on the notice: the keys of a whole patch,
+// Enter, arrows, and clicks where the menus would stand and anywhere else.
+void try_everything(PtySession& s) {
+  for (char32_t c : {U'0', U'p', U'h', U'y', U'2', U'D', U'H', U'Y'}) s.type(c);
+  s.key(VTERM_KEY_ENTER);
+  s.key(VTERM_KEY_DOWN);
+  s.key(VTERM_KEY_ENTER);
+  s.click(SLOT_ROW + 1, SLOT_COL + 3);
+  s.click(5, 30);
+  s.click(11, 40);
+  s.click(0, 0, 3);  // right click: Escape, which would leave the slot list
+  s.key(VTERM_KEY_ESCAPE);
+  s.settle();
+}
+
+struct SmallCase {
+  const char* name;
+  bool start_small;  // else it starts at 80 x 25 and is made smaller
+};
+
+void PrintTo(const SmallCase& c, std::ostream* os) { *os << c.name; }
+
+class SmallTerminal : public Edges, public ::testing::WithParamInterface<SmallCase> {};
+
+TEST_P(SmallTerminal, DropsEveryKeyAndClickAndShowsTheScreenAsItWasWhenLargeAgain) {
+  // The first screen as a session nobody disturbed shows it.
+  auto calm = start();
+  wait_slot_menu(*calm);
+  const std::vector<Cell> first_screen = snapshot(calm->view());
+  calm->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*calm);
+  const auto before = folder_state(dir_.path());
+
+  SessionOptions options;
+  if (GetParam().start_small) {
+    options.rows = 20;
+    options.columns = 60;
+  }
+  auto s = start(options);
+  if (!GetParam().start_small) {
+    wait_slot_menu(*s);
+    s->resize(20, 60);
+  }
+  wait_notice(*s);
+  try_everything(*s);
+  s->resize(25, 80);
+  wait_slot_menu(*s);
+  EXPECT_TRUE(snapshot(s->view()) == first_screen) << screen_text(*s);
+  EXPECT_EQ(folder_state(dir_.path()), before);
+  EXPECT_FALSE(s->exited()) << "nothing typed on the notice ended the program";
+
+  // The screen takes keys again.
+  s->type('1');
+  ASSERT_TRUE(s->wait_text(3, 31, LEVEL_MENU_TOP)) << screen_text(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  EXPECT_EQ(folder_state(dir_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, SmallTerminal,
+                         ::testing::Values(SmallCase{"StartedSmall", true}, SmallCase{"MadeSmaller", false}),
+                         [](const ::testing::TestParamInfo<SmallCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Edges, NoticeOverTheConfirmationDropsTheAnswerAndTheConfirmationComesBack) {
+  auto s = start();
+  wait_slot_menu(*s);
+  walk_to_confirmation(*s, 1, Patch{'D', 20, 'H', 3});
+  const std::vector<Cell> confirmation = snapshot(s->view());
+  const auto before = folder_state(dir_.path());
+  s->resize(24, 80);
+  wait_notice(*s);
+  try_everything(*s);
+  s->resize(25, 80);
+  ASSERT_TRUE(s->wait_text(15, 22, VERIFY_QUESTION)) << screen_text(*s);
+  s->settle();
+  EXPECT_TRUE(snapshot(s->view()) == confirmation) << screen_text(*s);
+  EXPECT_EQ(folder_state(dir_.path()), before);
+  s->type('n');
+  wait_slot_menu(*s);
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  EXPECT_EQ(folder_state(dir_.path()), before);
+}
+
+enum class WayOut { CtrlC, Sigint, Sigterm, Sighup };
+
+struct WayOutCase {
+  const char* name;
+  WayOut way;
+};
+
+void PrintTo(const WayOutCase& c, std::ostream* os) { *os << c.name; }
+
+class WayOutOfTheNotice : public Edges, public ::testing::WithParamInterface<WayOutCase> {};
+
+TEST_P(WayOutOfTheNotice, EndsTheProgramCleanly) {
+  const auto before = folder_state(dir_.path());
+  SessionOptions options;
+  options.rows = 20;
+  options.columns = 60;
+  auto s = start(options);
+  wait_notice(*s);
+  switch (GetParam().way) {
+    case WayOut::CtrlC: s->type('c', VTERM_MOD_CTRL); break;
+    case WayOut::Sigint: kill(s->pid(), SIGINT); break;
+    case WayOut::Sigterm: kill(s->pid(), SIGTERM); break;
+    case WayOut::Sighup: kill(s->pid(), SIGHUP); break;
+  }
+  expect_clean_end(*s);
+  EXPECT_EQ(folder_state(dir_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, WayOutOfTheNotice,
+                         ::testing::Values(WayOutCase{"CtrlC", WayOut::CtrlC}, WayOutCase{"Sigint", WayOut::Sigint},
+                                           WayOutCase{"Sigterm", WayOut::Sigterm}, WayOutCase{"Sighup", WayOut::Sighup}),
+                         [](const ::testing::TestParamInfo<WayOutCase>& p) { return std::string(p.param.name); });
+
+// Where each line of the notice stands: row, column, text.
+struct PlacedLine {
+  int row, col;
+  std::string text;
+};
+
+void expect_notice(PtySession& s, const std::vector<PlacedLine>& lines) {
+  for (const PlacedLine& line : lines)
+    EXPECT_EQ(s.view().ascii(line.row, line.col, static_cast<int>(line.text.size())), line.text) << screen_text(s);
+  // Nothing else on the terminal.
+  int cells_written = 0;
+  for (int r = 0; r < s.view().rows(); ++r)
+    for (int c = 0; c < s.view().columns(); ++c) cells_written += s.view().ascii(r, c, 1) != " ";
+  int expected = 0;
+  for (const PlacedLine& line : lines)
+    for (char ch : line.text) expected += ch != ' ';
+  EXPECT_EQ(cells_written, expected) << screen_text(s);
+}
+
+TEST_F(Edges, NoticeIsReadWholeAndFollowsEveryResize) {
+  SessionOptions options;
+  options.rows = 20;
+  options.columns = 60;
+  auto s = start(options);
+  wait_notice(*s);
+  expect_notice(*s, {{9, 1, "bmlevel needs a terminal of at least 80 x 25; this one is"}, {10, 26, "60 x 20."}});
+  s->resize(10, 40);
+  ASSERT_TRUE(s->wait_text(5, 5, "80 x 25; this one is 40 x 10.")) << screen_text(*s);
+  s->settle();
+  expect_notice(*s, {{4, 2, "bmlevel needs a terminal of at least"}, {5, 5, "80 x 25; this one is 40 x 10."}});
+  s->resize(6, 16);
+  ASSERT_TRUE(s->wait_text(4, 4, "16 x 6.")) << screen_text(*s);
+  s->settle();
+  expect_notice(*s, {{0, 0, "bmlevel needs a"},
+                     {1, 1, "terminal of at"},
+                     {2, 1, "least 80 x 25;"},
+                     {3, 2, "this one is"},
+                     {4, 4, "16 x 6."}});
+  s->resize(25, 80);  // room for the credit line
+  wait_slot_menu(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+// ---- Lines on standard error after the run ---------------------------------------------------------
+
+// The line follows the credit line, on the user's own screen once the
+// terminal is given back; nothing else comes after it.
+void expect_line_after_credit(PtySession& s, const std::string& line) {
+  const std::string& out = s.output();
+  const size_t credit = out.rfind(CREDIT);
+  ASSERT_NE(credit, std::string::npos) << screen_text(s);
+  const size_t end_of_credit = out.find("\r\n", credit);
+  ASSERT_NE(end_of_credit, std::string::npos);
+  EXPECT_EQ(out.substr(end_of_credit + 2), line + "\r\n");
+  EXPECT_LT(out.rfind("\x1b[?1049l"), credit) << "written after the alternate screen was left";
+}
+
+void expect_nothing_after_credit(PtySession& s) {
+  const std::string& out = s.output();
+  const size_t credit = out.rfind(CREDIT);
+  ASSERT_NE(credit, std::string::npos) << screen_text(s);
+  EXPECT_EQ(out.substr(out.find("\r\n", credit) + 2), "");
+}
+
+struct ErrorCase {
+  const char* name;
+  int slot;
+  bool unwritable;  // the slot's save is 0444, for a user other than its owner
+  bool folder;      // a folder stands in the slot's place
+  bool ctrl_c;      // Ctrl-C ends the error box, else a key
+  const char* line;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorLine : public Edges, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorLine, NamesTheSlotFileAndWhyAfterTheCreditLine) {
+  const ErrorCase& c = GetParam();
+  SessionOptions options;
+  if (c.unwritable) {
+    if (const std::string why = why_nobody_cannot_run_it(); !why.empty()) GTEST_SKIP() << why;
+    if (can_run_as_nobody()) {
+      hand_to_user(dir_.path(), {slot_file_name(0), slot_file_name(1), slot_file_name(2)}, NOBODY, NOGROUP);
+      options.user = NOBODY;
+      options.group = NOGROUP;
+    }
+    fs::permissions(dir_.path() / slot_file_name(c.slot),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  if (c.folder) fs::create_directory(dir_.path() / slot_file_name(c.slot));
+  const auto before = folder_state(dir_.path());
+  auto s = start(options);
+  const std::string message = c.unwritable ? "Error Reading Save Game File[1]" : "Error Reading Save Game File[2]";
+  if (!c.unwritable) {
+    ASSERT_TRUE(s->wait_text(SLOT_ROW + c.slot, SLOT_COL, "EMPTY")) << screen_text(*s);
+    s->settle();
+    s->type(static_cast<char32_t>('0' + c.slot));
+    ASSERT_TRUE(s->wait_text(3, 31, LEVEL_MENU_TOP)) << screen_text(*s);
+    s->type('a');
+    ASSERT_TRUE(s->wait_text(10, 27, DIFFICULTY_TITLE)) << screen_text(*s);
+    s->type('e');
+  }
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(ERROR_TITLE) && s->screen_contains(message); }))
+      << screen_text(*s);
+  s->settle();
+  if (c.ctrl_c) s->type('c', VTERM_MOD_CTRL);
+  else s->type('x');
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, c.line);
+  EXPECT_EQ(folder_state(dir_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, ErrorLine,
+    ::testing::Values(
+        ErrorCase{"EmptySlotAfterAKey", 3, false, false, false,
+                  "bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"},
+        ErrorCase{"EmptySlotAfterCtrlC", 5, false, false, true,
+                  "bmlevel: SAVEGAM5.BM1: No such file or directory (the slot is empty)"},
+        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, "bmlevel: SAVEGAM4.BM1: not a regular file"},
+        ErrorCase{"ReadOnlySaveAfterAKey", 1, true, false, false, "bmlevel: SAVEGAM1.BM1: Permission denied"},
+        ErrorCase{"ReadOnlySaveAfterCtrlC", 2, true, false, true, "bmlevel: SAVEGAM2.BM1: Permission denied"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Edges, ErrorBoxEndedBySigtermStillNamesTheFile) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->type('4');
+  ASSERT_TRUE(s->wait_text(3, 31, LEVEL_MENU_TOP)) << screen_text(*s);
+  s->type('b');
+  ASSERT_TRUE(s->wait_text(10, 27, DIFFICULTY_TITLE)) << screen_text(*s);
+  s->type('m');
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(ERROR_TITLE); })) << screen_text(*s);
+  s->settle();
+  kill(s->pid(), SIGTERM);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, "bmlevel: SAVEGAM4.BM1: No such file or directory (the slot is empty)");
+}
+
+TEST_F(Edges, FolderWithoutSavesSaysSoAfterTheRun) {
+  for (int n = 0; n < 3; ++n) fs::remove(dir_.path() / slot_file_name(n));
+  auto s = start();
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 5, SLOT_COL, "EMPTY")) << screen_text(*s);
+  s->settle();
+  for (int n = 0; n < 6; ++n) EXPECT_EQ(s->view().ascii(SLOT_ROW + n, SLOT_COL, 6), "EMPTY ") << "slot " << n;
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, "bmlevel: no saves in " + fs::canonical(dir_.path()).string() +
+                                   " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: "
+                                   "bmlevel DIR");
+}
+
+TEST_F(Edges, FolderNamedOnTheCommandLineIsTheOneNamed) {
+  for (int n = 0; n < 3; ++n) fs::remove(dir_.path() / slot_file_name(n));
+  fs::create_directory(dir_.path() / "game");
+  SessionOptions options;
+  options.args = {"game"};
+  auto s = start(options);
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 5, SLOT_COL, "EMPTY")) << screen_text(*s);
+  s->settle();
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, "bmlevel: no saves in " + fs::canonical(dir_.path() / "game").string() +
+                                   " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: "
+                                   "bmlevel DIR");
+}
+
+TEST_F(Edges, OneSaveIsEnoughToSayNothing) {
+  fs::remove(dir_.path() / slot_file_name(0));
+  fs::remove(dir_.path() / slot_file_name(1));
+  auto s = start();
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 2, SLOT_COL, "SAVEGAM2.BM1 - Ripper")) << screen_text(*s);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_nothing_after_credit(*s);
+}
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,148 @@
+// The lines on standard error after the run: which slot file an error box
+// was about and why, and the hint for a folder without saves. The screens
+// and the exit are those of every other run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "editor/editor_screens.h"
+#include "support/child.h"
+
+namespace editor_screens {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t NOBODY = 65534;
+
+std::string no_saves_line() {
+  return "bmlevel: no saves in " + fs::current_path().string() +
+         " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+}
+
+struct DiagnosticCase {
+  const char* name;
+  std::function<void()> prepare;  // changes the standard folder
+  std::function<void(ScriptBackend&)> steps;
+  std::function<std::vector<std::string>()> lines;  // what standard error must hold
+  bool files_kept;  // every slot file stays as it was (the case itself changes none)
+  bool as_nobody;   // rights matter: run as the user nobody (root may write anything)
+};
+
+void PrintTo(const DiagnosticCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> nothing() { return {}; }
+std::function<std::vector<std::string>()> just(std::string line) {
+  return [line] { return std::vector<std::string>{line}; };
+}
+
+void remove_all_saves() {
+  for (int n = 0; n < 6; ++n) fs::remove(slot_file_name(n));
+}
+
+// Hands the folder and its saves to nobody, so that rights taken away
+// below mean something to the program.
+void hand_to_nobody() {
+  chmod(".", 0755);
+  for (int n = 0; n < 6; ++n) {
+    const int ignored = chown(slot_file_name(n).c_str(), NOBODY, NOBODY);
+    (void)ignored;
+  }
+}
+
+class Diagnostics : public EditorRun, public ::testing::WithParamInterface<DiagnosticCase> {};
+
+TEST_P(Diagnostics, FollowTheCreditLineAndChangeNothingElse) {
+  const DiagnosticCase& c = GetParam();
+  if (c.as_nobody) hand_to_nobody();
+  c.prepare();
+  c.steps(script);
+  std::string skip;
+  const std::string failure = run_in_child(
+      [&] {
+        const RunResult r = run();
+        std::string why;
+        if (r.end != RunEnd::Exited || r.exit_code != 0) why += "did not exit with 0: " + r.message + "; ";
+        if (script.printed_lines != std::vector<std::string>{editor_credit_line}) why += "not just the credit line; ";
+        if (describe_differences(dos_screen().cells, script.last_frame().cells, COLUMNS) != "")
+          why += "the screen was not given back; ";
+        if (c.files_kept && slot_files() != files_before) why += "a slot file changed; ";
+        const std::vector<std::string> expected = c.lines();
+        if (script.error_lines != expected) {
+          why += "standard error held:";
+          for (const std::string& line : script.error_lines) why += " [" + line + "]";
+          why += " instead of:";
+          for (const std::string& line : expected) why += " [" + line + "]";
+        }
+        return why;
+      },
+      c.as_nobody, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(failure, "");
+}
+
+void keep() {}
+auto keys(std::string text, KeyCode last) {
+  return [text, last](ScriptBackend& s) { s.keys(text).key(last); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, Diagnostics,
+    ::testing::Values(
+        DiagnosticCase{"LeavingSaysNothing", keep, keys("", KEY_ESCAPE), nothing, true, false},
+        DiagnosticCase{"PatchingSaysNothing", keep, keys("2DHY", KEY_ESCAPE), nothing, false, false},
+        DiagnosticCase{"EmptySlotChosen", keep, keys("3DH", KEY_ENTER),
+                       just("bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"), true, false},
+        DiagnosticCase{"EmptySlotChosenAndCtrlCEndsTheBox", keep, keys("5AE", KEY_CTRL_C),
+                       just("bmlevel: SAVEGAM5.BM1: No such file or directory (the slot is empty)"), true, false},
+        DiagnosticCase{"SaveGoneBeforeTheOpen", keep,
+                       [](ScriptBackend& s) {
+                         s.keys("1D");
+                         s.step({call_event([] { fs::remove(slot_file_name(1)); }), char_event('H')});
+                         s.key(KEY_ENTER);
+                       },
+                       just("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"), false, false},
+        DiagnosticCase{"ReadOnlySave", [] { chmod(slot_file_name(1).c_str(), 0444); }, keys("", KEY_ENTER),
+                       just("bmlevel: SAVEGAM1.BM1: Permission denied"), true, true},
+        DiagnosticCase{"ReadOnlySaveAndCtrlCEndsTheBox", [] { chmod(slot_file_name(2).c_str(), 0444); },
+                       keys("", KEY_CTRL_C), just("bmlevel: SAVEGAM2.BM1: Permission denied"), true, true},
+        DiagnosticCase{"SaveOfAnotherUser",
+                       [] {
+                         const int ignored = chown(slot_file_name(0).c_str(), 0, 0);
+                         (void)ignored;
+                       },
+                       keys("", KEY_ENTER), just("bmlevel: SAVEGAM0.BM1: Permission denied"), true, true},
+        // Unreadable, the slot lists as EMPTY; choosing it names the real reason.
+        DiagnosticCase{"UnreadableSaveChosen", [] { chmod(slot_file_name(4).c_str(), 0200); }, keys("4AE", KEY_ENTER),
+                       just("bmlevel: SAVEGAM4.BM1: Permission denied"), true, true},
+        DiagnosticCase{"NoSavesAtAll", remove_all_saves, keys("", KEY_ESCAPE), [] { return std::vector{no_saves_line()}; },
+                       true, false},
+        DiagnosticCase{"NoSavesAndCtrlC", remove_all_saves, keys("", KEY_CTRL_C),
+                       [] { return std::vector{no_saves_line()}; }, true, false},
+        DiagnosticCase{"NoSavesAndASlotChosen", remove_all_saves, keys("0AE", KEY_ENTER),
+                       [] {
+                         return std::vector<std::string>{
+                             "bmlevel: SAVEGAM0.BM1: No such file or directory (the slot is empty)", no_saves_line()};
+                       },
+                       true, false},
+        DiagnosticCase{"OneSaveIsEnough",
+                       [] {
+                         for (int n = 0; n < 6; ++n)
+                           if (n != 4) fs::remove(slot_file_name(n));
+                       },
+                       keys("", KEY_ESCAPE), nothing, true, false},
+        // The hint speaks of the folder as the last scan found it.
+        DiagnosticCase{"SaveCopiedInDuringTheRun", remove_all_saves,
+                       [](ScriptBackend& s) {
+                         s.keys("0");
+                         s.step({call_event([] { write_file(slot_file_name(2), make_save("Late", 1, 1)); }),
+                                 char_event('X')});
+                         s.key(KEY_ESCAPE);
+                       },
+                       nothing, false, false}),
+    [](const ::testing::TestParamInfo<DiagnosticCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace editor_screens

@@ -1,0 +1,71 @@
+// The size notice: read whole at every terminal size, wrapped at word
+// boundaries, centred, naming the size needed and the size there is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/notice.h"
+
+namespace {
+
+struct NoticeCase {
+  const char* name;
+  int rows, cols;
+  std::vector<std::string> lines;  // as shown, top to bottom
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+class Notice : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(Notice, IsWrappedWholeAndCentred) {
+  const NoticeCase& c = GetParam();
+  const std::vector<NoticeLine> notice = size_notice(c.rows, c.cols, 25, 80);
+  std::vector<std::string> texts;
+  for (const NoticeLine& line : notice) texts.push_back(line.text);
+  EXPECT_EQ(texts, c.lines);
+  ASSERT_FALSE(notice.empty());
+  // Centred: the block top to bottom, each line left to right (an odd cell
+  // left over goes below and to the right).
+  EXPECT_EQ(notice.front().row, (c.rows - static_cast<int>(notice.size())) / 2);
+  for (size_t i = 0; i < notice.size(); ++i) {
+    const NoticeLine& line = notice[i];
+    const int length = static_cast<int>(line.text.size());
+    EXPECT_EQ(line.row, notice.front().row + static_cast<int>(i));
+    EXPECT_EQ(line.col, (c.cols - length) / 2) << line.text;
+    EXPECT_GE(line.col, 0);
+    EXPECT_LE(line.col + length, c.cols) << line.text;
+    EXPECT_LT(line.row, c.rows);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalSizes, Notice,
+    ::testing::Values(
+        NoticeCase{"OneColumnShort", 25, 79, {"bmlevel needs a terminal of at least 80 x 25; this one is 79 x 25."}},
+        NoticeCase{"OneRowShort", 24, 80, {"bmlevel needs a terminal of at least 80 x 25; this one is 80 x 24."}},
+        NoticeCase{"Wide", 10, 200, {"bmlevel needs a terminal of at least 80 x 25; this one is 200 x 10."}},
+        NoticeCase{"Sixty", 20, 60, {"bmlevel needs a terminal of at least 80 x 25; this one is", "60 x 20."}},
+        NoticeCase{"Forty", 10, 40, {"bmlevel needs a terminal of at least", "80 x 25; this one is 40 x 10."}},
+        NoticeCase{"Twenty", 5, 20, {"bmlevel needs a", "terminal of at least", "80 x 25; this one is", "20 x 5."}},
+        NoticeCase{"TooFewRowsForTheWholeSentence", 3, 20, {"bmlevel needs", "80 x 25; this one is", "20 x 3."}},
+        NoticeCase{"Twelve", 3, 12, {"Needs", "80 x 25, has", "12 x 3."}},
+        NoticeCase{"TenByTwo", 2, 10, {"Needs", "80 x 25."}},
+        NoticeCase{"OneRow", 1, 10, {"80 x 25"}},
+        NoticeCase{"FiveByTwo", 2, 5, {"80 x", "25"}},
+        NoticeCase{"OneCell", 1, 1, {"8"}}),
+    [](const ::testing::TestParamInfo<NoticeCase>& p) { return std::string(p.param.name); });
+
+TEST(Notice, NothingForATerminalWithoutCells) {
+  EXPECT_TRUE(size_notice(0, 80, 25, 80).empty());
+  EXPECT_TRUE(size_notice(25, 0, 25, 80).empty());
+}
+
+TEST(Notice, NamesTheSizeTheScreenNeeds) {
+  const std::vector<NoticeLine> notice = size_notice(30, 100, 43, 80);
+  ASSERT_EQ(notice.size(), 1u);
+  EXPECT_EQ(notice[0].text, "bmlevel needs a terminal of at least 80 x 43; this one is 100 x 30.");
+}
+
+}  // namespace
