@@ -151,6 +151,22 @@ TEST_F(UnderWine, CtrlCEndsTheProgramThroughItsShutdown) {
   expect_saves_unchanged();
 }
 
+TEST_F(UnderWine, AnEmptySlotChosenEndsWithTheErrorBoxAndSaysWhy) {
+  auto s = start();
+  wait_slot_menu(*s);
+  for (char c : std::string("1ae")) {
+    s->type(static_cast<char32_t>(c));
+    s->settle();
+  }
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("Error"); })) << screen(*s);
+  s->settle();
+  s->key(VTERM_KEY_ENTER);
+  expect_clean_end(*s);
+  EXPECT_TRUE(s->screen_contains("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"))
+      << screen(*s);
+  expect_saves_unchanged();
+}
+
 TEST_F(UnderWine, ALargerConsoleShowsTheScreenInTheMiddle) {
   auto s = start(30, 100);
   wait_slot_menu(*s, 2, 10);
