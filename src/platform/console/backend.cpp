@@ -187,7 +187,11 @@ void ConsoleBackend::release() {
   if (!active_) return;
   active_ = false;
   SetConsoleActiveScreenBuffer(original_);
-  SetConsoleMode(in_, saved_input_mode_);
+  // Quick-edit and insert mode come back only with the flag that says they
+  // are given.
+  DWORD restored = saved_input_mode_;
+  if ((restored & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE)) != 0) restored |= ENABLE_EXTENDED_FLAGS;
+  SetConsoleMode(in_, restored);
   // Mouse and key records meant for the program are not the shell's.
   FlushConsoleInputBuffer(in_);
   CloseHandle(screen_);
