@@ -115,6 +115,14 @@ void scan_and_check(GuardedSlots& g, const SlotSetup setups[SLOT_COUNT]) {
     FUZZ_CHECK(ends_within(s.file_name, sizeof s.file_name), "slot %d: file_name has no NUL", n);
     FUZZ_CHECK(ends_within(s.save_name, sizeof s.save_name), "slot %d: save_name has no NUL", n);
     FUZZ_CHECK(ends_within(s.list_line, sizeof s.list_line), "slot %d: list_line has no NUL", n);
+    // The read-only path of a listing describes every slot as the scan does.
+    SaveSlot read{};
+    SlotFields fields{};
+    const int read_error = save_read_slot(n, read, fields);
+    FUZZ_CHECK((read_error == 0) == (setups[n].kind == PathKind::File), "slot %d: read-only path says %d", n,
+               read_error);
+    FUZZ_CHECK(std::strcmp(read.list_line, s.list_line) == 0, "slot %d: read-only path lists\n  '%s', the scan\n  '%s'",
+               n, read.list_line, s.list_line);
     if (setups[n].kind != PathKind::File) {
       FUZZ_CHECK(std::strcmp(s.file_name, "EMPTY") == 0, "slot %d: no file, but file_name '%s'", n, s.file_name);
       FUZZ_CHECK(std::strcmp(s.list_line, "EMPTY") == 0, "slot %d: no file, but list_line '%s'", n, s.list_line);
@@ -128,6 +136,8 @@ void scan_and_check(GuardedSlots& g, const SlotSetup setups[SLOT_COUNT]) {
     const std::string line = game::slot_line(n, bytes);
     FUZZ_CHECK(line == s.list_line, "slot %d: list_line\n  '%s', expected\n  '%s'", n, s.list_line, line.c_str());
     FUZZ_CHECK(line.size() <= 66, "slot %d: a list line of %zu characters", n, line.size());
+    FUZZ_CHECK(fields.level == byte_at(bytes, 49) && fields.difficulty == byte_at(bytes, 82),
+               "slot %d: read-only path gives level %d, difficulty %d", n, fields.level, fields.difficulty);
     FUZZ_CHECK(read_all(file_name(n)) == files_before[n], "slot %d: the scan changed the file", n);
   }
 }
@@ -143,8 +153,8 @@ void patch_and_check(int slot, GuardedSlots& g, SlotSetup setups[SLOT_COUNT], Fu
 
   SlotFile* file = save_open_slot(g.slots[slot]);
   FUZZ_CHECK(file != nullptr, "slot %d: cannot open a file the scan listed", slot);
-  save_write_choice(file, level, difficulty);
-  save_close_slot(file);
+  FUZZ_CHECK(save_write_choice(file, level, difficulty), "slot %d: a write failed", slot);
+  FUZZ_CHECK(save_close_slot(file), "slot %d: the sync or the close failed", slot);
 
   std::vector<uint8_t>& expected = setups[slot].bytes;
   expected = game::patched(expected, level, difficulty);

@@ -1,6 +1,6 @@
-// The program's entry: the command line, then the back end of this system
-// (the terminal, or the Windows console), then the editor, which ends the
-// process itself.
+// The program's entry: the command line, then either the command-line mode,
+// which needs no terminal, or the back end of this system (the terminal, or
+// the Windows console) and the editor, which ends the process itself.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +10,9 @@
 #include <string>
 
 #include "cli/args.h"
+#include "cli/mode.h"
 #include "editor/editor.h"
+#include "platform/pc/cp437.h"
 #if defined(_WIN32)
 #include "platform/console/console.h"
 using Backend = ConsoleBackend;
@@ -23,18 +25,40 @@ namespace {
 
 const char help[] =
     "usage: bmlevel [DIRECTORY]\n"
+    "       bmlevel --list [--json] [DIRECTORY]\n"
+    "       bmlevel --set SLOT LEVEL DIFFICULTY [DIRECTORY]\n"
     "\n"
     "Changes the level and difficulty of the Bio Menace saved games SAVEGAM0.BM1\n"
     "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n"
     "\n"
+    "Without --list or --set it takes the whole terminal: the list of saves,\n"
+    "then the level, the difficulty and a confirmation.\n"
     "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
     "letter shown in an item chooses it at once; Escape goes back to the list\n"
     "of saves (and leaves from it); Ctrl-C leaves at any time. A left click\n"
     "chooses an item, a right click acts as Escape.\n"
     "\n"
+    "From the command line, without a terminal:\n"
+    "  --list         print the six slots, one a line, as the list of saves does\n"
+    "  --json         with --list: print them as a JSON array instead\n"
+    "  --set SLOT LEVEL DIFFICULTY\n"
+    "                 change slot SLOT (0 to 5) as a confirmed change does: LEVEL\n"
+    "                 is a letter A to R or a level's name (\"secret level 3\"),\n"
+    "                 DIFFICULTY is E, M, H, Easy, Medium or Hard, in any case;\n"
+    "                 prints the slot's line before and after the change\n"
+    "\n"
     "  -h, --help     show this text and exit\n"
     "  -V, --version  show the version and exit\n"
-    "  --             end of options: what follows is DIRECTORY\n";
+    "  --             end of options: what follows is DIRECTORY\n"
+    "\n"
+    "Examples:\n"
+    "  bmlevel ~/dosbox/biomenace\n"
+    "  bmlevel --list ~/dosbox/biomenace\n"
+    "  bmlevel --set 0 D hard\n"
+    "  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n"
+    "\n"
+    "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
+    "empty or its file cannot be changed, 2 for a wrong command line.\n";
 
 // The back end's state lives as long as the process: the editor never returns.
 Backend terminal;
@@ -58,6 +82,24 @@ bool enter_directory(const std::string& dir) {
   return true;
 }
 
+// --list, --list --json or --set, in the current directory: nothing is
+// drawn and the terminal is never touched.
+int run_command_line_mode(const CliArgs& args) {
+  const bool utf8 = locale_is_utf8();
+  std::string out, err;
+  int code = CLI_OK;
+  if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, out, err);
+  else if (args.json) code = cli_list_json(utf8, out, err);
+  else code = cli_list(utf8, out, err);
+  std::fputs(out.c_str(), stdout);
+  std::fputs(err.c_str(), stderr);
+  if (std::fflush(stdout) != 0 && code == CLI_OK) {
+    std::fprintf(stderr, "bmlevel: standard output: %s\n", std::strerror(errno));
+    return CLI_FILE_ERROR;
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,10 +114,13 @@ int main(int argc, char** argv) {
     case CliMode::UsageError:
       std::fprintf(stderr, "bmlevel: %s\n%s\n", args.error.c_str(), cli_try_help);
       return 2;
+    case CliMode::List:
+    case CliMode::Set:
     case CliMode::Editor:
       break;
   }
   if (args.has_directory && !enter_directory(args.directory)) return 2;
+  if (args.mode != CliMode::Editor) return run_command_line_mode(args);
 
   std::string error;
   if (!terminal.start(error)) {

@@ -8,6 +8,8 @@ enum class CliMode {
   Help,        // print the help and exit 0
   Version,     // print the version and exit 0
   UsageError,  // print `error` and the hint to try --help, exit 2
+  List,        // --list: print the six slots (as JSON with --json) and exit
+  Set,         // --set: patch one slot from `slot`, `level`, `difficulty` and exit
 };
 
 struct CliArgs {
@@ -15,10 +17,14 @@ struct CliArgs {
   bool has_directory = false;  // without one, the current directory
   std::string directory;
   std::string error;      // for UsageError, GNU style, without the program name
+  bool json = false;      // for List
+  std::string slot, level, difficulty;  // for Set: its three values as typed
 };
 
 // Options may stand before or after the operand; "--" ends the options, and
 // a lone "-" is an operand. The first of --help and --version decides.
+// --set takes the next three arguments as its values, whatever they look
+// like; --json goes only with --list, and --list not with --set.
 CliArgs cli_parse(int argc, const char* const* argv);
 
 // The second line of every usage error.

@@ -108,22 +108,42 @@ bool write_byte_at(int fd, off_t offset, uint8_t value) {
   return n == 1;
 }
 
-const char* level_name(uint8_t level) { return level < 24 ? level_names[level] : "No Such Level"; }
-const char* difficulty_name(uint8_t code) { return code < 4 ? difficulty_names[code] : difficulty_names[0]; }
-
 void copy_text(char* to, size_t size, const char* from) { std::snprintf(to, size, "%s", from); }
 
+void mark_empty(SaveSlot& slot) {
+  copy_text(slot.file_name, sizeof slot.file_name, EMPTY_SLOT);
+  copy_text(slot.list_line, sizeof slot.list_line, EMPTY_SLOT);
+}
+
+// Reads the listed fields of the open slot file `name` and describes the
+// slot from them.
+void read_slot_fields(int fd, const char* name, SaveSlot& slot, SlotFields& fields) {
+  read_at(fd, NAME_OFFSET, fields.save_name, NAME_FIELD);
+  read_at(fd, LEVEL_OFFSET, &fields.level, 1);
+  read_at(fd, DIFFICULTY_OFFSET, &fields.difficulty, 1);
+  fields.save_name[NAME_FIELD - 1] = '\0';  // a name without NUL keeps 25 characters
+
+  std::snprintf(slot.list_line, sizeof slot.list_line, "%s - %-25s - %-14s - %s", name, fields.save_name,
+                save_level_name(fields.level), save_difficulty_name(fields.difficulty));
+  copy_text(slot.file_name, sizeof slot.file_name, name);
+  std::memcpy(slot.save_name, fields.save_name, NAME_FIELD);
+}
+
 }  // namespace
+
+void save_file_name(int n, char (&name)[13]) { std::snprintf(name, sizeof name, "SAVEGAM%d.BM1", n); }
+
+const char* save_level_name(uint8_t level) { return level < 24 ? level_names[level] : "No Such Level"; }
+const char* save_difficulty_name(uint8_t code) { return code < 4 ? difficulty_names[code] : difficulty_names[0]; }
 
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
   for (int n = 0; n < SLOT_COUNT; ++n) {
     scan_problems[n] = 0;
-    copy_text(slots[n].file_name, sizeof slots[n].file_name, EMPTY_SLOT);
-    copy_text(slots[n].list_line, sizeof slots[n].list_line, EMPTY_SLOT);
+    mark_empty(slots[n]);
   }
   for (int n = 0; n < SLOT_COUNT; ++n) {
-    char name[sizeof slots[n].file_name];
-    std::snprintf(name, sizeof name, "SAVEGAM%d.BM1", n);
+    char name[13];
+    save_file_name(n, name);
 
     int fd = -1;
     int& problem = scan_problems[n];
@@ -136,21 +156,24 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
       case Opened::Missing: return static_cast<int16_t>(n);
       case Opened::NotRegular: continue;  // replaced since the test: absent
     }
-
-    char save_name[NAME_FIELD];
-    uint8_t level = 0, difficulty = 0;
-    read_at(fd, NAME_OFFSET, save_name, NAME_FIELD);
-    read_at(fd, LEVEL_OFFSET, &level, 1);
-    read_at(fd, DIFFICULTY_OFFSET, &difficulty, 1);
+    SlotFields fields;
+    read_slot_fields(fd, name, slots[n], fields);
     close(fd);
-    save_name[NAME_FIELD - 1] = '\0';  // a name without NUL keeps 25 characters
-
-    std::snprintf(slots[n].list_line, sizeof slots[n].list_line, "%s - %-25s - %-14s - %s", name, save_name,
-                  level_name(level), difficulty_name(difficulty));
-    copy_text(slots[n].file_name, sizeof slots[n].file_name, name);
-    std::memcpy(slots[n].save_name, save_name, NAME_FIELD);
   }
   return SAVE_SCAN_OK;
+}
+
+int save_read_slot(int n, SaveSlot& slot, SlotFields& fields) {
+  mark_empty(slot);
+  std::memset(&fields, 0, sizeof fields);
+  if (n < 0 || n >= SLOT_COUNT) return ENOENT;
+  char name[13];
+  save_file_name(n, name);
+  int fd = -1, problem = 0;
+  if (open_regular(name, O_RDONLY, fd, problem) != Opened::Regular) return problem;
+  read_slot_fields(fd, name, slot, fields);
+  close(fd);
+  return 0;
 }
 
 uint8_t save_level_for_letter(uint8_t letter) {
@@ -185,28 +208,35 @@ SlotFile* save_open_slot(const SaveSlot& slot) {
   return file;
 }
 
-void save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty) {
-  if (file == nullptr) return;
-  // The results are not examined: there is nothing the editor could do
-  // about a failed byte.
-  write_byte_at(file->fd, LEVEL_OFFSET, level);
-  write_byte_at(file->fd, HEALTH_OFFSET, difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH);
-  write_byte_at(file->fd, DIFFICULTY_OFFSET, difficulty);
-  write_byte_at(file->fd, LIVES_OFFSET, FULL_LIVES);
+bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty) {
+  if (file == nullptr) return false;
+  // Every byte is tried even after one failed: the editor does not look at
+  // the result, and a later byte may still land.
+  bool written = write_byte_at(file->fd, LEVEL_OFFSET, level);
+  written &= write_byte_at(file->fd, HEALTH_OFFSET, difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH);
+  written &= write_byte_at(file->fd, DIFFICULTY_OFFSET, difficulty);
+  written &= write_byte_at(file->fd, LIVES_OFFSET, FULL_LIVES);
+  return written;
 }
 
-void save_close_slot(SlotFile* file) {
-  if (file == nullptr) return;
+bool save_close_slot(SlotFile* file) {
+  if (file == nullptr) return false;
   // The writes go straight to the file; the sync puts them on the disk
   // before the player can start the game on it.
-  fsync(file->fd);
-  close(file->fd);
+  const bool synced = fsync(file->fd) == 0;
+  const bool closed = close(file->fd) == 0;
   pc_free(file);
+  return synced && closed;
 }
 
 int save_scan_problem(int slot) { return slot >= 0 && slot < SLOT_COUNT ? scan_problems[slot] : 0; }
 
 int save_open_problem() { return open_problem; }
+
+void save_reset_state() {
+  for (int& problem : scan_problems) problem = 0;
+  open_problem = 0;
+}
 
 void save_describe_problem(int slot, int problem, char* text, size_t size) {
   const char* reason = problem == SAVE_NOT_REGULAR ? "not a regular file" : std::strerror(problem);

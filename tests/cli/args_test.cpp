@@ -15,6 +15,8 @@ struct ParseCase {
   CliMode mode;
   const char* directory;  // nullptr: none given
   const char* error;
+  bool json = false;
+  std::vector<std::string> values = {"", "", ""};  // --set's slot, level and difficulty
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
@@ -31,10 +33,13 @@ TEST_P(Parse, GivesTheModeTheFolderOrTheReason) {
   EXPECT_EQ(args.has_directory, c.directory != nullptr);
   EXPECT_EQ(args.directory, c.directory != nullptr ? c.directory : "");
   EXPECT_EQ(args.error, c.error);
+  EXPECT_EQ(args.json, c.json);
+  EXPECT_EQ((std::vector<std::string>{args.slot, args.level, args.difficulty}), c.values);
 }
 
 constexpr CliMode EDITOR = CliMode::Editor, HELP = CliMode::Help, VERSION = CliMode::Version,
-                  USAGE = CliMode::UsageError;
+                  USAGE = CliMode::UsageError, LIST = CliMode::List, SET = CliMode::Set;
+constexpr bool JSON = true;
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, Parse,
@@ -67,7 +72,39 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UnknownOptionAfterAFolder", {"saves", "-q"}, USAGE, nullptr, "invalid option -- 'q'"},
         ParseCase{"ExtraOperand", {"a", "b"}, USAGE, nullptr, "extra operand 'b'"},
         ParseCase{"ExtraOperandNamesTheSecond", {"a", "b", "c"}, USAGE, nullptr, "extra operand 'b'"},
-        ParseCase{"ExtraOperandAfterDoubleDash", {"a", "--", "-b"}, USAGE, nullptr, "extra operand '-b'"}),
+        ParseCase{"ExtraOperandAfterDoubleDash", {"a", "--", "-b"}, USAGE, nullptr, "extra operand '-b'"},
+        // The command-line mode.
+        ParseCase{"List", {"--list"}, LIST, nullptr, ""},
+        ParseCase{"ListAFolder", {"--list", "saves"}, LIST, "saves", ""},
+        ParseCase{"ListAFolderNamedFirst", {"saves", "--list"}, LIST, "saves", ""},
+        ParseCase{"ListTwice", {"--list", "--list"}, LIST, nullptr, ""},
+        ParseCase{"ListJson", {"--list", "--json"}, LIST, nullptr, "", JSON},
+        ParseCase{"JsonBeforeList", {"--json", "saves", "--list"}, LIST, "saves", "", JSON},
+        ParseCase{"Set", {"--set", "0", "d", "hard"}, SET, nullptr, "", false, {"0", "d", "hard"}},
+        ParseCase{"SetAFolder", {"--set", "5", "Secret Level 3", "e", "saves"}, SET, "saves", "", false,
+                  {"5", "Secret Level 3", "e"}},
+        ParseCase{"SetAfterAFolder", {"saves", "--set", "1", "b", "m"}, SET, "saves", "", false, {"1", "b", "m"}},
+        ParseCase{"SetTakesItsValuesAsTheyAre", {"--set", "-1", "--json", "-h"}, SET, nullptr, "", false,
+                  {"-1", "--json", "-h"}},
+        ParseCase{"SetThenHelp", {"--set", "0", "a", "e", "-h"}, HELP, nullptr, ""},
+        ParseCase{"HelpWinsOverList", {"--list", "--help"}, HELP, nullptr, ""},
+        ParseCase{"SetWithoutValues", {"--set"}, USAGE, nullptr, "option '--set' needs three values: SLOT LEVEL DIFFICULTY"},
+        ParseCase{"SetWithTwoValues", {"--set", "0", "a"}, USAGE, nullptr,
+                  "option '--set' needs three values: SLOT LEVEL DIFFICULTY"},
+        ParseCase{"SetTwice", {"--set", "0", "a", "e", "--set", "1", "b", "m"}, USAGE, nullptr,
+                  "option '--set' given twice"},
+        ParseCase{"SetWithEquals", {"--set=0", "a", "e"}, USAGE, nullptr,
+                  "option '--set' takes its values as separate arguments"},
+        ParseCase{"ListTakesNoValue", {"--list=yes"}, USAGE, nullptr, "option '--list' doesn't allow an argument"},
+        ParseCase{"ListIsNotAbbreviated", {"--lis"}, USAGE, nullptr, "unrecognized option '--lis'"},
+        ParseCase{"JsonAlone", {"--json"}, USAGE, nullptr, "option '--json' goes with '--list'"},
+        ParseCase{"JsonWithSet", {"--set", "0", "a", "e", "--json"}, USAGE, nullptr, "option '--json' goes with '--list'"},
+        ParseCase{"ListAndSet", {"--list", "--set", "0", "a", "e"}, USAGE, nullptr,
+                  "options '--list' and '--set' cannot be used together"},
+        ParseCase{"ListTwoFolders", {"--list", "a", "b"}, USAGE, nullptr, "extra operand 'b'"},
+        ParseCase{"SetValuesAfterDoubleDashAreOperands", {"--", "--set", "0", "a", "e"}, USAGE, nullptr,
+                  "extra operand '0'"},
+        ParseCase{"AFolderNamedLikeTheOption", {"--", "--list"}, EDITOR, "--list", ""}),
     [](const ::testing::TestParamInfo<ParseCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

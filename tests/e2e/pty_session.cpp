@@ -293,19 +293,33 @@ bool PtySession::screen_contains(const std::string& ascii) const {
 }
 
 PlainRun run_without_terminal(const std::vector<std::string>& args, const std::string& directory) {
+  PlainOptions options;
+  options.directory = directory;
+  return run_without_terminal(args, options);
+}
+
+PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainOptions& options) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-  const std::vector<std::string> env = make_environment({});
+  const std::vector<std::string> env = make_environment(options.env);
   const pid_t pid = fork();
   if (pid == 0) {
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
-    dup2(out_pipe[1], 1);
+    if (options.stdout_path.empty()) {
+      dup2(out_pipe[1], 1);
+    } else {
+      const int out_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out_fd < 0) _exit(126);
+      dup2(out_fd, 1);
+    }
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
+    close(out_pipe[1]);
     close(err_pipe[0]);
+    close(err_pipe[1]);
     setsid();  // no controlling terminal either
-    if (chdir(directory.c_str()) != 0) _exit(125);
+    if (chdir(options.directory.c_str()) != 0) _exit(125);
     exec_program(args, env);
   }
   close(out_pipe[1]);

@@ -92,4 +92,10 @@ struct PlainRun {
   int exit_code = -1;
   std::string out, err;
 };
+struct PlainOptions {
+  std::string directory = ".";
+  std::map<std::string, std::string> env;  // added to TERM, LANG, PATH, HOME
+  std::string stdout_path;  // not empty: standard output goes to this file instead of being captured
+};
+PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainOptions& options);
 PlainRun run_without_terminal(const std::vector<std::string>& args, const std::string& directory = ".");

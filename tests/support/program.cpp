@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "editor/editor.h"
+#include "editor/slots.h"
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "screen/keyboard.h"
@@ -22,6 +23,7 @@
 
 void reset_program(ScriptBackend& backend) {
   editor_reset_state();  // first: a slot file left open lives in the PC's heap
+  save_reset_state();
   backend.install();     // also gives back every block the last run left allocated
   vid_reset_state();
   kbd_reset_state();

@@ -40,11 +40,12 @@ class UnderWine : public ::testing::Test {
     for (int slot : {0, 2, 3}) original_[slot] = read_file(dir_.path() / slot_file_name(slot));
   }
 
-  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80) {
+  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80, std::vector<std::string> args = {}) {
     SessionOptions options;
     options.rows = rows;
     options.columns = columns;
     options.args = {exe_};
+    options.args.insert(options.args.end(), args.begin(), args.end());
     options.directory = dir_.path().string();
     options.env = {{"WINEPREFIX", prefix_}, {"WINEDEBUG", "-all"}};
     return std::make_unique<PtySession>(options);
@@ -165,6 +166,23 @@ TEST_F(UnderWine, AnEmptySlotChosenEndsWithTheErrorBoxAndSaysWhy) {
   EXPECT_TRUE(s->screen_contains("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"))
       << screen(*s);
   expect_saves_unchanged();
+}
+
+TEST_F(UnderWine, TheCommandLineModeSetsAndListsASlot) {
+  auto set = start(25, 80, {"--set", "2", "D", "hard"});
+  EXPECT_EQ(set->wait_exit(), 0) << screen(*set);
+  std::vector<uint8_t> expected = original_[2];
+  expected[49] = 20;
+  expected[81] = 4;
+  expected[82] = 3;
+  expected[79] = 9;
+  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM2.BM1"), expected);
+  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM0.BM1"), original_[0]);
+
+  auto list = start(25, 80, {"--list"});
+  EXPECT_EQ(list->wait_exit(), 0) << screen(*list);
+  EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard")) << screen(*list);
+  EXPECT_TRUE(list->screen_contains("SAVEGAM0.BM1 - Snake Logan")) << screen(*list);
 }
 
 TEST_F(UnderWine, ALargerConsoleShowsTheScreenInTheMiddle) {

@@ -1,6 +1,7 @@
 #include "platform/pc/cp437.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -105,4 +106,24 @@ int utf8_encode(char32_t cp, char* out) {
   out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (cp & 0x3F));
   return 4;
+}
+
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0) continue;
+    std::string v = value;
+    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+void cp437_append_text(uint8_t c, bool utf8, std::string& out) {
+  if (!utf8) {
+    out.push_back(cp437_to_ascii(c).ascii);
+    return;
+  }
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), bytes)));
 }

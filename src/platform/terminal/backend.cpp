@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/pc/cp437.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminfo.h"
 
@@ -81,18 +82,6 @@ extern "C" void crash_signal(int sig, siginfo_t* info, void*) {
 
 void release_at_exit() {
   if (exit_instance != nullptr) exit_instance->release();
-}
-
-bool locale_is_utf8() {
-  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == 0) continue;
-    std::string v = value;
-    for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-  }
-  return false;
 }
 
 bool env_is(const char* name, const char* a, const char* b) {

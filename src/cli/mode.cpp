@@ -1,0 +1,266 @@
+#include "cli/mode.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cli/args.h"
+#include "editor/slots.h"
+#include "platform/pc/cp437.h"
+
+namespace {
+
+constexpr char PROGRAM[] = "bmlevel";
+constexpr char DIFFICULTY_LETTERS[] = "EMH";  // the difficulty menu's hot keys
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_text_any_case(const std::string& a, const char* b) {
+  const size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+// A single letter in `from` to `to`, in either case, or 0.
+char single_letter(const std::string& text, char from, char to) {
+  if (text.size() != 1) return 0;
+  const char c = upper(text[0]);
+  return c >= from && c <= to ? c : 0;
+}
+
+// A value as an error message quotes it: bytes that would act on a terminal
+// are shown as \xHH.
+std::string quoted(const std::string& value) {
+  std::string s = "'";
+  for (const char c : value) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      s += hex;
+    } else {
+      s.push_back(c);
+    }
+  }
+  return s + "'";
+}
+
+// A line of text from the slot layer as a user reads it: trailing blanks
+// dropped, every byte shown as the screen shows it.
+std::string shown_line(const char* line, bool utf8) {
+  size_t length = std::strlen(line);
+  while (length > 0 && line[length - 1] == ' ') --length;
+  std::string s;
+  for (size_t i = 0; i < length; ++i) cp437_append_text(static_cast<uint8_t>(line[i]), utf8, s);
+  return s;
+}
+
+void append_json_string(const char* text, bool decode_cp437, bool utf8, std::string& out) {
+  out.push_back('"');
+  for (const char* p = text; *p != 0; ++p) {
+    const auto b = static_cast<uint8_t>(*p);
+    const char32_t code = decode_cp437 ? cp437_to_unicode(b) : b;
+    if (code == '"' || code == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x20 || (code >= 0x7F && !utf8)) {
+      // Every glyph of the table lies in the Basic Multilingual Plane.
+      char escape[7];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code));
+      out += escape;
+    } else {
+      char bytes[4];
+      out.append(bytes, static_cast<size_t>(utf8_encode(code, bytes)));
+    }
+  }
+  out.push_back('"');
+}
+
+// The level menu letter that writes `level`, or 0 for a level no letter
+// leads to.
+char letter_for_level(uint8_t level) {
+  for (char letter = 'A'; letter <= 'R'; ++letter)
+    if (save_level_for_letter(static_cast<uint8_t>(letter)) == level) return letter;
+  return 0;
+}
+
+std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, bool present, bool utf8) {
+  std::string s = "{\"slot\": " + std::to_string(n) + ", \"file\": ";
+  char file[13];
+  save_file_name(n, file);
+  append_json_string(file, false, utf8, s);
+  if (!present) return s + ", \"empty\": true}";
+  s += ", \"empty\": false, \"name\": ";
+  append_json_string(slot.save_name, true, utf8, s);
+  s += ", \"level\": " + std::to_string(fields.level) + ", \"level_name\": ";
+  append_json_string(save_level_name(fields.level), false, utf8, s);
+  s += ", \"letter\": ";
+  if (const char letter = letter_for_level(fields.level); letter != 0) {
+    s += std::string("\"") + letter + "\"";
+  } else {
+    s += "null";
+  }
+  s += ", \"difficulty\": " + std::to_string(fields.difficulty) + ", \"difficulty_name\": ";
+  if (fields.difficulty >= 1 && fields.difficulty <= 3) {
+    append_json_string(difficulty_names[fields.difficulty], false, utf8, s);
+  } else {
+    s += "null";
+  }
+  return s + "}";
+}
+
+// "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
+void slot_problem(int n, int problem, std::string& err) {
+  char text[160];
+  save_describe_problem(n, problem, text, sizeof text);
+  err += std::string(PROGRAM) + ": " + text + "\n";
+}
+
+// The level menu's labels, three a line.
+std::string level_choices() {
+  std::string s;
+  for (int i = 0; i < 18; ++i) {
+    s += "  ";
+    s += level_menu_labels[i];
+    if (i % 3 == 2) {
+      while (s.back() == ' ') s.pop_back();
+      s += "\n";
+    }
+  }
+  s.pop_back();  // the usage error ends the last line
+  return s;
+}
+
+#if defined(SIGXFSZ)
+// Ignores SIGXFSZ while it lives, so that a write past the file size limit
+// fails and is reported instead of ending the process mid-patch.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() { previous_ = signal(SIGXFSZ, SIG_IGN); }
+  ~FileSizeSignalIgnored() {
+    if (previous_ != SIG_ERR) signal(SIGXFSZ, previous_);
+  }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  void (*previous_)(int) = SIG_ERR;
+};
+#else
+// Windows has no such signal: a write past a limit fails by itself.
+struct FileSizeSignalIgnored {
+  FileSizeSignalIgnored() {}
+};
+#endif
+
+}  // namespace
+
+int cli_parse_slot(const std::string& text) {
+  const char digit = single_letter(text, '0', '0' + SLOT_COUNT - 1);
+  return digit != 0 ? digit - '0' : -1;
+}
+
+uint8_t cli_parse_level(const std::string& text) {
+  if (const char letter = single_letter(text, 'A', 'R'); letter != 0) return static_cast<uint8_t>(letter);
+  for (char letter = 'A'; letter <= 'R'; ++letter)
+    if (same_text_any_case(text, level_names[save_level_for_letter(static_cast<uint8_t>(letter))]))
+      return static_cast<uint8_t>(letter);
+  return 0;
+}
+
+uint8_t cli_parse_difficulty(const std::string& text) {
+  for (const char letter : std::string(DIFFICULTY_LETTERS)) {
+    const char* name = difficulty_names[save_difficulty_for_letter(static_cast<uint8_t>(letter))];
+    if (single_letter(text, letter, letter) != 0 || same_text_any_case(text, name))
+      return static_cast<uint8_t>(letter);
+  }
+  return 0;
+}
+
+std::string cli_usage_error(const std::string& message) {
+  return std::string(PROGRAM) + ": " + message + "\n" + cli_try_help + "\n";
+}
+
+int cli_list(bool utf8, std::string& out, std::string&) {
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    SaveSlot slot{};
+    SlotFields fields{};
+    save_read_slot(n, slot, fields);
+    out += shown_line(slot.list_line, utf8) + "\n";
+  }
+  return CLI_OK;
+}
+
+int cli_list_json(bool utf8, std::string& out, std::string&) {
+  out += "[\n";
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    SaveSlot slot{};
+    SlotFields fields{};
+    const bool present = save_read_slot(n, slot, fields) == 0;
+    out += "  " + slot_json(n, slot, fields, present, utf8) + (n + 1 < SLOT_COUNT ? ",\n" : "\n");
+  }
+  out += "]\n";
+  return CLI_OK;
+}
+
+int cli_set(const std::string& slot_text, const std::string& level_text, const std::string& difficulty_text,
+            bool utf8, std::string& out, std::string& err) {
+  const int n = cli_parse_slot(slot_text);
+  if (n < 0) {
+    err += cli_usage_error("invalid slot " + quoted(slot_text) + " for '--set'\nValid slots are 0 to 5.");
+    return CLI_USAGE_ERROR;
+  }
+  const uint8_t level_letter = cli_parse_level(level_text);
+  if (level_letter == 0) {
+    err += cli_usage_error("invalid level " + quoted(level_text) +
+                           " for '--set'\nValid levels, by letter or by name, in any case:\n" + level_choices());
+    return CLI_USAGE_ERROR;
+  }
+  const uint8_t difficulty_letter = cli_parse_difficulty(difficulty_text);
+  if (difficulty_letter == 0) {
+    err += cli_usage_error("invalid difficulty " + quoted(difficulty_text) +
+                           " for '--set'\nValid difficulties, by letter or by name, in any case: "
+                           "E Easy, M Medium, H Hard.");
+    return CLI_USAGE_ERROR;
+  }
+  const uint8_t level = save_level_for_letter(level_letter);
+  const uint8_t difficulty = save_difficulty_for_letter(difficulty_letter);
+
+  SaveSlot slot{};
+  SlotFields fields{};
+  if (const int problem = save_read_slot(n, slot, fields); problem != 0) {
+    slot_problem(n, problem, err);
+    return CLI_FILE_ERROR;
+  }
+  const std::string before = shown_line(slot.list_line, utf8);
+
+  SlotFile* file = save_open_slot(slot);
+  if (file == nullptr) {
+    slot_problem(n, save_open_problem(), err);
+    return CLI_FILE_ERROR;
+  }
+  bool written = false;
+  int write_error = 0;
+  {
+    const FileSizeSignalIgnored ignore_file_size;
+    errno = 0;
+    written = save_write_choice(file, level, difficulty);
+    written = save_close_slot(file) && written;
+    write_error = errno;
+  }
+
+  save_read_slot(n, slot, fields);
+  out += before + "\n" + shown_line(slot.list_line, utf8) + "\n";
+  if (!written) {
+    char file_name[13];
+    save_file_name(n, file_name);
+    err += std::string(PROGRAM) + ": " + file_name + ": the change was not written in full: " +
+           (write_error != 0 ? std::strerror(write_error) : "write failed") + "\n";
+    return CLI_FILE_ERROR;
+  }
+  return CLI_OK;
+}

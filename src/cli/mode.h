@@ -1,0 +1,38 @@
+// The command-line mode: the six save slots listed, or one of them patched,
+// without the full screen and without a terminal. Everything is read and
+// written through the save-slot layer the editor uses, in the current
+// directory. Each function writes what the user reads to `out` and `err`
+// and returns the process's exit code.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int CLI_OK = 0;
+constexpr int CLI_FILE_ERROR = 1;   // a slot file that is missing or cannot be changed
+constexpr int CLI_USAGE_ERROR = 2;  // a value on the command line that means nothing
+
+// The six list lines as the slot menu shows them, slot 0 first, without
+// trailing blanks; save-name bytes as code page 437 glyphs in UTF-8, or as
+// their ASCII stand-ins when `utf8` is false.
+int cli_list(bool utf8, std::string& out, std::string& err);
+
+// The six slots as one JSON array of objects, one object a line. Text
+// outside ASCII goes out as UTF-8, or as \u escapes when `utf8` is false.
+int cli_list_json(bool utf8, std::string& out, std::string& err);
+
+// Writes what YES in the confirmation writes to slot `slot`: the level
+// (a letter A to R or a level's name), the difficulty (E, M, H or its
+// name), any case. Prints the slot's list line before and after.
+int cli_set(const std::string& slot, const std::string& level, const std::string& difficulty, bool utf8,
+            std::string& out, std::string& err);
+
+// The values --set takes, as typed: the slot number 0 to 5, or -1; the
+// level menu letter 'A' to 'R', or 0; the difficulty letter 'E', 'M' or
+// 'H', or 0.
+int cli_parse_slot(const std::string& text);
+uint8_t cli_parse_level(const std::string& text);
+uint8_t cli_parse_difficulty(const std::string& text);
+
+// A usage error as the program reports it: the message, then the line that
+// points to --help.
+std::string cli_usage_error(const std::string& message);

@@ -1,0 +1,251 @@
+// The command-line mode of the real binary: argument lists as a user or a
+// script types them, with standard input and output pipes, files or a
+// terminal, checked for their output, their exit status and every slot file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "support/game_tables.h"
+#include "support/json.h"
+#include "support/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const char TRY_HELP[] = "Try 'bmlevel --help' for more information.\n";
+
+// The folder of every case: three saves, one with bytes above 127 and a
+// control byte in its name; slots 1, 4 and 5 empty.
+std::string row(int slot, const std::string& name, size_t characters, const std::string& level, const std::string& mode) {
+  return slot_file_name(slot) + " - " + name + std::string(25 - characters, ' ') + " - " + game::padded(level, 14) +
+         " - " + mode + "\n";
+}
+const std::string SAVE0 = row(0, "Snake Logan", 11, "Down Town", "Easy");
+const std::string SAVE2_UTF8 = row(2, "Caf\u00E9 \u2190 na\u00EFve", 12, "The Caves", "Medium");
+const std::string SAVE2_ASCII = row(2, "Cafe < naive", 12, "The Caves", "Medium");
+const std::string SAVE3 = row(3, "Exactly twenty-five chars", 25, "Secret Level 1", "Hard");
+const std::string LIST_UTF8 = SAVE0 + "EMPTY\n" + SAVE2_UTF8 + SAVE3 + "EMPTY\nEMPTY\n";
+const std::string LIST_ASCII = SAVE0 + "EMPTY\n" + SAVE2_ASCII + SAVE3 + "EMPTY\nEMPTY\n";
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir_.path() / slot_file_name(0), make_save("Snake Logan", 0, 1, 1));
+    write_file(dir_.path() / slot_file_name(2), make_save("Caf\x82 \x1B na\x8Bve", 5, 2, 2));
+    write_file(dir_.path() / slot_file_name(3), make_save("Exactly twenty-five chars", 20, 3, 3));
+    before_ = files();
+  }
+
+  std::array<Bytes, 6> files() const {
+    std::array<Bytes, 6> bytes;
+    for (int n = 0; n < 6; ++n) bytes[static_cast<size_t>(n)] = read_file(dir_.path() / slot_file_name(n));
+    return bytes;
+  }
+
+  PlainRun run(const std::vector<std::string>& args, const std::string& lang = "C.UTF-8") {
+    PlainOptions options;
+    options.directory = dir_.path().string();
+    options.env["LANG"] = lang;
+    return run_without_terminal(args, options);
+  }
+
+  ScopedTempDir dir_;
+  std::array<Bytes, 6> before_;
+};
+
+// Nothing a terminal would act on, and no credit line.
+void expect_plain_text(const PlainRun& r) {
+  for (const std::string* text : {&r.out, &r.err}) {
+    for (size_t i = 0; i < text->size(); ++i) {
+      const auto b = static_cast<unsigned char>((*text)[i]);
+      EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F)) << "byte " << int{b} << " at " << i << " of\n" << *text;
+    }
+  }
+  EXPECT_EQ(r.out.find("Bio Menace"), std::string::npos) << "no credit line";
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR" stands for the folder of saves
+  int exit_code;
+  std::string out, err;
+  int patched_slot = -1;
+  uint8_t level = 0, difficulty = 0;
+};
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineArguments : public CommandLine, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(CommandLineArguments, PrintExitAndTouchOnlyWhatTheyShould) {
+  const ArgumentCase& c = GetParam();
+  std::vector<std::string> args = c.args;
+  bool elsewhere = false;
+  for (std::string& a : args)
+    if (a == "DIR") a = dir_.path().string(), elsewhere = true;
+  PlainOptions options;
+  options.directory = elsewhere ? "/" : dir_.path().string();
+  const PlainRun r = run_without_terminal(args, options);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  expect_plain_text(r);
+  auto expected = before_;
+  if (c.patched_slot >= 0) {
+    auto& bytes = expected[static_cast<size_t>(c.patched_slot)];
+    bytes = game::patched(bytes, c.level, c.difficulty);
+  }
+  EXPECT_EQ(files(), expected);
+}
+
+std::string usage(const std::string& message) { return "bmlevel: " + message + "\n" + TRY_HELP; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineArguments,
+    ::testing::Values(
+        ArgumentCase{"List", {"--list"}, 0, LIST_UTF8, ""},
+        ArgumentCase{"ListAFolder", {"--list", "DIR"}, 0, LIST_UTF8, ""},
+        ArgumentCase{"ListAFolderNamedFirst", {"DIR", "--list"}, 0, LIST_UTF8, ""},
+        ArgumentCase{"SetByLetters", {"--set", "2", "h", "e"}, 0,
+                     SAVE2_UTF8 + row(2, "Caf\u00E9 \u2190 na\u00EFve", 12, "Secret Level 2", "Easy"),
+                     "", 2, 21, 1},
+        ArgumentCase{"SetByNamesInAFolder", {"--set", "0", "computer core", "HARD", "DIR"}, 0,
+                     SAVE0 + row(0, "Snake Logan", 11, "Computer Core", "Hard"), "", 0,
+                     10, 3},
+        ArgumentCase{"SetAfterTheFolder", {"DIR", "--set", "3", "A", "m"}, 0,
+                     SAVE3 + row(3, "Exactly twenty-five chars", 25, "Down Town", "Medium"), "", 3,
+                     0, 2},
+        ArgumentCase{"SetAnEmptySlot", {"--set", "1", "A", "E"}, 1, "",
+                     "bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)\n"},
+        ArgumentCase{"SetABadSlot", {"--set", "8", "A", "E"}, 2, "",
+                     usage("invalid slot '8' for '--set'\nValid slots are 0 to 5.")},
+        ArgumentCase{"SetABadDifficulty", {"--set", "0", "A", "Normal"}, 2, "",
+                     usage("invalid difficulty 'Normal' for '--set'\n"
+                           "Valid difficulties, by letter or by name, in any case: E Easy, M Medium, H Hard.")},
+        ArgumentCase{"SetWithoutValues", {"--set"}, 2, "",
+                     usage("option '--set' needs three values: SLOT LEVEL DIFFICULTY")},
+        ArgumentCase{"SetWithTwoValues", {"--set", "0", "A"}, 2, "",
+                     usage("option '--set' needs three values: SLOT LEVEL DIFFICULTY")},
+        ArgumentCase{"JsonAlone", {"--json"}, 2, "", usage("option '--json' goes with '--list'")},
+        ArgumentCase{"ListAndSet", {"--list", "--set", "0", "A", "E"}, 2, "",
+                     usage("options '--list' and '--set' cannot be used together")},
+        ArgumentCase{"ListTwoFolders", {"--list", "a", "b"}, 2, "", usage("extra operand 'b'")},
+        ArgumentCase{"ListAnUnknownOption", {"--list", "--bogus"}, 2, "", usage("unrecognized option '--bogus'")},
+        ArgumentCase{"ListAMissingFolder", {"--list", "/nonexistent/saves"}, 2, "",
+                     "bmlevel: /nonexistent/saves: No such file or directory\n"},
+        ArgumentCase{"SetInAMissingFolder", {"--set", "0", "A", "E", "/nonexistent/saves"}, 2, "",
+                     "bmlevel: /nonexistent/saves: No such file or directory\n"}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CommandLine, ListFollowsTheLocale) {
+  struct LocaleCase {
+    const char* lang;
+    const std::string& expected;
+  };
+  for (const LocaleCase& c : {LocaleCase{"C.UTF-8", LIST_UTF8}, LocaleCase{"en_GB.utf8", LIST_UTF8},
+                              LocaleCase{"C", LIST_ASCII}, LocaleCase{"POSIX", LIST_ASCII},
+                              LocaleCase{"", LIST_ASCII}}) {
+    const PlainRun r = run({"--list"}, c.lang);
+    EXPECT_EQ(r.exit_code, 0) << c.lang;
+    EXPECT_EQ(r.out, c.expected) << c.lang;
+    expect_plain_text(r);
+  }
+  PlainOptions options;
+  options.directory = dir_.path().string();
+  options.env = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C"}};  // LC_ALL decides
+  EXPECT_EQ(run_without_terminal({"--list"}, options).out, LIST_ASCII);
+}
+
+TEST_F(CommandLine, JsonParsesTheSameInEveryLocale) {
+  const PlainRun utf8 = run({"--list", "--json"}), ascii = run({"--json", "--list"}, "C");
+  ASSERT_EQ(utf8.exit_code, 0);
+  ASSERT_EQ(ascii.exit_code, 0);
+  EXPECT_EQ(utf8.err, "");
+  JsonValue a, b;
+  std::string error;
+  ASSERT_TRUE(parse_json(utf8.out, a, error)) << error << "\n" << utf8.out;
+  ASSERT_TRUE(parse_json(ascii.out, b, error)) << error << "\n" << ascii.out;
+  for (char c : ascii.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  ASSERT_EQ(a.items.size(), 6u);
+  ASSERT_EQ(b.items.size(), 6u);
+  for (size_t n = 0; n < 6; ++n) {
+    EXPECT_EQ(a.items[n].keys(), b.items[n].keys());
+    const JsonValue* name_a = a.items[n].find("name");
+    const JsonValue* name_b = b.items[n].find("name");
+    ASSERT_EQ(name_a == nullptr, name_b == nullptr);
+    if (name_a != nullptr) {
+      EXPECT_EQ(name_a->text, name_b->text);
+    }
+  }
+  EXPECT_EQ(a.items[2].find("name")->text, "Caf\u00E9 \u2190 na\u00EFve");
+  EXPECT_EQ(a.items[3].find("letter")->text, "D");
+  EXPECT_TRUE(a.items[1].find("empty")->boolean);
+}
+
+TEST_F(CommandLine, OutputToAFileIsTheSameAsToAPipe) {
+  PlainOptions options;
+  options.directory = dir_.path().string();
+  options.stdout_path = (dir_.path() / "listing.txt").string();
+  const PlainRun r = run_without_terminal({"--list"}, options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const Bytes written = read_file(options.stdout_path);
+  EXPECT_EQ(std::string(written.begin(), written.end()), LIST_UTF8);
+}
+
+TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  PlainOptions options;
+  options.directory = dir_.path().string();
+  options.stdout_path = "/dev/full";
+  const PlainRun r = run_without_terminal({"--list"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "bmlevel: standard output: No space left on device\n");
+}
+
+TEST_F(CommandLine, OnATerminalNothingIsDrawnAndTheTerminalStaysAsItWas) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--list"}, std::vector<std::string>{"--set", "0", "b", "m"}}) {
+    SessionOptions options;
+    options.directory = dir_.path().string();
+    options.args = args;
+    PtySession s(options);
+    EXPECT_EQ(s.wait_exit(), 0);
+    s.wait_for([] { return false; }, 200);  // whatever is still on its way
+    const std::string out = s.output();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "no escape sequence";
+    EXPECT_FALSE(s.view().altscreen);
+    EXPECT_EQ(s.view().mouse, 0);
+    const termios before = s.initial_settings(), after = s.current_settings();
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+    EXPECT_EQ(out.find("Bio Menace"), std::string::npos) << "no credit line";
+    if (args[0] == "--list") {
+      std::string crlf;
+      for (char c : LIST_UTF8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      EXPECT_EQ(out, crlf);
+    } else {
+      std::string crlf;
+      for (char c : SAVE0 + row(0, "Snake Logan", 11, "High Rise", "Medium"))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      EXPECT_EQ(out, crlf);
+    }
+  }
+  auto expected = before_;
+  expected[0] = game::patched(expected[0], 1, 2);
+  EXPECT_EQ(files(), expected);
+}
+
+TEST_F(CommandLine, HelpDescribesBothModes) {
+  const PlainRun r = run({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  for (const char* text : {"--list", "--json", "--set SLOT LEVEL DIFFICULTY", "bmlevel --set 0 D hard"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+}
+
+}  // namespace
