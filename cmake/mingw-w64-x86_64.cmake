@@ -14,11 +14,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under Wine on the build machine.
+# Test programs run under Wine on the build machine, in a Wine prefix of
+# the build folder's own (scripts/test-windows makes it ready), never in the
+# user's ~/.wine.
 find_program(BMLEVEL_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 if(NOT BMLEVEL_WINE)
   find_program(BMLEVEL_WINE NAMES wine64 wine)
 endif()
 if(BMLEVEL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${BMLEVEL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${BMLEVEL_WINE})
 endif()
