@@ -1,8 +1,10 @@
 // The edges a user meets on a real terminal: a terminal too small for the
-// screen, the lines on standard error after an error box or in a folder
-// without saves.
+// screen, leaving after the terminal changed size, the lines on standard
+// error after an error box or in a folder without saves.
 #include <signal.h>
 #include <sys/stat.h>
+
+#include <cstring>
 
 #include "e2e/reliability_fixture.h"
 
@@ -200,6 +202,50 @@ TEST_F(Edges, NoticeIsReadWholeAndFollowsEveryResize) {
   wait_slot_menu(*s);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
+}
+
+// ---- Leaving after the terminal changed size --------------------------------------------------
+
+// Every row of the view from `first_row` on blank.
+void expect_blank(const VtermView& v, int first_row, const std::string& what) {
+  const std::string blank(static_cast<size_t>(v.columns()), ' ');
+  for (int r = first_row; r < v.rows(); ++r) EXPECT_EQ(v.ascii(r, 0, v.columns()), blank) << what << ", row " << r;
+}
+
+// Grown while running, from too small to larger than the screen. A terminal
+// that keeps the alternate screen's cells when its size changes may put them
+// on the user's screen as it switches back, so nothing may be left there;
+// the user's screen comes back as it was, with the credit line where the
+// cursor stood.
+TEST_F(Edges, LeavingAfterGrowingLeavesNothingOfTheScreenBehind) {
+  SessionOptions options;
+  options.rows = 20;
+  options.columns = 60;
+  auto s = start(options);
+  const std::string earlier = "what the user had on the screen";
+  s->view().feed(earlier + "\r\n");  // before any of the program's output
+  wait_notice(*s);
+  s->resize(30, 100);
+  const int top = 2, left = 10;  // the screen centred
+  ASSERT_TRUE(s->wait_text(top + SLOT_ROW, left + SLOT_COL, "SAVEGAM0.BM1 - Jungle Run")) << screen_text(*s);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+
+  // The alternate screen as the terminal had it when it was left: the
+  // output up to the switch, replayed at the new size.
+  const std::string& out = s->output();
+  const size_t left_at = out.rfind("\x1b[?1049l");
+  ASSERT_NE(left_at, std::string::npos);
+  VtermView replay(30, 100);
+  replay.feed(out.substr(0, left_at));
+  ASSERT_TRUE(replay.altscreen);
+  expect_blank(replay, 0, "left on the alternate screen");
+
+  VtermView& v = s->view();
+  EXPECT_EQ(v.ascii(0, 0, static_cast<int>(earlier.size())), earlier) << screen_text(*s);
+  EXPECT_EQ(v.ascii(1, 0, static_cast<int>(std::strlen(CREDIT))), CREDIT) << screen_text(*s);
+  expect_blank(v, 2, "the user's screen");
 }
 
 // ---- Lines on standard error after the run ---------------------------------------------------------

@@ -203,8 +203,12 @@ std::string TerminalBackend::restore_sequence(bool clear_screen) const {
   if (!codes_.rmacs.empty()) s += codes_.rmacs;
   s += "\x1b[0m";
   s += codes_.cnorm;
-  if (rmcup_.empty() && clear_screen) s += codes_.clear;  // no screen of its own to leave
-  else if (rmcup_.empty()) s += ti_expand(codes_.cup, term_rows_ - 1, 0);
+  // The screen of our own is blanked before it is left: a terminal whose
+  // size changed meanwhile may carry its cells over to the user's screen
+  // (tmux moves the cells past the saved screen's width into that screen's
+  // history, then back onto it). Without one, the user's screen is ours.
+  if (!rmcup_.empty() || clear_screen) s += codes_.clear;
+  else s += ti_expand(codes_.cup, term_rows_ - 1, 0);
   s += rmkx_;
   s += rmcup_;
   return s;

@@ -52,6 +52,9 @@ class TerminalBackend : public PcBackend {
   void suspend();
   void read_size();
   bool screen_fits_terminal() const;
+  // What gives the terminal back. The alternate screen is always blanked
+  // before it is left; clear_screen decides for a terminal without one,
+  // whose only screen then is cleared or keeps the last frame.
   std::string restore_sequence(bool clear_screen) const;
   int64_t now_ms() const;
   uint64_t now_us() const;
