@@ -1,34 +1,40 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# windows, test-windows, clean.
+# deb, windows, test-windows, clean. Each installs only what it needs
+# (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
+INSTALL_BUILD ?= build-install
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS = slots escapes decoder menus
 JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
+# Our own builds treat every warning as an error; a plain CMake build does not.
+WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all deps build test sanitize demo bench fuzz install windows test-windows clean
+.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows clean
 
 all: build
 
-deps:
-	@scripts/deps
+# Each build folder is configured once, and again when this file changes.
+$(BUILD)/build.ninja: Makefile
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) -DBMLEVEL_TESTS=ON
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-
-build: deps $(BUILD)/build.ninja
+build:
+	@scripts/deps build test
+	@$(MAKE) --no-print-directory $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-$(SANITIZE)/build.ninja: | deps
-	CXX=clang++ cmake -S . -B $(SANITIZE) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBMLEVEL_SANITIZE=ON
+$(SANITIZE)/build.ninja: Makefile
+	CXX=clang++ cmake -S . -B $(SANITIZE) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBMLEVEL_SANITIZE=ON $(WERROR)
 
-sanitize: deps $(SANITIZE)/build.ninja
+sanitize:
+	@scripts/deps build test sanitize
+	@$(MAKE) --no-print-directory $(SANITIZE)/build.ninja
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
@@ -41,40 +47,55 @@ demo: build
 
 # Fuzz targets: clang with libFuzzer and the sanitizers; each target runs
 # FUZZ_SECONDS from its seed corpus, and any finding fails with its input kept.
-$(FUZZ)/build.ninja: | deps
+$(FUZZ)/build.ninja: Makefile
 	CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBMLEVEL_SANITIZE=ON \
-	  -DBMLEVEL_FUZZ=ON -DBMLEVEL_TESTS=OFF
+	  -DBMLEVEL_FUZZ=ON -DBMLEVEL_TESTS=OFF $(WERROR)
 
-fuzz: deps $(FUZZ)/build.ninja
+fuzz:
+	@scripts/deps build fuzz
+	@$(MAKE) --no-print-directory $(FUZZ)/build.ninja
 	cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	scripts/fuzz $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Micro benchmarks, built with -O2 in a folder of their own; bench/run gives
-# the whole-program figures beside dialog and whiptail.
+# the whole-program figures beside dialog and whiptail (the peers).
 BENCH ?= build-bench
 bench:
-	@scripts/deps
-	@scripts/deps bench || echo "make bench: the peers could not be installed; bench/run will skip them" >&2
+	@scripts/deps build bench
+	@scripts/deps peers || echo "make bench: the peers could not be installed; bench/run will skip them" >&2
 	cmake -S . -B $(BENCH) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DBMLEVEL_BENCH=ON
+	  -DBMLEVEL_BENCH=ON $(WERROR)
 	cmake --build $(BENCH) -j $(JOBS) --target bench_micro
 	$(BENCH)/bench/bench_micro
 
-# The binary and its manual page under PREFIX (CMake's default, /usr/local, when unset).
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+# The binary and its manual page under PREFIX (CMake's default, /usr/local,
+# when unset), and under DESTDIR when that is given: an optimised, stripped
+# build of the program alone, in a folder of its own, with no test packages.
+# A newer compiler's new warning must not stop an install, so no -Werror here.
+install:
+	@scripts/deps build
+	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBMLEVEL_TESTS=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target bmlevel
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package, built by dpkg-buildpackage from a copy of the sources
+# in build-deb/ (its tests run there with Debian's hardening flags), checked
+# by lintian and copied into $(BUILD)/; its path is the last line printed.
+deb:
+	@scripts/deps build test package
+	JOBS=$(JOBS) BUILD=$(BUILD) scripts/deb
 
 # bmlevel.exe for Windows, cross-built with MinGW-w64: static, it needs no DLL
-# beyond Windows' own. -O2: GCC 12 warns falsely about overlapping copies in
-# the tests at -O3, and warnings are errors.
+# beyond Windows' own. Its tests need the Linux build too, for the end-to-end
+# run under Wine on a pseudo-terminal.
 WINDOWS ?= build-windows
-$(WINDOWS)/build.ninja: | deps
-	@scripts/deps windows
+$(WINDOWS)/build.ninja: Makefile
 	cmake -S . -B $(WINDOWS) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON
 
-windows: deps $(WINDOWS)/build.ninja
-	@scripts/deps windows
+windows:
+	@scripts/deps build windows
+	@$(MAKE) --no-print-directory $(WINDOWS)/build.ninja
 	cmake --build $(WINDOWS) -j $(JOBS) --target bmlevel
 
 # The core tests under Wine, then bmlevel.exe under Wine on a pseudo-terminal.
@@ -82,4 +103,4 @@ test-windows: windows build
 	scripts/test-windows $(WINDOWS) $(BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS) build-bench build-fuzz
+	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) build-deb

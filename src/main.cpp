@@ -60,6 +60,12 @@ const char help[] =
     "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
     "empty or its file cannot be changed, 2 for a wrong command line.\n";
 
+// The version, then who holds the copyright and the license, as GNU tools print them.
+const char version[] =
+    "bmlevel " BMLEVEL_VERSION "\n"
+    "Copyright (C) 2026 the bmlevel authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n";
+
 // The back end's state lives as long as the process: the editor never returns.
 Backend terminal;
 
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
       std::fputs(help, stdout);
       return 0;
     case CliMode::Version:
-      std::printf("bmlevel %s\n", BMLEVEL_VERSION);
+      std::fputs(version, stdout);
       return 0;
     case CliMode::UsageError:
       std::fprintf(stderr, "bmlevel: %s\n%s\n", args.error.c_str(), cli_try_help);

@@ -467,14 +467,18 @@ TEST_P(Arguments, PrintAndExit) {
 }
 
 #define TRY_HELP "Try 'bmlevel --help' for more information.\n"
+// The version line, then the copyright and license lines.
+#define VERSION_TEXT                                                     \
+  "bmlevel " BMLEVEL_VERSION "\nCopyright (C) 2026 the bmlevel authors\n" \
+  "License MIT: <https://opensource.org/licenses/MIT>\n"
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Arguments,
     ::testing::Values(ArgumentCase{"help", {"--help"}, 0, "usage: bmlevel [DIRECTORY]\n", ""},
                       ArgumentCase{"short help", {"-h"}, 0, "usage: bmlevel [DIRECTORY]\n", ""},
                       ArgumentCase{"help after a folder", {"/nonexistent", "--help"}, 0, "usage: bmlevel", ""},
-                      ArgumentCase{"version", {"--version"}, 0, "bmlevel " BMLEVEL_VERSION "\n", ""},
-                      ArgumentCase{"short version", {"-V"}, 0, "bmlevel " BMLEVEL_VERSION "\n", ""},
+                      ArgumentCase{"version", {"--version"}, 0, VERSION_TEXT, ""},
+                      ArgumentCase{"short version", {"-V"}, 0, VERSION_TEXT, ""},
                       ArgumentCase{"unknown short option", {"-x"}, 2, "", "bmlevel: invalid option -- 'x'\n" TRY_HELP},
                       ArgumentCase{"unknown long option", {"--bogus"}, 2, "",
                                    "bmlevel: unrecognized option '--bogus'\n" TRY_HELP},

@@ -59,7 +59,9 @@ extern "C" void note_signal(int sig) {
   const int saved_errno = errno;
   if (sig == SIGCONT) continued = 1;
   const char byte = static_cast<char>(sig);
-  if (signal_pipe[1] >= 0) (void)::write(signal_pipe[1], &byte, 1);
+  // A failed write (the pipe full of wake-ups already) has nothing to undo.
+  if (signal_pipe[1] >= 0 && ::write(signal_pipe[1], &byte, 1) < 0) {
+  }
   errno = saved_errno;
 }
 
