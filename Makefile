@@ -1,6 +1,7 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# deb, clean. Each installs only what it needs (scripts/deps GROUP...).
+# deb, windows, test-windows, clean. Each installs only what it needs
+# (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
@@ -12,7 +13,7 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install deb clean
+.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows clean
 
 all: build
 
@@ -84,5 +85,22 @@ deb:
 	@scripts/deps build test package
 	JOBS=$(JOBS) BUILD=$(BUILD) scripts/deb
 
+# bmlevel.exe for Windows, cross-built with MinGW-w64: static, it needs no DLL
+# beyond Windows' own. Its tests need the Linux build too, for the end-to-end
+# run under Wine on a pseudo-terminal.
+WINDOWS ?= build-windows
+$(WINDOWS)/build.ninja: Makefile
+	cmake -S . -B $(WINDOWS) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON
+
+windows:
+	@scripts/deps build windows
+	@$(MAKE) --no-print-directory $(WINDOWS)/build.ninja
+	cmake --build $(WINDOWS) -j $(JOBS) --target bmlevel
+
+# The core tests under Wine, then bmlevel.exe under Wine on a pseudo-terminal.
+test-windows: windows build
+	scripts/test-windows $(WINDOWS) $(BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) build-deb
+	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) build-deb

@@ -1,6 +1,6 @@
 // The program's entry: the command line, then either the command-line mode,
-// which needs no terminal, or the terminal back end and the editor, which
-// ends the process itself.
+// which needs no terminal, or the back end of this system (the terminal, or
+// the Windows console) and the editor, which ends the process itself.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +13,13 @@
 #include "cli/mode.h"
 #include "editor/editor.h"
 #include "platform/pc/cp437.h"
+#if defined(_WIN32)
+#include "platform/console/console.h"
+using Backend = ConsoleBackend;
+#else
 #include "platform/terminal/terminal.h"
+using Backend = TerminalBackend;
+#endif
 
 namespace {
 
@@ -61,8 +67,8 @@ const char version[] =
     "Copyright (C) 2026 the bmlevel authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n";
 
-// Terminal state lives as long as the process: the editor never returns.
-TerminalBackend terminal;
+// The back end's state lives as long as the process: the editor never returns.
+Backend terminal;
 
 // Works in `dir` from now on; false, with the reason on standard error,
 // when it is not a folder that can be entered.

@@ -135,6 +135,7 @@ std::string level_choices() {
   return s;
 }
 
+#if defined(SIGXFSZ)
 // Ignores SIGXFSZ while it lives, so that a write past the file size limit
 // fails and is reported instead of ending the process mid-patch.
 class FileSizeSignalIgnored {
@@ -149,6 +150,12 @@ class FileSizeSignalIgnored {
  private:
   void (*previous_)(int) = SIG_ERR;
 };
+#else
+// Windows has no such signal: a write past a limit fails by itself.
+struct FileSizeSignalIgnored {
+  FileSizeSignalIgnored() {}
+};
+#endif
 
 }  // namespace
 

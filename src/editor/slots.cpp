@@ -1,13 +1,10 @@
 #include "editor/slots.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/files.h"
 #include "platform/pc/pc.h"
 
 const char level_names[24][17] = {
@@ -28,21 +25,21 @@ const char level_menu_labels[19][18] = {
 
 const char difficulty_names[4][7] = {"   ", "Easy", "Medium", "Hard"};
 
-// An open slot file: a descriptor opened for reading and writing.
+// An open slot file: opened for reading and writing.
 struct SlotFile {
-  int fd;
+  FileHandle file;
 };
 
 namespace {
 
 constexpr const char* EMPTY_SLOT = "EMPTY";
 
-constexpr off_t NAME_OFFSET = 8;
+constexpr uint32_t NAME_OFFSET = 8;
 constexpr size_t NAME_FIELD = 26;
-constexpr off_t LEVEL_OFFSET = 49;
-constexpr off_t LIVES_OFFSET = 79;
-constexpr off_t HEALTH_OFFSET = 81;
-constexpr off_t DIFFICULTY_OFFSET = 82;
+constexpr uint32_t LEVEL_OFFSET = 49;
+constexpr uint32_t LIVES_OFFSET = 79;
+constexpr uint32_t HEALTH_OFFSET = 81;
+constexpr uint32_t DIFFICULTY_OFFSET = 82;
 
 constexpr uint8_t FULL_LIVES = 9;
 constexpr uint8_t EASY_HEALTH = 8;
@@ -60,52 +57,18 @@ enum class Opened { Regular, Missing, NotRegular };
 int scan_problems[SLOT_COUNT] = {};
 int open_problem = 0;
 
-// Opens `name` with `access` (O_RDONLY or O_RDWR), never creating or
-// truncating it. Only a regular file counts: a folder, FIFO or device is
-// closed again at once, and opening one never waits, since the open is made
-// without blocking and blocking is turned back on only for a regular file.
-// `problem` says why a file could not be had.
-Opened open_regular(const char* name, int access, int& fd, int& problem) {
+// Opens `name` for reading or for update, never creating or truncating it;
+// only a regular file counts, and opening anything else never waits (see
+// file_open). `problem` says why a file could not be had.
+Opened open_regular(const char* name, FileAccess access, FileHandle& file, int& problem) {
   problem = 0;
-  fd = open(name, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    problem = errno;
-    return Opened::Missing;
+  switch (file_open(name, access, file)) {
+    case FileOpen::Regular: return Opened::Regular;
+    case FileOpen::Failed: problem = errno; return Opened::Missing;
+    case FileOpen::NotRegular: break;
   }
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    fd = -1;
-    problem = SAVE_NOT_REGULAR;
-    return Opened::NotRegular;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return Opened::Regular;
-}
-
-// Reads `count` bytes at `offset` into `buffer`. Bytes the file does not
-// have (a short file, a failed read) stay 0, so nothing stale is ever shown.
-void read_at(int fd, off_t offset, void* buffer, size_t count) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  std::memset(bytes, 0, count);
-  if (lseek(fd, offset, SEEK_SET) != offset) return;
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = read(fd, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Writes one byte at `offset`; a write past the end extends the file.
-bool write_byte_at(int fd, off_t offset, uint8_t value) {
-  if (lseek(fd, offset, SEEK_SET) != offset) return false;
-  ssize_t n = 0;
-  do n = write(fd, &value, 1);
-  while (n < 0 && errno == EINTR);
-  return n == 1;
+  problem = SAVE_NOT_REGULAR;
+  return Opened::NotRegular;
 }
 
 void copy_text(char* to, size_t size, const char* from) { std::snprintf(to, size, "%s", from); }
@@ -117,10 +80,10 @@ void mark_empty(SaveSlot& slot) {
 
 // Reads the listed fields of the open slot file `name` and describes the
 // slot from them.
-void read_slot_fields(int fd, const char* name, SaveSlot& slot, SlotFields& fields) {
-  read_at(fd, NAME_OFFSET, fields.save_name, NAME_FIELD);
-  read_at(fd, LEVEL_OFFSET, &fields.level, 1);
-  read_at(fd, DIFFICULTY_OFFSET, &fields.difficulty, 1);
+void read_slot_fields(FileHandle file, const char* name, SaveSlot& slot, SlotFields& fields) {
+  file_read_at(file, NAME_OFFSET, fields.save_name, NAME_FIELD);
+  file_read_at(file, LEVEL_OFFSET, &fields.level, 1);
+  file_read_at(file, DIFFICULTY_OFFSET, &fields.difficulty, 1);
   fields.save_name[NAME_FIELD - 1] = '\0';  // a name without NUL keeps 25 characters
 
   std::snprintf(slot.list_line, sizeof slot.list_line, "%s - %-25s - %-14s - %s", name, fields.save_name,
@@ -145,20 +108,20 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
     char name[13];
     save_file_name(n, name);
 
-    int fd = -1;
+    FileHandle file;
     int& problem = scan_problems[n];
-    if (open_regular(name, O_RDONLY, fd, problem) != Opened::Regular) continue;  // absent: stays EMPTY
-    close(fd);
+    if (open_regular(name, FileAccess::Read, file, problem) != Opened::Regular) continue;  // absent: stays EMPTY
+    file_close(file);
     // The slot is read through an update handle, so that a slot the editor
     // could not patch is found at once.
-    switch (open_regular(name, O_RDWR, fd, problem)) {
+    switch (open_regular(name, FileAccess::Update, file, problem)) {
       case Opened::Regular: break;
       case Opened::Missing: return static_cast<int16_t>(n);
       case Opened::NotRegular: continue;  // replaced since the test: absent
     }
     SlotFields fields;
-    read_slot_fields(fd, name, slots[n], fields);
-    close(fd);
+    read_slot_fields(file, name, slots[n], fields);
+    file_close(file);
   }
   return SAVE_SCAN_OK;
 }
@@ -169,10 +132,11 @@ int save_read_slot(int n, SaveSlot& slot, SlotFields& fields) {
   if (n < 0 || n >= SLOT_COUNT) return ENOENT;
   char name[13];
   save_file_name(n, name);
-  int fd = -1, problem = 0;
-  if (open_regular(name, O_RDONLY, fd, problem) != Opened::Regular) return problem;
-  read_slot_fields(fd, name, slot, fields);
-  close(fd);
+  FileHandle file;
+  int problem = 0;
+  if (open_regular(name, FileAccess::Read, file, problem) != Opened::Regular) return problem;
+  read_slot_fields(file, name, slot, fields);
+  file_close(file);
   return 0;
 }
 
@@ -196,15 +160,15 @@ SlotFile* save_open_slot(const SaveSlot& slot) {
   if (std::memchr(name, '\0', sizeof slot.file_name) == nullptr) return nullptr;
   open_problem = ENOENT;
   if (std::strcmp(name, EMPTY_SLOT) == 0) return nullptr;  // no file to open
-  int fd = -1;
-  if (open_regular(name, O_RDWR, fd, open_problem) != Opened::Regular) return nullptr;
+  FileHandle handle;
+  if (open_regular(name, FileAccess::Update, handle, open_problem) != Opened::Regular) return nullptr;
   auto* file = static_cast<SlotFile*>(pc_alloc(sizeof(SlotFile)));
   if (file == nullptr) {
     open_problem = ENOMEM;
-    close(fd);
+    file_close(handle);
     return nullptr;
   }
-  file->fd = fd;
+  file->file = handle;
   return file;
 }
 
@@ -212,10 +176,10 @@ bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty) {
   if (file == nullptr) return false;
   // Every byte is tried even after one failed: the editor does not look at
   // the result, and a later byte may still land.
-  bool written = write_byte_at(file->fd, LEVEL_OFFSET, level);
-  written &= write_byte_at(file->fd, HEALTH_OFFSET, difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH);
-  written &= write_byte_at(file->fd, DIFFICULTY_OFFSET, difficulty);
-  written &= write_byte_at(file->fd, LIVES_OFFSET, FULL_LIVES);
+  bool written = file_write_byte_at(file->file, LEVEL_OFFSET, level);
+  written &= file_write_byte_at(file->file, HEALTH_OFFSET, difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH);
+  written &= file_write_byte_at(file->file, DIFFICULTY_OFFSET, difficulty);
+  written &= file_write_byte_at(file->file, LIVES_OFFSET, FULL_LIVES);
   return written;
 }
 
@@ -223,8 +187,8 @@ bool save_close_slot(SlotFile* file) {
   if (file == nullptr) return false;
   // The writes go straight to the file; the sync puts them on the disk
   // before the player can start the game on it.
-  const bool synced = fsync(file->fd) == 0;
-  const bool closed = close(file->fd) == 0;
+  const bool synced = file_sync(file->file);
+  const bool closed = file_close(file->file);
   pc_free(file);
   return synced && closed;
 }

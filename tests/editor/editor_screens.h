@@ -16,6 +16,7 @@
 #include "platform/pc/pc.h"
 #include "platform/script/script.h"
 #include "support/game_tables.h"
+#include "support/handles.h"
 #include "support/program.h"
 #include "support/screen_dump.h"
 
@@ -223,6 +224,9 @@ inline std::array<std::string, 6> standard_lines() {
 }
 
 inline size_t open_descriptors() {
+#if defined(_WIN32)
+  return open_handle_count();
+#endif
   size_t count = 0;
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (readdir(dir) != nullptr) ++count;

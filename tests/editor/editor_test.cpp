@@ -328,6 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     true}),
     [](const ::testing::TestParamInfo<OpenErrorCase>& case_info) { return std::string(case_info.param.name); });
 
+#if !defined(_WIN32)  // owners and modes are POSIX's
 TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
   const struct {
     const char* name;
@@ -372,6 +373,7 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
     EXPECT_EQ(failure, "");
   }
 }
+#endif
 
 // ---- Ctrl-C wherever a key is read, and the other ways out ------------------------------------------
 

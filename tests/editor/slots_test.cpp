@@ -15,6 +15,7 @@
 #include "platform/script/script.h"
 #include "support/child.h"
 #include "support/game_tables.h"
+#include "support/handles.h"
 #include "support/program.h"
 
 namespace fs = std::filesystem;
@@ -24,6 +25,9 @@ namespace {
 using game::slot_line;
 
 size_t open_descriptors() {
+#if defined(_WIN32)
+  return open_handle_count();
+#endif
   size_t count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
   return count;
@@ -174,7 +178,9 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
   put_slot(0, make_save("Zero", 1, 1, 0));
   put_slot(3, make_save("Three", 2, 2, 3));
   put_slot(5, make_save("Five", 3, 3, 5));
+#if !defined(_WIN32)  // Windows' names match in either case
   write_file("savegam1.bm1", make_save("lower case", 4, 1));  // only the exact names count
+#endif
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, "Zero", "High Rise", "Easy"));
@@ -186,6 +192,14 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
     EXPECT_STREQ(slots[n].save_name, "untouched");
   }
 }
+
+#if defined(_WIN32)
+TEST_F(SlotsTest, NamesInEitherCaseAreTheSameFileOnWindows) {
+  write_file("savegam1.bm1", make_save("lower case", 4, 1));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[1].list_line, slot_line(1, "lower case", "The Sewers", "Easy"));
+}
+#endif
 
 TEST_F(SlotsTest, ARescanForgetsASlotThatWentAway) {
   put_slot(2, make_save("Gone", 1, 1));
@@ -243,6 +257,7 @@ TEST_F(SlotsTest, ScanClosesEveryFile) {
   EXPECT_EQ(pc_live_allocations(), 0u);
 }
 
+#if !defined(_WIN32)  // FIFOs, links to devices, owners and modes are POSIX's
 TEST_F(SlotsTest, NonRegularSlotFilesCountAsAbsentAndNeverBlock) {
   fs::create_directory(slot_file_name(1));
   ASSERT_EQ(mkfifo(slot_file_name(2).c_str(), 0644), 0);
@@ -328,6 +343,7 @@ TEST_F(SlotRightsTest, AnUnwritableSlotCannotBeOpenedForThePatch) {
   if (!skip.empty()) GTEST_SKIP() << skip;
   EXPECT_EQ(report, "refused");
 }
+#endif
 
 // ---- Patch -----------------------------------------------------------------
 
@@ -415,6 +431,7 @@ TEST_F(SlotsTest, AnEmptySlotOpensNothing) {
   EXPECT_EQ(read_file("EMPTY"), make_save("Decoy", 1, 1));
 }
 
+#if !defined(_WIN32)  // a FIFO
 TEST_F(SlotsTest, OpenFailsWhenTheFileWentAwayOrIsNoLongerAFile) {
   put_slot(0, make_save("Zero", 1, 1));
   put_slot(1, make_save("One", 1, 1));
@@ -427,6 +444,7 @@ TEST_F(SlotsTest, OpenFailsWhenTheFileWentAwayOrIsNoLongerAFile) {
   EXPECT_EQ(save_open_slot(slots[1]), nullptr);
   EXPECT_EQ(pc_live_allocations(), 0u);
 }
+#endif
 
 TEST_F(SlotsTest, OpenFailsWhenMemoryIsShort) {
   put_slot(0, make_save("Zero", 1, 1));

@@ -1,7 +1,11 @@
 #include "support/program.h"
 
 #include <unistd.h>
+#if defined(_WIN32)
+#include <process.h>
+#endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,6 +32,23 @@ void reset_program(ScriptBackend& backend) {
   menu_reset_state();
   editor_reset_startup_state();
 }
+
+#if defined(_WIN32)
+namespace {
+// Windows has no mkdtemp: try fresh names until a folder is made.
+char* mkdtemp(char* pattern) {
+  static unsigned counter = 0;
+  const size_t length = std::strlen(pattern);
+  if (length < 6) return nullptr;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::snprintf(pattern + length - 6, 7, "%06u", (static_cast<unsigned>(_getpid()) * 7919u + ++counter) % 1000000u);
+    std::error_code error;
+    if (std::filesystem::create_directory(pattern, error)) return pattern;
+  }
+  return nullptr;
+}
+}  // namespace
+#endif
 
 ScopedTempDir::ScopedTempDir() : previous_(std::filesystem::current_path()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "bmlevel-test-XXXXXX").string();

@@ -1,0 +1,62 @@
+// The back end for the Windows console: the PC's screen shown in a console
+// screen buffer of the program's own, keys and mouse read as console input
+// records, Ctrl-C, Ctrl-Break and closing the window turned into the
+// program's own way out, and the console given back on every way out.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console/translate.h"
+#include "platform/pc/pc.h"
+
+class ConsoleBackend : public PcBackend {
+ public:
+  ConsoleBackend() = default;
+  ~ConsoleBackend() override;
+  ConsoleBackend(const ConsoleBackend&) = delete;
+  ConsoleBackend& operator=(const ConsoleBackend&) = delete;
+
+  // Takes over the console of standard input and output. On failure returns
+  // false with a one-line reason, and the console is untouched.
+  bool start(std::string& error);
+  // Makes this the PC's back end and puts the PC in power-on state: a colour
+  // screen and a mouse driver.
+  void install();
+
+  // PcBackend
+  void pump_input(bool block) override;
+  uint32_t ticks(bool idle) override;
+  void bell() override;
+  void print_line(const char* line) override;
+  void print_error_line(const char* line) override;
+  [[noreturn]] void exit(int code) override;
+
+  // Gives the console back (the first screen buffer active again, the input
+  // modes as they were); does nothing when it is not held.
+  void release();
+
+ private:
+  bool drain(uint32_t timeout_ms);  // true when an input event reached the PC
+  bool take_control_events();
+  void read_window();
+  void present();
+  void draw_notice();
+  uint64_t now_us() const;
+
+  void* in_ = nullptr;        // console input
+  void* original_ = nullptr;  // the screen buffer that was active at start
+  void* screen_ = nullptr;    // ours
+  uint32_t saved_input_mode_ = 0;
+  bool active_ = false;
+  bool input_ended_ = false;  // the console is gone: no more input will come
+  bool need_full_ = true;     // the buffer's contents are unknown: repaint all
+  bool need_present_ = false;
+  ConsoleMouseButtons mouse_buttons_;
+  ConsoleLayout layout_;
+  std::vector<ScreenCell> shown_;  // the screen as last written
+  std::vector<ScreenCell> image_;
+  std::vector<ConsoleCell> cells_;
+  int shown_cursor_ = -1;          // -1 unknown, 0 hidden, 1 shown
+  uint64_t start_us_ = 0;
+};

@@ -1,0 +1,200 @@
+#include "platform/console/translate.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/pc/cp437.h"
+#include "platform/pc/keys.h"
+
+namespace {
+
+// The console's virtual-key codes that matter here.
+constexpr uint16_t VK_BACK_KEY = 0x08, VK_TAB_KEY = 0x09, VK_RETURN_KEY = 0x0D, VK_ESCAPE_KEY = 0x1B;
+constexpr uint16_t VK_SHIFT_KEY = 0x10, VK_CONTROL_KEY = 0x11, VK_MENU_KEY = 0x12, VK_PAUSE_KEY = 0x13,
+                   VK_CAPITAL_KEY = 0x14;
+constexpr uint16_t VK_PRIOR_KEY = 0x21, VK_NEXT_KEY = 0x22, VK_END_KEY = 0x23, VK_HOME_KEY = 0x24;
+constexpr uint16_t VK_LEFT_KEY = 0x25, VK_UP_KEY = 0x26, VK_RIGHT_KEY = 0x27, VK_DOWN_KEY = 0x28;
+constexpr uint16_t VK_INSERT_KEY = 0x2D, VK_DELETE_KEY = 0x2E;
+constexpr uint16_t VK_LWIN_KEY = 0x5B, VK_RWIN_KEY = 0x5C, VK_APPS_KEY = 0x5D;
+constexpr uint16_t VK_F1_KEY = 0x70, VK_F10_KEY = 0x79;
+constexpr uint16_t VK_NUMLOCK_KEY = 0x90, VK_SCROLL_KEY = 0x91;
+constexpr uint16_t VK_LSHIFT_KEY = 0xA0, VK_RMENU_KEY = 0xA5;
+
+// PC keys of the cursor and editing block, as the terminal back end gives them.
+constexpr KeyCode KEY_INSERT = 0x5200;
+constexpr KeyCode KEY_DELETE = 0x5300;
+constexpr KeyCode KEY_PAGE_UP = 0x4900;
+constexpr KeyCode KEY_PAGE_DOWN = 0x5100;
+constexpr KeyCode KEY_SHIFT_TAB = 0x0F00;
+
+constexpr uint32_t ANY_ALT = CONSOLE_LEFT_ALT | CONSOLE_RIGHT_ALT;
+constexpr uint32_t ANY_CTRL = CONSOLE_LEFT_CTRL | CONSOLE_RIGHT_CTRL;
+
+bool is_modifier(uint16_t vk) {
+  return vk == VK_SHIFT_KEY || vk == VK_CONTROL_KEY || vk == VK_MENU_KEY || vk == VK_CAPITAL_KEY ||
+         vk == VK_LWIN_KEY || vk == VK_RWIN_KEY || vk == VK_APPS_KEY || vk == VK_NUMLOCK_KEY ||
+         vk == VK_SCROLL_KEY || vk == VK_PAUSE_KEY || (vk >= VK_LSHIFT_KEY && vk <= VK_RMENU_KEY);
+}
+
+// The key of the cursor block or a function key, by virtual-key code.
+KeyCode block_key(uint16_t vk) {
+  switch (vk) {
+    case VK_UP_KEY: return KEY_UP;
+    case VK_DOWN_KEY: return KEY_DOWN;
+    case VK_LEFT_KEY: return KEY_LEFT;
+    case VK_RIGHT_KEY: return KEY_RIGHT;
+    case VK_HOME_KEY: return KEY_HOME;
+    case VK_END_KEY: return KEY_END;
+    case VK_PRIOR_KEY: return KEY_PAGE_UP;
+    case VK_NEXT_KEY: return KEY_PAGE_DOWN;
+    case VK_INSERT_KEY: return KEY_INSERT;
+    case VK_DELETE_KEY: return KEY_DELETE;
+    default: break;
+  }
+  if (vk >= VK_F1_KEY && vk <= VK_F10_KEY) return static_cast<KeyCode>((0x3B + vk - VK_F1_KEY) << 8);
+  return 0;
+}
+
+// The same keys by scan code, for a console that leaves the virtual-key
+// code out: the PC's scan codes are those of the keys.
+KeyCode block_key_by_scan(uint16_t scan) {
+  switch (scan) {
+    case 0x47: case 0x48: case 0x49: case 0x4B: case 0x4D: case 0x4F: case 0x50: case 0x51: case 0x52: case 0x53:
+      return static_cast<KeyCode>(scan << 8);
+    default: break;
+  }
+  if (scan >= 0x3B && scan <= 0x44) return static_cast<KeyCode>(scan << 8);
+  return 0;
+}
+
+void add_word(std::vector<std::string>& lines, std::string& line, std::string word, size_t width) {
+  if (word.size() > width) word.resize(width);
+  if (!line.empty() && line.size() + 1 + word.size() > width) {
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) line += ' ';
+  line += word;
+}
+
+}  // namespace
+
+KeyCode console_key(const ConsoleKeyRecord& r) {
+  if (!r.key_down || is_modifier(r.virtual_key)) return 0;
+  const bool alt = (r.control_keys & ANY_ALT) != 0, ctrl = (r.control_keys & ANY_CTRL) != 0;
+  // AltGr comes as right Alt with left Ctrl and types an ordinary character.
+  const bool alt_gr = (r.control_keys & CONSOLE_RIGHT_ALT) != 0 && (r.control_keys & CONSOLE_LEFT_CTRL) != 0;
+  if (alt && !alt_gr) return 0;  // Alt with a key: no key of the BIOS read
+
+  if (r.virtual_key == VK_ESCAPE_KEY) return KEY_ESCAPE;  // some consoles give it no character
+  if (r.virtual_key == VK_RETURN_KEY) return KEY_ENTER;
+  if (r.virtual_key == VK_TAB_KEY && (r.control_keys & CONSOLE_SHIFT) != 0) return KEY_SHIFT_TAB;
+
+  if (r.character == 0) {
+    if (ctrl) return 0;  // Ctrl with a cursor or function key: no key of the BIOS read
+    const KeyCode key = block_key(r.virtual_key);
+    return key != 0 || r.virtual_key != 0 ? key : block_key_by_scan(r.scan_code);
+  }
+  if (r.virtual_key == VK_BACK_KEY) return pc_key_for_char(8);
+  // Characters outside ASCII have no key of the US keyboard.
+  if (r.character >= 0x80) return 0;
+  return pc_key_for_char(static_cast<uint8_t>(r.character));
+}
+
+uint16_t console_key_repeats(const ConsoleKeyRecord& r) {
+  if (console_key(r) == 0) return 0;
+  return std::clamp<uint16_t>(r.repeat_count, 1, CONSOLE_MAX_REPEAT);
+}
+
+std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& r, ConsoleMouseButtons& buttons,
+                                                    const ConsoleLayout& layout, int screen_rows,
+                                                    int screen_cols) {
+  std::vector<ConsoleMouseEvent> events;
+  if ((r.flags & (CONSOLE_MOUSE_WHEELED | CONSOLE_MOUSE_HWHEELED)) != 0) return events;
+  const uint32_t down = r.buttons & (CONSOLE_LEFT_BUTTON | CONSOLE_RIGHT_BUTTON);
+  buttons.ignored &= down;  // released: counts again from its next press
+  if (!layout.fits || screen_rows <= 0 || screen_cols <= 0) {
+    buttons.ignored |= down & ~buttons.held;
+    return events;
+  }
+  ConsoleMouseEvent e;
+  e.row = static_cast<uint16_t>(std::clamp(r.y - layout.origin_row, 0, screen_rows - 1));
+  e.column = static_cast<uint16_t>(std::clamp(r.x - layout.origin_col, 0, screen_cols - 1));
+  e.kind = ConsoleMouseEvent::Kind::Move;
+  events.push_back(e);
+  constexpr uint32_t bits[2] = {CONSOLE_LEFT_BUTTON, CONSOLE_RIGHT_BUTTON};
+  for (int button = 0; button < 2; ++button) {
+    const uint32_t bit = bits[button];
+    if ((buttons.ignored & bit) != 0) continue;
+    const bool was = (buttons.held & bit) != 0, is = (down & bit) != 0;
+    if (was == is) continue;
+    buttons.held ^= bit;
+    e.kind = is ? ConsoleMouseEvent::Kind::Press : ConsoleMouseEvent::Kind::Release;
+    e.button = button;
+    events.push_back(e);
+  }
+  return events;
+}
+
+ConsoleLayout console_layout(int window_top, int window_left, int window_rows, int window_cols,
+                             int screen_rows, int screen_cols) {
+  ConsoleLayout l;
+  l.window_top = window_top;
+  l.window_left = window_left;
+  l.window_rows = window_rows;
+  l.window_cols = window_cols;
+  l.fits = window_rows >= screen_rows && window_cols >= screen_cols;
+  l.origin_row = window_top + (l.fits ? (window_rows - screen_rows) / 2 : 0);
+  l.origin_col = window_left + (l.fits ? (window_cols - screen_cols) / 2 : 0);
+  return l;
+}
+
+std::vector<std::string> console_notice_lines(int screen_rows, int screen_cols, int window_rows,
+                                              int window_cols) {
+  std::vector<std::string> lines;
+  if (window_rows <= 0 || window_cols <= 0) return lines;
+  char text[160];
+  std::snprintf(text, sizeof text, "bmlevel needs a console window of at least %d x %d; this one is %d x %d.",
+                screen_cols, screen_rows, window_cols, window_rows);
+  const size_t width = static_cast<size_t>(window_cols);
+  std::string line, word;
+  for (const char* p = text;; ++p) {
+    if (*p == ' ' || *p == 0) {
+      if (!word.empty()) add_word(lines, line, word, width);
+      word.clear();
+      if (*p == 0) break;
+    } else {
+      word += *p;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  if (lines.size() > static_cast<size_t>(window_rows)) lines.resize(static_cast<size_t>(window_rows));
+  return lines;
+}
+
+ConsoleCell console_cell(ScreenCell cell) {
+  return {static_cast<char16_t>(cp437_to_unicode(cell_char(cell))), cell_attr(cell)};
+}
+
+std::vector<ConsoleRowRun> console_changed_rows(const std::vector<ScreenCell>& before,
+                                                const std::vector<ScreenCell>& now, int rows, int columns) {
+  std::vector<ConsoleRowRun> runs;
+  const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(columns);
+  const bool all = before.size() != cells || now.size() != cells;
+  for (int row = 0; row < rows; ++row) {
+    const auto first = now.begin() + static_cast<std::ptrdiff_t>(row) * columns;
+    const bool changed = all || !std::equal(first, first + columns, before.begin() + (first - now.begin()));
+    if (!changed) continue;
+    if (!runs.empty() && runs.back().first_row + runs.back().row_count == row) ++runs.back().row_count;
+    else runs.push_back({row, 1});
+  }
+  return runs;
+}
+
+void console_row_cells(const std::vector<ScreenCell>& screen, int columns, ConsoleRowRun run,
+                       std::vector<ConsoleCell>& out) {
+  out.clear();
+  const size_t first = static_cast<size_t>(run.first_row) * static_cast<size_t>(columns);
+  const size_t count = static_cast<size_t>(run.row_count) * static_cast<size_t>(columns);
+  for (size_t i = first; i < first + count && i < screen.size(); ++i) out.push_back(console_cell(screen[i]));
+}

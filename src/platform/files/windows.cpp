@@ -1,0 +1,95 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/files.h"
+
+namespace {
+
+HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
+
+// The errno value for a Windows error, so that the reason reads as on POSIX.
+int errno_for(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+bool seek(FileHandle file, uint32_t offset) {
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  return SetFilePointerEx(handle_of(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+}  // namespace
+
+// A folder is told by its attributes (opening one fails without saying so);
+// anything else that opens but is not a file on a disk (a device, a pipe)
+// is closed again at once. The game may hold a save open: others may read
+// and write it meanwhile, as on POSIX.
+FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
+  file.value = -1;
+  const DWORD attributes = GetFileAttributesA(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    errno = errno_for(GetLastError());
+    return FileOpen::Failed;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileOpen::NotRegular;
+  const DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  HANDLE h = CreateFileA(name, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = errno_for(GetLastError());
+    return FileOpen::Failed;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return FileOpen::NotRegular;
+  }
+  file.value = reinterpret_cast<intptr_t>(h);
+  return FileOpen::Regular;
+}
+
+void file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::memset(bytes, 0, count);
+  if (!seek(file, offset)) return;
+  size_t done = 0;
+  while (done < count) {
+    DWORD n = 0;
+    if (!ReadFile(handle_of(file), bytes + done, static_cast<DWORD>(count - done), &n, nullptr) || n == 0) return;
+    done += n;
+  }
+}
+
+bool file_write_byte_at(FileHandle file, uint32_t offset, uint8_t value) {
+  if (!seek(file, offset)) return false;
+  DWORD n = 0;
+  return WriteFile(handle_of(file), &value, 1, &n, nullptr) != 0 && n == 1;
+}
+
+bool file_sync(FileHandle file) { return FlushFileBuffers(handle_of(file)) != 0; }
+
+bool file_close(FileHandle& file) {
+  if (file.value == -1) return false;
+  const bool closed = CloseHandle(handle_of(file)) != 0;
+  file.value = -1;
+  return closed;
+}

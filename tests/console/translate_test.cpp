@@ -1,0 +1,358 @@
+#include "platform/console/translate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pc/cp437.h"
+
+namespace {
+
+// ---- Key records ------------------------------------------------------------
+
+constexpr uint32_t SHIFT = CONSOLE_SHIFT, LCTRL = CONSOLE_LEFT_CTRL, RCTRL = CONSOLE_RIGHT_CTRL,
+                   LALT = CONSOLE_LEFT_ALT, RALT = CONSOLE_RIGHT_ALT, ENHANCED = CONSOLE_ENHANCED_KEY;
+
+struct KeyCase {
+  const char* name;
+  ConsoleKeyRecord record;
+  KeyCode expected;
+};
+
+ConsoleKeyRecord down(uint16_t vk, uint16_t scan, char16_t ch, uint32_t modifiers = 0) {
+  ConsoleKeyRecord r;
+  r.virtual_key = vk;
+  r.scan_code = scan;
+  r.character = ch;
+  r.control_keys = modifiers;
+  return r;
+}
+
+ConsoleKeyRecord up(uint16_t vk, uint16_t scan, char16_t ch) {
+  ConsoleKeyRecord r = down(vk, scan, ch);
+  r.key_down = false;
+  return r;
+}
+
+const KeyCase key_cases[] = {
+    {"LetterLower", down(0x41, 0x1E, u'a'), 0x1E61},
+    {"LetterUpperWithShift", down(0x41, 0x1E, u'A', SHIFT), 0x1E41},
+    {"LetterFromAnotherLayoutGetsTheUsKey", down(0x5A, 0x15, u'z'), 0x2C7A},
+    {"Digit", down(0x32, 0x03, u'2'), 0x0332},
+    {"KeypadDigitWithNumLock", down(0x62, 0x50, u'2'), 0x0332},
+    {"Space", down(0x20, 0x39, u' '), 0x3920},
+    {"Enter", down(0x0D, 0x1C, u'\r'), KEY_ENTER},
+    {"KeypadEnter", down(0x0D, 0x1C, u'\r', ENHANCED), KEY_ENTER},
+    {"EscapeWithItsCharacter", down(0x1B, 0x01, u'\x1b'), KEY_ESCAPE},
+    {"EscapeWithoutCharacter", down(0x1B, 0x01, 0), KEY_ESCAPE},
+    {"CtrlC", down(0x43, 0x2E, u'\x03', LCTRL), KEY_CTRL_C},
+    {"CtrlCRightCtrl", down(0x43, 0x2E, u'\x03', RCTRL), KEY_CTRL_C},
+    {"Tab", down(0x09, 0x0F, u'\t'), 0x0F09},
+    {"ShiftTab", down(0x09, 0x0F, u'\t', SHIFT), 0x0F00},
+    {"Backspace", down(0x08, 0x0E, u'\b'), 0x0E08},
+    {"Up", down(0x26, 0x48, 0), KEY_UP},
+    {"Down", down(0x28, 0x50, 0), KEY_DOWN},
+    {"Left", down(0x25, 0x4B, 0), KEY_LEFT},
+    {"Right", down(0x27, 0x4D, 0), KEY_RIGHT},
+    {"Home", down(0x24, 0x47, 0), KEY_HOME},
+    {"End", down(0x23, 0x4F, 0), KEY_END},
+    {"DownEnhanced", down(0x28, 0x50, 0, ENHANCED), KEY_DOWN},
+    {"ShiftDown", down(0x28, 0x50, 0, SHIFT), KEY_DOWN},
+    {"PageUp", down(0x21, 0x49, 0), 0x4900},
+    {"PageDown", down(0x22, 0x51, 0), 0x5100},
+    {"Insert", down(0x2D, 0x52, 0), 0x5200},
+    {"Delete", down(0x2E, 0x53, 0), 0x5300},
+    {"F1", down(0x70, 0x3B, 0), 0x3B00},
+    {"F10", down(0x79, 0x44, 0), 0x4400},
+    {"HomeByScanCodeOnly", down(0, 0x47, 0), KEY_HOME},
+    {"DownByScanCodeOnly", down(0, 0x50, 0), KEY_DOWN},
+    {"AltGrCharacter", down(0x51, 0x10, u'@', RALT | LCTRL), 0x0340},
+    // Nothing the BIOS keyboard read would report.
+    {"KeyUp", up(0x41, 0x1E, u'a'), 0},
+    {"EscapeUp", up(0x1B, 0x01, 0), 0},
+    {"ShiftAlone", down(0x10, 0x2A, 0, SHIFT), 0},
+    {"CtrlAlone", down(0x11, 0x1D, 0, LCTRL), 0},
+    {"AltAlone", down(0x12, 0x38, 0, LALT), 0},
+    {"LeftShiftAlone", down(0xA0, 0x2A, 0, SHIFT), 0},
+    {"CapsLock", down(0x14, 0x3A, 0), 0},
+    {"NumLock", down(0x90, 0x45, 0), 0},
+    {"WindowsKey", down(0x5B, 0x5B, 0, ENHANCED), 0},
+    {"AltLetter", down(0x41, 0x1E, u'a', LALT), 0},
+    {"AltDown", down(0x28, 0x50, 0, LALT), 0},
+    {"CtrlDown", down(0x28, 0x50, 0, LCTRL), 0},
+    {"F11", down(0x7A, 0x57, 0), 0},
+    {"NoKeyAtAll", down(0, 0, 0), 0},
+    {"AccentedLetter", down(0xDE, 0x28, u'\u00e9'), 0},
+    {"SurrogateHalf", down(0, 0, u'\xd83d'), 0},
+};
+
+class ConsoleKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ConsoleKey, GivesThePcKey) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(console_key(c.record), c.expected) << std::hex << console_key(c.record);
+  EXPECT_EQ(console_key_repeats(c.record), c.expected == 0 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ConsoleKey, ::testing::ValuesIn(key_cases),
+                         [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+
+TEST(ConsoleKeyRepeats, AHeldKeyRepeatsUpToTheLimit) {
+  const struct {
+    uint16_t count, expected;
+  } cases[] = {{0, 1}, {1, 1}, {3, 3}, {CONSOLE_MAX_REPEAT, CONSOLE_MAX_REPEAT}, {1000, CONSOLE_MAX_REPEAT}};
+  for (const auto& c : cases) {
+    ConsoleKeyRecord r = down(0x28, 0x50, 0);
+    r.repeat_count = c.count;
+    EXPECT_EQ(console_key_repeats(r), c.expected) << c.count;
+    r.key_down = false;
+    EXPECT_EQ(console_key_repeats(r), 0) << c.count;
+  }
+}
+
+// ---- Mouse records ------------------------------------------------------------
+
+using Kind = ConsoleMouseEvent::Kind;
+
+struct Expected {
+  Kind kind;
+  int button;
+  uint16_t row, column;
+};
+
+struct MouseCase {
+  const char* name;
+  ConsoleLayout layout;
+  ConsoleMouseButtons before;
+  ConsoleMouseRecord record;
+  std::vector<Expected> expected;
+  ConsoleMouseButtons after;
+};
+
+constexpr int ROWS = 25, COLUMNS = 80;
+const ConsoleLayout at_corner = console_layout(0, 0, 25, 80, ROWS, COLUMNS);
+const ConsoleLayout centred = console_layout(0, 0, 30, 100, ROWS, COLUMNS);  // origin (2, 10)
+const ConsoleLayout too_small = console_layout(0, 0, 20, 60, ROWS, COLUMNS);
+
+ConsoleMouseRecord mouse(int16_t x, int16_t y, uint32_t buttons, uint32_t flags = 0) { return {x, y, buttons, flags}; }
+
+constexpr uint32_t L = CONSOLE_LEFT_BUTTON, R = CONSOLE_RIGHT_BUTTON;
+
+const ConsoleMouseButtons none{0, 0}, left{L, 0}, right{R, 0}, both{L | R, 0}, left_ignored{0, L};
+
+const MouseCase mouse_cases[] = {
+    {"MoveOnly", at_corner, none, mouse(10, 5, 0, CONSOLE_MOUSE_MOVED), {{Kind::Move, 0, 5, 10}}, none},
+    {"LeftPress", at_corner, none, mouse(10, 5, L), {{Kind::Move, 0, 5, 10}, {Kind::Press, 0, 5, 10}}, left},
+    {"LeftRelease", at_corner, left, mouse(10, 5, 0), {{Kind::Move, 0, 5, 10}, {Kind::Release, 0, 5, 10}}, none},
+    {"RightPress", at_corner, none, mouse(3, 7, R), {{Kind::Move, 0, 7, 3}, {Kind::Press, 1, 7, 3}}, right},
+    {"RightWhileLeftHeld", at_corner, left, mouse(3, 7, L | R), {{Kind::Move, 0, 7, 3}, {Kind::Press, 1, 7, 3}},
+     both},
+    {"BothReleasedTogether", at_corner, both, mouse(3, 7, 0),
+     {{Kind::Move, 0, 7, 3}, {Kind::Release, 0, 7, 3}, {Kind::Release, 1, 7, 3}}, none},
+    {"DragWithLeftHeld", at_corner, left, mouse(4, 4, L, CONSOLE_MOUSE_MOVED), {{Kind::Move, 0, 4, 4}}, left},
+    {"SecondClickOfADoubleClick", at_corner, none, mouse(10, 5, L, CONSOLE_DOUBLE_CLICK),
+     {{Kind::Move, 0, 5, 10}, {Kind::Press, 0, 5, 10}}, left},
+    {"MiddleButtonIgnored", at_corner, none, mouse(10, 5, 0x0004), {{Kind::Move, 0, 5, 10}}, none},
+    {"WheelGivesNothing", at_corner, none, mouse(10, 5, 0x00780000, CONSOLE_MOUSE_WHEELED), {}, none},
+    {"WheelKeepsTheButtonsHeld", at_corner, left, mouse(10, 5, 0xFF880000 | L, CONSOLE_MOUSE_HWHEELED), {}, left},
+    {"CentredOrigin", centred, none, mouse(10, 2, L), {{Kind::Move, 0, 0, 0}, {Kind::Press, 0, 0, 0}}, left},
+    {"CentredFarCorner", centred, none, mouse(89, 26, 0), {{Kind::Move, 0, 24, 79}}, none},
+    {"BesideTheScreenTopLeft", centred, none, mouse(0, 0, 0), {{Kind::Move, 0, 0, 0}}, none},
+    {"BesideTheScreenBottomRight", centred, none, mouse(99, 29, 0), {{Kind::Move, 0, 24, 79}}, none},
+    // While the notice shows nothing reaches the driver.
+    {"TooSmallMove", too_small, none, mouse(10, 5, 0, CONSOLE_MOUSE_MOVED), {}, none},
+    {"TooSmallPressIgnoredUntilReleased", too_small, none, mouse(10, 5, L), {}, left_ignored},
+    {"TooSmallReleaseWaitsForTheScreen", too_small, left, mouse(10, 5, 0), {}, left},
+    {"WaitingReleaseWhenTheScreenShows", at_corner, left, mouse(10, 5, 0),
+     {{Kind::Move, 0, 5, 10}, {Kind::Release, 0, 5, 10}}, none},
+    {"IgnoredPressStillHeld", at_corner, left_ignored, mouse(10, 5, L), {{Kind::Move, 0, 5, 10}}, left_ignored},
+    {"IgnoredPressReleased", at_corner, left_ignored, mouse(10, 5, 0), {{Kind::Move, 0, 5, 10}}, none},
+    {"OtherButtonWhileOneIsIgnored", at_corner, left_ignored, mouse(10, 5, L | R),
+     {{Kind::Move, 0, 5, 10}, {Kind::Press, 1, 5, 10}}, ConsoleMouseButtons{R, L}},
+};
+
+class ConsoleMouse : public ::testing::TestWithParam<MouseCase> {};
+
+TEST_P(ConsoleMouse, GivesTheDriverEvents) {
+  const MouseCase& c = GetParam();
+  ConsoleMouseButtons buttons = c.before;
+  const std::vector<ConsoleMouseEvent> got = console_mouse_events(c.record, buttons, c.layout, ROWS, COLUMNS);
+  ASSERT_EQ(got.size(), c.expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].kind, c.expected[i].kind) << i;
+    if (got[i].kind != Kind::Move) {
+      EXPECT_EQ(got[i].button, c.expected[i].button) << i;
+    }
+    EXPECT_EQ(got[i].row, c.expected[i].row) << i;
+    EXPECT_EQ(got[i].column, c.expected[i].column) << i;
+  }
+  EXPECT_EQ(buttons.held, c.after.held);
+  EXPECT_EQ(buttons.ignored, c.after.ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ConsoleMouse, ::testing::ValuesIn(mouse_cases),
+                         [](const ::testing::TestParamInfo<MouseCase>& p) { return std::string(p.param.name); });
+
+TEST(ConsoleMouseSequence, AClickStartedUnseenNeverReachesTheDriver) {
+  // Pressed while the notice shows, released once the screen is back: no
+  // event but the moves; the next click counts in full.
+  ConsoleMouseButtons buttons;
+  EXPECT_TRUE(console_mouse_events(mouse(10, 5, L), buttons, too_small, ROWS, COLUMNS).empty());
+  EXPECT_EQ(console_mouse_events(mouse(10, 5, L), buttons, at_corner, ROWS, COLUMNS).size(), 1u);
+  EXPECT_EQ(console_mouse_events(mouse(10, 5, 0), buttons, at_corner, ROWS, COLUMNS).size(), 1u);
+  const auto press = console_mouse_events(mouse(10, 5, L), buttons, at_corner, ROWS, COLUMNS);
+  ASSERT_EQ(press.size(), 2u);
+  EXPECT_EQ(press[1].kind, Kind::Press);
+  const auto release = console_mouse_events(mouse(10, 5, 0), buttons, at_corner, ROWS, COLUMNS);
+  ASSERT_EQ(release.size(), 2u);
+  EXPECT_EQ(release[1].kind, Kind::Release);
+}
+
+// ---- Layout and the size notice -------------------------------------------------
+
+struct LayoutCase {
+  int top, left, rows, columns;
+  bool fits;
+  int origin_row, origin_col;
+};
+
+TEST(ConsoleLayoutTable, CentresTheScreenOrSaysItDoesNotFit) {
+  const LayoutCase cases[] = {
+      {0, 0, 25, 80, true, 0, 0},    {0, 0, 30, 100, true, 2, 10},  {0, 0, 26, 81, true, 0, 0},
+      {0, 0, 27, 82, true, 1, 1},    {300, 0, 25, 80, true, 300, 0}, {10, 5, 45, 120, true, 20, 25},
+      {0, 0, 24, 80, false, 0, 0},   {0, 0, 25, 79, false, 0, 0},   {0, 0, 1, 1, false, 0, 0},
+      {100, 0, 20, 60, false, 100, 0},
+  };
+  for (const LayoutCase& c : cases) {
+    const ConsoleLayout l = console_layout(c.top, c.left, c.rows, c.columns, ROWS, COLUMNS);
+    const std::string where = std::to_string(c.columns) + " x " + std::to_string(c.rows) + " at " +
+                              std::to_string(c.top) + "," + std::to_string(c.left);
+    EXPECT_EQ(l.fits, c.fits) << where;
+    EXPECT_EQ(l.origin_row, c.origin_row) << where;
+    EXPECT_EQ(l.origin_col, c.origin_col) << where;
+    EXPECT_EQ(l.window_rows, c.rows) << where;
+    EXPECT_EQ(l.window_cols, c.columns) << where;
+  }
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
+  return text;
+}
+
+TEST(ConsoleNotice, NamesTheSizesAndFitsTheWindow) {
+  const struct {
+    int rows, columns;
+    bool whole;  // room for every word
+  } cases[] = {{24, 80, true}, {20, 60, true}, {10, 40, true}, {5, 20, true}, {3, 10, false},
+               {1, 80, false}, {1, 120, true}, {2, 3, false}};
+  for (const auto& c : cases) {
+    const std::string size = std::to_string(c.columns) + " x " + std::to_string(c.rows);
+    const std::vector<std::string> lines = console_notice_lines(ROWS, COLUMNS, c.rows, c.columns);
+    ASSERT_FALSE(lines.empty()) << size;
+    EXPECT_LE(lines.size(), static_cast<size_t>(c.rows)) << size;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<size_t>(c.columns)) << size << ": " << line;
+      EXPECT_FALSE(line.empty()) << size;
+      EXPECT_NE(line.front(), ' ') << size;
+      EXPECT_NE(line.back(), ' ') << size;
+    }
+    const std::string expected = "bmlevel needs a console window of at least 80 x 25; this one is " + size + ".";
+    if (c.whole) {
+      EXPECT_EQ(joined(lines), expected) << size;
+    }
+  }
+}
+
+TEST(ConsoleNotice, NothingForAWindowWithoutCells) {
+  EXPECT_TRUE(console_notice_lines(ROWS, COLUMNS, 0, 80).empty());
+  EXPECT_TRUE(console_notice_lines(ROWS, COLUMNS, 25, 0).empty());
+}
+
+// ---- Frames to console cells --------------------------------------------------------
+
+TEST(ConsoleCells, EveryCharacterByItsGlyphEveryAttributeAsItIs) {
+  for (int ch = 0; ch < 256; ++ch)
+    for (int attr = 0; attr < 256; ++attr) {
+      const ConsoleCell cell = console_cell(make_cell(static_cast<uint8_t>(ch), static_cast<Attribute>(attr)));
+      ASSERT_EQ(cell.character, static_cast<char16_t>(cp437_to_unicode(static_cast<uint8_t>(ch)))) << ch;
+      ASSERT_EQ(cell.attributes, attr) << ch << " " << attr;
+    }
+}
+
+TEST(ConsoleCells, KnownGlyphs) {
+  const struct {
+    uint8_t byte;
+    char16_t glyph;
+  } cases[] = {{'A', u'A'}, {0, u' '}, {0xC9, u'\u2554'}, {0xB0, u'\u2591'}, {0xC4, u'\u2500'},
+               {0x82, u'\u00e9'}, {0x9B, u'\u00a2'}, {0xFE, u'\u25a0'}, {0xFF, u'\u00a0'}};
+  for (const auto& c : cases) EXPECT_EQ(console_cell(make_cell(c.byte, 0x1F)).character, c.glyph) << int{c.byte};
+  // Bit 7 is passed on: the console shows it as a bright background.
+  EXPECT_EQ(console_cell(make_cell('x', 0x8F)).attributes, 0x008F);
+}
+
+std::vector<ScreenCell> screen_of(Attribute attr) {
+  return std::vector<ScreenCell>(static_cast<size_t>(ROWS * COLUMNS), make_cell(' ', attr));
+}
+
+void change(std::vector<ScreenCell>& screen, int row, int column) {
+  ScreenCell& cell = screen[static_cast<size_t>(row * COLUMNS + column)];
+  cell = static_cast<ScreenCell>(cell ^ 0x0100);
+}
+
+TEST(ConsoleChangedRows, OnlyTheRowsThatChangedInRuns) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> changes;  // row, column
+    std::vector<std::pair<int, int>> runs;     // first row, count
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}},
+      {"one cell", {{3, 40}}, {{3, 1}}},
+      {"first cell", {{0, 0}}, {{0, 1}}},
+      {"last cell", {{24, 79}}, {{24, 1}}},
+      {"two rows together", {{3, 0}, {4, 79}}, {{3, 2}}},
+      {"two apart", {{3, 0}, {10, 5}}, {{3, 1}, {10, 1}}},
+      {"row twice", {{7, 1}, {7, 2}}, {{7, 1}}},
+      {"top and bottom", {{0, 10}, {1, 10}, {23, 0}, {24, 0}}, {{0, 2}, {23, 2}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ScreenCell> before = screen_of(0x17);
+    std::vector<ScreenCell> now = before;
+    for (auto [row, column] : c.changes) change(now, row, column);
+    const std::vector<ConsoleRowRun> runs = console_changed_rows(before, now, ROWS, COLUMNS);
+    ASSERT_EQ(runs.size(), c.runs.size()) << c.name;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].first_row, c.runs[i].first) << c.name;
+      EXPECT_EQ(runs[i].row_count, c.runs[i].second) << c.name;
+    }
+  }
+}
+
+TEST(ConsoleChangedRows, EverythingWhenNothingWasShownOrTheSizeChanged) {
+  const std::vector<ScreenCell> now = screen_of(0x17);
+  for (const std::vector<ScreenCell>& before : {std::vector<ScreenCell>{}, std::vector<ScreenCell>(80 * 43)}) {
+    const std::vector<ConsoleRowRun> runs = console_changed_rows(before, now, ROWS, COLUMNS);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first_row, 0);
+    EXPECT_EQ(runs[0].row_count, ROWS);
+  }
+}
+
+TEST(ConsoleRowCells, TheRunsCellsInOrder) {
+  std::vector<ScreenCell> screen(static_cast<size_t>(ROWS * COLUMNS));
+  for (size_t i = 0; i < screen.size(); ++i)
+    screen[i] = make_cell(static_cast<uint8_t>('A' + i % 26), static_cast<Attribute>(i / COLUMNS));
+  std::vector<ConsoleCell> cells = {ConsoleCell{u'?', 0xFF}};  // emptied first
+  console_row_cells(screen, COLUMNS, {3, 2}, cells);
+  ASSERT_EQ(cells.size(), static_cast<size_t>(2 * COLUMNS));
+  for (size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_EQ(cells[i], console_cell(screen[3 * COLUMNS + i])) << i;
+  }
+  EXPECT_EQ(cells.front().attributes, 3);
+  EXPECT_EQ(cells.back().attributes, 4);
+}
+
+}  // namespace
