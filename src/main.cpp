@@ -138,6 +138,13 @@ int main(int argc, char** argv) {
     case CliMode::Editor:
       break;
   }
+  if (args.mode == CliMode::Set) {
+    std::string err;
+    if (cli_check_set_values(args.slot, args.level, args.difficulty, err) != CLI_OK) {
+      std::fputs(err.c_str(), stderr);
+      return CLI_USAGE_ERROR;
+    }
+  }
   if (args.has_directory && !enter_directory(args.directory)) return 2;
   if (args.mode != CliMode::Editor) return run_command_line_mode(args);
 

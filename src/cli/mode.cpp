@@ -207,26 +207,33 @@ int cli_list_json(bool utf8, std::string& out, std::string&) {
   return CLI_OK;
 }
 
-int cli_set(const std::string& slot_text, const std::string& level_text, const std::string& difficulty_text,
-            bool utf8, std::string& out, std::string& err) {
-  const int n = cli_parse_slot(slot_text);
-  if (n < 0) {
+int cli_check_set_values(const std::string& slot_text, const std::string& level_text,
+                         const std::string& difficulty_text, std::string& err) {
+  if (cli_parse_slot(slot_text) < 0) {
     err += cli_usage_error("invalid slot " + quoted(slot_text) + " for '--set'\nValid slots are 0 to 5.");
     return CLI_USAGE_ERROR;
   }
-  const uint8_t level_letter = cli_parse_level(level_text);
-  if (level_letter == 0) {
+  if (cli_parse_level(level_text) == 0) {
     err += cli_usage_error("invalid level " + quoted(level_text) +
                            " for '--set'\nValid levels, by letter or by name, in any case:\n" + level_choices());
     return CLI_USAGE_ERROR;
   }
-  const uint8_t difficulty_letter = cli_parse_difficulty(difficulty_text);
-  if (difficulty_letter == 0) {
+  if (cli_parse_difficulty(difficulty_text) == 0) {
     err += cli_usage_error("invalid difficulty " + quoted(difficulty_text) +
                            " for '--set'\nValid difficulties, by letter or by name, in any case: "
                            "E Easy, M Medium, H Hard.");
     return CLI_USAGE_ERROR;
   }
+  return CLI_OK;
+}
+
+int cli_set(const std::string& slot_text, const std::string& level_text, const std::string& difficulty_text,
+            bool utf8, std::string& out, std::string& err) {
+  if (const int code = cli_check_set_values(slot_text, level_text, difficulty_text, err); code != CLI_OK)
+    return code;
+  const int n = cli_parse_slot(slot_text);
+  const uint8_t level_letter = cli_parse_level(level_text);
+  const uint8_t difficulty_letter = cli_parse_difficulty(difficulty_text);
   const uint8_t level = save_level_for_letter(level_letter);
   const uint8_t difficulty = save_difficulty_for_letter(difficulty_letter);
 

@@ -139,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"ListAnUnknownOption", {"--list", "--bogus"}, 2, "", usage("unrecognized option '--bogus'")},
         ArgumentCase{"ListAMissingFolder", {"--list", "/nonexistent/saves"}, 2, "",
                      "bmlevel: /nonexistent/saves: No such file or directory\n"},
+        // A folder typed in place of a value: the value is told wrong, before any folder is entered.
+        ArgumentCase{"SetAFolderAsDifficulty", {"--set", "0", "b", "/nonexistent/saves", "/nonexistent/e"}, 2, "",
+                     usage("invalid difficulty '/nonexistent/saves' for '--set'\n"
+                           "Valid difficulties, by letter or by name, in any case: E Easy, M Medium, H Hard.")},
         ArgumentCase{"SetInAMissingFolder", {"--set", "0", "A", "E", "/nonexistent/saves"}, 2, "",
                      "bmlevel: /nonexistent/saves: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
