@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/console/console.h"
+#include "platform/pc/clock.h"
 
 // The control handler runs on a thread of its own: it only counts the
 // events and wakes the program's wait, which turns them into Ctrl-C.
@@ -18,9 +19,6 @@ volatile LONG control_events = 0;
 HANDLE control_event = nullptr;
 
 ConsoleBackend* exit_instance = nullptr;
-
-constexpr uint64_t TICK_NUMERATOR = 1193182;        // the PC timer's input clock, Hz
-constexpr uint64_t TICK_DENOMINATOR = 65536000000;  // 65536 counts a tick, in microseconds
 
 constexpr WORD BLANK_ATTRIBUTE = 0x07;
 constexpr DWORD RECORDS_AT_ONCE = 128;
@@ -370,21 +368,16 @@ void ConsoleBackend::pump_input(bool block) {
 }
 
 uint32_t ConsoleBackend::ticks(bool idle) {
-  auto tick_now = [this] {
-    return static_cast<uint32_t>((now_us() - start_us_) * TICK_NUMERATOR / TICK_DENOMINATOR);
-  };
-  const uint32_t now = tick_now();
+  auto elapsed = [this] { return now_us() - start_us_; };
+  const uint32_t now = pc_ticks_after(elapsed());
   if (!idle) return now;
   present();
   // Sleep until the next tick, still taking input and control events.
-  for (;;) {
-    const uint64_t next_us = ((uint64_t{now} + 1) * TICK_DENOMINATOR + TICK_NUMERATOR - 1) / TICK_NUMERATOR;
-    const uint64_t elapsed = now_us() - start_us_;
-    if (elapsed >= next_us) break;
-    drain(static_cast<uint32_t>((next_us - elapsed + 999) / 1000));
+  pc_wait_past_tick(now, elapsed, [this](uint64_t ms) {
+    drain(static_cast<uint32_t>(ms));
     if (need_present_) present();
-  }
-  return tick_now();
+  });
+  return pc_ticks_after(elapsed());
 }
 
 void ConsoleBackend::bell() {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminfo.h"
@@ -90,9 +91,6 @@ bool env_is(const char* name, const char* a, const char* b) {
   const char* value = std::getenv(name);
   return value != nullptr && (std::strcmp(value, a) == 0 || std::strcmp(value, b) == 0);
 }
-
-constexpr uint64_t TICK_NUMERATOR = 1193182;        // the PC timer's input clock, Hz
-constexpr uint64_t TICK_DENOMINATOR = 65536000000;  // 65536 counts a tick, in microseconds
 
 const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
 const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
@@ -507,20 +505,17 @@ void TerminalBackend::pump_input(bool block) {
 }
 
 uint32_t TerminalBackend::ticks(bool idle) {
-  auto tick_now = [this] { return static_cast<uint32_t>((now_us() - start_us_) * TICK_NUMERATOR / TICK_DENOMINATOR); };
-  const uint32_t now = tick_now();
+  auto elapsed = [this] { return now_us() - start_us_; };
+  const uint32_t now = pc_ticks_after(elapsed());
   if (!idle) return now;
   present();
   // Sleep until the next tick, still serving signals (and input while the
   // terminal is held).
-  for (;;) {
-    const uint64_t next_us = ((uint64_t{now} + 1) * TICK_DENOMINATOR + TICK_NUMERATOR - 1) / TICK_NUMERATOR;
-    const uint64_t elapsed = now_us() - start_us_;
-    if (elapsed >= next_us) break;
-    drain(static_cast<int>((next_us - elapsed + 999) / 1000));
+  pc_wait_past_tick(now, elapsed, [this](uint64_t ms) {
+    drain(static_cast<int>(ms));
     if (need_present_) present();
-  }
-  return tick_now();
+  });
+  return pc_ticks_after(elapsed());
 }
 
 void TerminalBackend::bell() { out_ += bel_; }
