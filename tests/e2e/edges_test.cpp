@@ -13,25 +13,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class Edges : public ::testing::Test {
+class Edges : public SavesFolder {
  protected:
-  void SetUp() override {
-    write_file(dir_.path() / slot_file_name(0), make_save("Jungle Run", 0, 1, 1));
-    write_file(dir_.path() / slot_file_name(1), make_save("Snake Logan", 5, 2, 7));
-    write_file(dir_.path() / slot_file_name(2), make_save("Ripper", 13, 3, 2));
-  }
-
-  std::unique_ptr<PtySession> start(SessionOptions options = {}) {
-    if (options.directory.empty()) options.directory = dir_.path().string();
-    return std::make_unique<PtySession>(options);
-  }
-
-  static void wait_slot_menu(PtySession& s) {
-    ASSERT_TRUE(s.wait_text(SLOT_ROW, SLOT_COL, "SAVEGAM0.BM1 - Jungle Run")) << screen_text(s);
-    s.settle();
-  }
-
-  ScopedTempDir dir_;
+  void SetUp() override { write_saves({0, 1, 2}); }
 };
 
 // ---- A terminal too small for the screen -----------------------------------------------------------

@@ -66,26 +66,11 @@ Bytes cut(size_t n) {
 
 const Patch PATCH{'D', 20, 'H', 3};
 
-class FaultMatrix : public ::testing::Test {
+class FaultMatrix : public SavesFolder {
  protected:
-  void SetUp() override {
-    write_file(dir_.path() / slot_file_name(0), make_save("Jungle Run", 0, 1, 1));
-    write_file(dir_.path() / slot_file_name(2), make_save("Ripper", 13, 3, 2));
-  }
-
-  std::unique_ptr<PtySession> start(SessionOptions options = {}) {
-    if (options.directory.empty()) options.directory = dir_.path().string();
-    return std::make_unique<PtySession>(options);
-  }
-
-  static void wait_slot_menu(PtySession& s) {
-    ASSERT_TRUE(s.wait_text(SLOT_ROW, SLOT_COL, "SAVEGAM0.BM1 - Jungle Run")) << screen_text(s);
-    s.settle();
-  }
+  void SetUp() override { write_saves({0, 2}); }  // the slot under test stays free
 
   fs::path slot_path() const { return dir_.path() / slot_file_name(SLOT); }
-
-  ScopedTempDir dir_;
 };
 
 void make_slot_path(const fs::path& p, const SlotPath& s) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,6 +89,41 @@ inline void walk_to_confirmation(PtySession& s, int slot, const Patch& p) {
   ASSERT_TRUE(s.wait_text(15, 22, VERIFY_QUESTION)) << screen_text(s);
   s.settle();
 }
+
+// A case on a folder of its own: the program started there on a
+// pseudo-terminal, and the slot list known by slot 0's line.
+class SavesFolder : public ::testing::Test {
+ protected:
+  explicit SavesFolder(const std::string& slot0_name = "Jungle Run") : slot0_line_("SAVEGAM0.BM1 - " + slot0_name) {}
+
+  // Writes the given slots of the usual three saves (slots 0, 1 and 2).
+  void write_saves(std::initializer_list<int> slots) const {
+    for (int n : slots) {
+      switch (n) {
+        case 0: write_file(dir_.path() / slot_file_name(0), make_save("Jungle Run", 0, 1, 1)); break;
+        case 1: write_file(dir_.path() / slot_file_name(1), make_save("Snake Logan", 5, 2, 7)); break;
+        case 2: write_file(dir_.path() / slot_file_name(2), make_save("Ripper", 13, 3, 2)); break;
+        default: ADD_FAILURE() << "no usual save for slot " << n;
+      }
+    }
+  }
+
+  // The program in this folder, unless the options name another.
+  std::unique_ptr<PtySession> start(SessionOptions options = {}) const {
+    if (options.directory.empty()) options.directory = dir_.path().string();
+    return std::make_unique<PtySession>(options);
+  }
+
+  void wait_slot_menu(PtySession& s) const {
+    ASSERT_TRUE(s.wait_text(SLOT_ROW, SLOT_COL, slot0_line_)) << screen_text(s);
+    s.settle();
+  }
+
+  ScopedTempDir dir_;
+
+ private:
+  std::string slot0_line_;
+};
 
 // The terminal as it was before the program ran.
 inline void expect_restored(PtySession& s) {

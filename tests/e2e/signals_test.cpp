@@ -46,24 +46,16 @@ class Storm {
   std::thread thread_;
 };
 
-class Signals : public ::testing::Test {
+class Signals : public SavesFolder {
  protected:
+  Signals() : SavesFolder("Save 0") {}
+
   void SetUp() override {
     for (int n = 0; n < 4; ++n)
       write_file(dir_.path() / slot_file_name(n),
                  make_save("Save " + std::to_string(n), static_cast<uint8_t>(n * 3), static_cast<uint8_t>(1 + n % 3),
                            static_cast<uint8_t>(n)));
     for (int n = 0; n < 4; ++n) original_[n] = read_file(dir_.path() / slot_file_name(n));
-  }
-
-  std::unique_ptr<PtySession> start(SessionOptions options = {}) {
-    options.directory = dir_.path().string();
-    return std::make_unique<PtySession>(options);
-  }
-
-  static void wait_slot_menu(PtySession& s) {
-    ASSERT_TRUE(s.wait_text(SLOT_ROW, SLOT_COL, "SAVEGAM0.BM1 - Save 0")) << screen_text(s);
-    s.settle();
   }
 
   // Waits until the terminal shows `expected` cell for cell; a slow run may
@@ -99,7 +91,6 @@ class Signals : public ::testing::Test {
     return done;
   }
 
-  ScopedTempDir dir_;
   Bytes original_[4];
 };
 
