@@ -6,15 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "e2e/pty_session.h"
-#include "support/program.h"
+#include "e2e/three_saves.h"
 
 namespace {
 
-// Where the screens of the program stand (rows and columns of the 80 x 25
-// screen): the slot list's lines, the level menu's items, the difficulty menu.
-constexpr int SLOT_ROW = 7, SLOT_COL = 6;     // slot n on row 7 + n
-constexpr int LEVEL_ROW = 3, LEVEL_COL = 31;  // level item k on row 3 + k
 constexpr int ANSI_BLUE = 4, ANSI_RED = 1, ANSI_CYAN = 6, ANSI_GREY = 7, ANSI_BLACK = 0, ANSI_WHITE = 15,
               ANSI_YELLOW = 11;
 
@@ -40,46 +35,19 @@ std::string at(const VtermView& v, int row, int col, const std::string& expected
   return v.ascii(row, col, static_cast<int>(expected.size()));
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public ThreeSaves {
  protected:
-  void SetUp() override {
-    write_file(dir_.path() / "SAVEGAM0.BM1", make_save("Snake Logan", 0, 1, 1));
-    write_file(dir_.path() / "SAVEGAM2.BM1", make_save("Jungle Run", 5, 2, 2));
-    write_file(dir_.path() / "SAVEGAM3.BM1", make_save("Exactly twenty-five chars", 20, 3, 3));
-    for (int slot : {0, 2, 3}) original_[slot] = read_file(dir_.path() / slot_file_name(slot));
-  }
-
   std::unique_ptr<PtySession> start(SessionOptions options = {}) {
     if (options.directory.empty()) options.directory = dir_.path().string();
     auto session = std::make_unique<PtySession>(options);
     return session;
   }
 
-  // The slot list is up with the bar on slot 0.
-  static void wait_slot_menu(PtySession& s, int top = 0, int left = 0) {
-    ASSERT_TRUE(s.wait_text(top + SLOT_ROW, left + SLOT_COL, "SAVEGAM0.BM1 - Snake Logan")) << screen(s);
-    s.settle();
-  }
-  static void wait_level_menu(PtySession& s) {
-    ASSERT_TRUE(s.wait_text(LEVEL_ROW, LEVEL_COL, "A. Down Town")) << screen(s);
-    s.settle();
-  }
-  static void wait_difficulty_menu(PtySession& s) {
-    ASSERT_TRUE(s.wait_text(10, 27, " Choose Difficulty Setting ")) << screen(s);
-    s.settle();
-  }
-
-  static std::string screen(PtySession& s) {
-    std::string text = "\n";
-    for (int r = 0; r < s.view().rows(); ++r) text += s.view().ascii(r, 0, s.view().columns()) + "\n";
-    return text;
-  }
-
   // After the program ended: exit 0, the credit line on the user's screen,
   // and the terminal as it was.
   static void expect_clean_end(PtySession& s) {
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_TRUE(s.screen_contains(CREDIT)) << screen(s);
+    EXPECT_TRUE(s.screen_contains(CREDIT)) << screen_text(s);
     expect_restored(s);
   }
 
@@ -95,13 +63,6 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
     EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
   }
-
-  void expect_saves_unchanged() {
-    for (int slot : {0, 2, 3}) EXPECT_EQ(read_file(dir_.path() / slot_file_name(slot)), original_[slot]) << slot;
-  }
-
-  ScopedTempDir dir_;
-  std::vector<uint8_t> original_[6];
 };
 
 TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
@@ -143,25 +104,10 @@ TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
 TEST_F(EndToEnd, PatchFlowWritesTheFourBytes) {
   auto s = start();
   wait_slot_menu(*s);
-  s->type('2');
-  wait_level_menu(*s);
-  s->type('d');  // Secret Level 1, number 20
-  wait_difficulty_menu(*s);
-  s->type('h');
-  ASSERT_TRUE(s->wait_text(15, 22, "Is This What You Want?")) << screen(*s);
-  EXPECT_EQ(at(s->view(), 10, 22, "File  > SAVEGAM2.BM1"), "File  > SAVEGAM2.BM1");
-  EXPECT_EQ(at(s->view(), 12, 22, "Level > Secret Level 1"), "Level > Secret Level 1");
-  EXPECT_EQ(at(s->view(), 13, 22, "Mode  > Hard"), "Mode  > Hard");
+  ASSERT_NO_FATAL_FAILURE(choose_the_patch_by_keys(*s));
   s->type('y');
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + 2, SLOT_COL + 40, " - Secret Level 1 - Hard")) << screen(*s);
-  std::vector<uint8_t> expected = original_[2];
-  expected[49] = 20;
-  expected[81] = 4;
-  expected[82] = 3;
-  expected[79] = 9;
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM2.BM1"), expected);
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM0.BM1"), original_[0]);
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM3.BM1"), original_[3]);
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 2, SLOT_COL + 40, " - Secret Level 1 - Hard")) << screen_text(*s);
+  expect_the_patch_written();
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
@@ -180,7 +126,7 @@ TEST_F(EndToEnd, ArrowsAndEnterChooseTooAndNoLeavesTheFileAlone) {
   wait_difficulty_menu(*s);
   s->key(VTERM_KEY_RIGHT);
   s->key(VTERM_KEY_ENTER);  // Medium
-  ASSERT_TRUE(s->wait_text(12, 22, "Level > Asteroids")) << screen(*s);
+  ASSERT_TRUE(s->wait_text(12, 22, "Level > Asteroids")) << screen_text(*s);
   EXPECT_EQ(at(s->view(), 13, 22, "Mode  > Medium"), "Mode  > Medium");
   s->type('n');
   wait_slot_menu(*s);
@@ -197,7 +143,7 @@ TEST_F(EndToEnd, LeftClicksChooseItemsAndARightClickAnswersNo) {
   s->click(LEVEL_ROW + 2, LEVEL_COL + 3);  // C. The Forest
   wait_difficulty_menu(*s);
   s->click(11, 49);  // Hard
-  ASSERT_TRUE(s->wait_text(12, 22, "Level > The Forest")) << screen(*s);
+  ASSERT_TRUE(s->wait_text(12, 22, "Level > The Forest")) << screen_text(*s);
   EXPECT_EQ(at(s->view(), 10, 22, "File  > SAVEGAM3.BM1"), "File  > SAVEGAM3.BM1");
   EXPECT_EQ(at(s->view(), 13, 22, "Mode  > Hard"), "Mode  > Hard");
   s->settle();
@@ -217,7 +163,7 @@ TEST_F(EndToEnd, PointerShowsAsTheCellInInvertedColours) {
   EXPECT_EQ(v.fg(12, 40), 8);
   EXPECT_EQ(v.bg(12, 40), ANSI_CYAN);
   s->mouse_move(9, 20);
-  ASSERT_TRUE(s->wait_for([&] { return v.bg(9, 20) == ANSI_CYAN; })) << screen(*s);
+  ASSERT_TRUE(s->wait_for([&] { return v.bg(9, 20) == ANSI_CYAN; })) << screen_text(*s);
   EXPECT_EQ(v.fg(9, 20), 8);
   EXPECT_EQ(v.fg(12, 40), ANSI_WHITE);
   EXPECT_EQ(v.bg(12, 40), ANSI_RED);
@@ -244,12 +190,12 @@ TEST_F(EndToEnd, EscapeStartingAnArrowIsTheArrow) {
   s->type('0');
   wait_level_menu(*s);
   s->send("\x1b[B\x1bOB");  // Down in both cursor-key modes, each in one read
-  ASSERT_TRUE(s->wait_for([&] { return s->view().bg(LEVEL_ROW + 2, LEVEL_COL) == ANSI_CYAN; })) << screen(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->view().bg(LEVEL_ROW + 2, LEVEL_COL) == ANSI_CYAN; })) << screen_text(*s);
   EXPECT_EQ(s->view().bg(LEVEL_ROW, LEVEL_COL), ANSI_RED);
   s->key(VTERM_KEY_ENTER);
   wait_difficulty_menu(*s);
   s->type('e');
-  ASSERT_TRUE(s->wait_text(12, 22, "Level > The Forest")) << screen(*s);
+  ASSERT_TRUE(s->wait_text(12, 22, "Level > The Forest")) << screen_text(*s);
   s->type('n');
   wait_slot_menu(*s);
   s->key(VTERM_KEY_ESCAPE);
@@ -296,7 +242,7 @@ TEST_F(EndToEnd, SuspendGivesTheTerminalBackAndContinueTakesItAgain) {
     const size_t left = s->output().find("\x1b[?1049l", before);
     return left != std::string::npos && s->output().find("\x1b[?1049h", left) != std::string::npos &&
            s->view().altscreen && s->view().ascii(SLOT_ROW, SLOT_COL, 12) == "SAVEGAM0.BM1";
-  })) << screen(*s);
+  })) << screen_text(*s);
   EXPECT_NE(s->output().find("\x1b[?1003l", before), std::string::npos);
   kill(s->pid(), SIGCONT);
   s->settle();
@@ -341,7 +287,7 @@ TEST_F(EndToEnd, ResizeToSmallerShowsANoticeAndBackRedraws) {
   wait_slot_menu(*s);
   s->resize(20, 60);
   ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("bmlevel needs a terminal of at least 80 x 25"); }))
-      << screen(*s);
+      << screen_text(*s);
   s->resize(25, 80);
   wait_slot_menu(*s);
   EXPECT_EQ(s->view().char_at(0, 0), U'\u2553');
@@ -363,7 +309,7 @@ TEST_F(EndToEnd, LargerTerminalCentresTheScreenAndItsMouse) {
   EXPECT_EQ(s->view().bg(top, left - 1), -1);
   EXPECT_EQ(s->view().bg(top + 25, left + 79), -1);
   s->click(top + SLOT_ROW + 2, left + SLOT_COL + 5);  // slot 2, in the centred screen
-  ASSERT_TRUE(s->wait_text(top + LEVEL_ROW, left + LEVEL_COL, "A. Down Town")) << screen(*s);
+  ASSERT_TRUE(s->wait_text(top + LEVEL_ROW, left + LEVEL_COL, "A. Down Town")) << screen_text(*s);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
 }
@@ -413,8 +359,8 @@ TEST_F(EndToEnd, PaddingOfAnOldTerminalTypeIsNeverShown) {
   options.env["TERM"] = "vt100";
   auto s = start(options);
   wait_slot_menu(*s);
-  EXPECT_EQ(s->view().char_at(0, 0), U'\u2553') << screen(*s);
-  EXPECT_EQ(s->view().char_at(24, 79), U'\u255C') << screen(*s);
+  EXPECT_EQ(s->view().char_at(0, 0), U'\u2553') << screen_text(*s);
+  EXPECT_EQ(s->view().char_at(24, 79), U'\u255C') << screen_text(*s);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
   EXPECT_EQ(s->output().find("$<"), std::string::npos);

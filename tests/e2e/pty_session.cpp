@@ -292,6 +292,12 @@ bool PtySession::screen_contains(const std::string& ascii) const {
   return false;
 }
 
+std::string screen_text(PtySession& s) {
+  std::string text = "\n";
+  for (int r = 0; r < s.view().rows(); ++r) text += s.view().ascii(r, 0, s.view().columns()) + "\n";
+  return text;
+}
+
 PlainRun run_without_terminal(const std::vector<std::string>& args, const std::string& directory) {
   PlainOptions options;
   options.directory = directory;

@@ -86,6 +86,9 @@ class PtySession {
   std::string output_;
 };
 
+// The whole screen as text, a row a line, for a failed check's message.
+std::string screen_text(PtySession& s);
+
 // A process run without a terminal: standard input from /dev/null, output
 // and errors captured.
 struct PlainRun {

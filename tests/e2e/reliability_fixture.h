@@ -55,12 +55,6 @@ inline std::vector<uint8_t> patched(std::vector<uint8_t> bytes, const Patch& p) 
   return game::patched(std::move(bytes), p.level, p.mode);
 }
 
-inline std::string screen_text(PtySession& s) {
-  std::string text = "\n";
-  for (int r = 0; r < s.view().rows(); ++r) text += s.view().ascii(r, 0, s.view().columns()) + "\n";
-  return text;
-}
-
 // Every cell as the user sees it: character, colours and the look.
 struct Cell {
   char32_t c;

@@ -11,13 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/pty_session.h"
-#include "support/program.h"
+#include "e2e/three_saves.h"
 
 namespace {
 
-constexpr int SLOT_ROW = 7, SLOT_COL = 6;  // slot n on row 7 + n
-constexpr int LEVEL_ROW = 3, LEVEL_COL = 31;
 // The credit line's start: whole on a screen 60 columns wide.
 const char CREDIT[] = "bmlevel 1.0 - Bio Menace save-slot level";
 
@@ -26,18 +23,15 @@ std::string environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-class UnderWine : public ::testing::Test {
+class UnderWine : public ThreeSaves {
  protected:
   void SetUp() override {
+    ThreeSaves::SetUp();
     exe_ = environment("BMLEVEL_WINDOWS_EXE");
     prefix_ = environment("WINEPREFIX");
     ASSERT_FALSE(exe_.empty()) << "BMLEVEL_WINDOWS_EXE names the bmlevel.exe to run";
     ASSERT_TRUE(std::filesystem::exists(exe_)) << exe_;
     ASSERT_FALSE(prefix_.empty()) << "WINEPREFIX names a Wine prefix made ready before the tests";
-    write_file(dir_.path() / "SAVEGAM0.BM1", make_save("Snake Logan", 0, 1, 1));
-    write_file(dir_.path() / "SAVEGAM2.BM1", make_save("Jungle Run", 5, 2, 2));
-    write_file(dir_.path() / "SAVEGAM3.BM1", make_save("Exactly twenty-five chars", 20, 3, 3));
-    for (int slot : {0, 2, 3}) original_[slot] = read_file(dir_.path() / slot_file_name(slot));
   }
 
   std::unique_ptr<PtySession> start(int rows = 25, int columns = 80, std::vector<std::string> args = {}) {
@@ -51,30 +45,13 @@ class UnderWine : public ::testing::Test {
     return std::make_unique<PtySession>(options);
   }
 
-  static std::string screen(PtySession& s) {
-    std::string text = "\n";
-    for (int r = 0; r < s.view().rows(); ++r) text += s.view().ascii(r, 0, s.view().columns()) + "\n";
-    return text;
-  }
-
-  static void wait_slot_menu(PtySession& s, int top = 0, int left = 0) {
-    ASSERT_TRUE(s.wait_text(top + SLOT_ROW, left + SLOT_COL, "SAVEGAM0.BM1 - Snake Logan")) << screen(s);
-    s.settle();
-  }
-
   // The program ended by its own shutdown: exit code 0 and the credit line.
   static void expect_clean_end(PtySession& s) {
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_TRUE(s.screen_contains(CREDIT)) << screen(s);
-  }
-
-  void expect_saves_unchanged() {
-    for (int slot : {0, 2, 3}) EXPECT_EQ(read_file(dir_.path() / slot_file_name(slot)), original_[slot]) << slot;
+    EXPECT_TRUE(s.screen_contains(CREDIT)) << screen_text(s);
   }
 
   std::string exe_, prefix_;
-  ScopedTempDir dir_;
-  std::vector<uint8_t> original_[6];
 };
 
 TEST_F(UnderWine, FirstScreenListsTheSlots) {
@@ -88,7 +65,7 @@ TEST_F(UnderWine, FirstScreenListsTheSlots) {
   for (const auto& [row, line] : {std::pair{SLOT_ROW + 2, "SAVEGAM2.BM1 - Jungle Run                - The Caves      - Medium"},
                                   std::pair{SLOT_ROW + 3, "SAVEGAM3.BM1 - Exactly twenty-five chars - Secret Level 1 - Hard"}})
     EXPECT_EQ(v.ascii(row, SLOT_COL, static_cast<int>(std::string(line).size())), line);
-  EXPECT_NE(screen(*s).find("[ESC] To Exit"), std::string::npos) << screen(*s);
+  EXPECT_NE(screen_text(*s).find("[ESC] To Exit"), std::string::npos) << screen_text(*s);
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
   expect_saves_unchanged();
@@ -97,28 +74,11 @@ TEST_F(UnderWine, FirstScreenListsTheSlots) {
 TEST_F(UnderWine, PatchFlowByKeysWritesTheFourBytes) {
   auto s = start();
   wait_slot_menu(*s);
-  s->type('2');
-  ASSERT_TRUE(s->wait_text(LEVEL_ROW, LEVEL_COL, "A. Down Town")) << screen(*s);
-  s->settle();
-  s->type('d');  // Secret Level 1, number 20
-  ASSERT_TRUE(s->wait_text(10, 27, " Choose Difficulty Setting ")) << screen(*s);
-  s->settle();
-  s->type('h');
-  ASSERT_TRUE(s->wait_text(15, 22, "Is This What You Want?")) << screen(*s);
-  EXPECT_EQ(s->view().ascii(10, 22, 20), "File  > SAVEGAM2.BM1");
-  EXPECT_EQ(s->view().ascii(12, 22, 22), "Level > Secret Level 1");
-  EXPECT_EQ(s->view().ascii(13, 22, 12), "Mode  > Hard");
+  ASSERT_NO_FATAL_FAILURE(choose_the_patch_by_keys(*s));
   s->settle();
   s->type('y');
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + 2, SLOT_COL + 40, " - Secret Level 1 - Hard")) << screen(*s);
-  std::vector<uint8_t> expected = original_[2];
-  expected[49] = 20;
-  expected[81] = 4;
-  expected[82] = 3;
-  expected[79] = 9;
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM2.BM1"), expected);
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM0.BM1"), original_[0]);
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM3.BM1"), original_[3]);
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 2, SLOT_COL + 40, " - Secret Level 1 - Hard")) << screen_text(*s);
+  expect_the_patch_written();
   // Wine reads an Escape followed at once by a key as Alt with that key.
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
@@ -131,10 +91,9 @@ TEST_F(UnderWine, ArrowsAndEnterChooseAndEscapeGoesBack) {
   s->key(VTERM_KEY_DOWN);
   s->key(VTERM_KEY_DOWN);
   s->key(VTERM_KEY_ENTER);  // slot 2
-  ASSERT_TRUE(s->wait_text(LEVEL_ROW, LEVEL_COL, "A. Down Town")) << screen(*s);
-  s->settle();
+  wait_level_menu(*s);
   s->key(VTERM_KEY_ESCAPE);  // back to the slot list, nothing written
-  ASSERT_TRUE(s->wait_for([&] { return !s->screen_contains("A. Down Town"); })) << screen(*s);
+  ASSERT_TRUE(s->wait_for([&] { return !s->screen_contains("A. Down Town"); })) << screen_text(*s);
   wait_slot_menu(*s);
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
@@ -145,8 +104,7 @@ TEST_F(UnderWine, CtrlCEndsTheProgramThroughItsShutdown) {
   auto s = start();
   wait_slot_menu(*s);
   s->type('0');
-  ASSERT_TRUE(s->wait_text(LEVEL_ROW, LEVEL_COL, "A. Down Town")) << screen(*s);
-  s->settle();
+  wait_level_menu(*s);
   s->send("\x03");  // the terminal's interrupt key: Wine's console hands it to the control handler
   expect_clean_end(*s);
   expect_saves_unchanged();
@@ -159,30 +117,24 @@ TEST_F(UnderWine, AnEmptySlotChosenEndsWithTheErrorBoxAndSaysWhy) {
     s->type(static_cast<char32_t>(c));
     s->settle();
   }
-  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("Error"); })) << screen(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("Error"); })) << screen_text(*s);
   s->settle();
   s->key(VTERM_KEY_ENTER);
   expect_clean_end(*s);
   EXPECT_TRUE(s->screen_contains("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"))
-      << screen(*s);
+      << screen_text(*s);
   expect_saves_unchanged();
 }
 
 TEST_F(UnderWine, TheCommandLineModeSetsAndListsASlot) {
   auto set = start(25, 80, {"--set", "2", "D", "hard"});
-  EXPECT_EQ(set->wait_exit(), 0) << screen(*set);
-  std::vector<uint8_t> expected = original_[2];
-  expected[49] = 20;
-  expected[81] = 4;
-  expected[82] = 3;
-  expected[79] = 9;
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM2.BM1"), expected);
-  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM0.BM1"), original_[0]);
+  EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
+  expect_the_patch_written();
 
   auto list = start(25, 80, {"--list"});
-  EXPECT_EQ(list->wait_exit(), 0) << screen(*list);
-  EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard")) << screen(*list);
-  EXPECT_TRUE(list->screen_contains("SAVEGAM0.BM1 - Snake Logan")) << screen(*list);
+  EXPECT_EQ(list->wait_exit(), 0) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard")) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains("SAVEGAM0.BM1 - Snake Logan")) << screen_text(*list);
 }
 
 TEST_F(UnderWine, ALargerConsoleShowsTheScreenInTheMiddle) {
@@ -197,7 +149,7 @@ TEST_F(UnderWine, ALargerConsoleShowsTheScreenInTheMiddle) {
 
 TEST_F(UnderWine, ASmallConsoleShowsTheNoticeAndTakesNoKey) {
   auto s = start(20, 60);
-  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("this one"); })) << screen(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("this one"); })) << screen_text(*s);
   s->settle();
   std::string notice;
   for (int r = 0; r < 20; ++r) {
