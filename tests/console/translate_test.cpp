@@ -236,41 +236,6 @@ TEST(ConsoleLayoutTable, CentresTheScreenOrSaysItDoesNotFit) {
   }
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
-  return text;
-}
-
-TEST(ConsoleNotice, NamesTheSizesAndFitsTheWindow) {
-  const struct {
-    int rows, columns;
-    bool whole;  // room for every word
-  } cases[] = {{24, 80, true}, {20, 60, true}, {10, 40, true}, {5, 20, true}, {3, 10, false},
-               {1, 80, false}, {1, 120, true}, {2, 3, false}};
-  for (const auto& c : cases) {
-    const std::string size = std::to_string(c.columns) + " x " + std::to_string(c.rows);
-    const std::vector<std::string> lines = console_notice_lines(ROWS, COLUMNS, c.rows, c.columns);
-    ASSERT_FALSE(lines.empty()) << size;
-    EXPECT_LE(lines.size(), static_cast<size_t>(c.rows)) << size;
-    for (const std::string& line : lines) {
-      EXPECT_LE(line.size(), static_cast<size_t>(c.columns)) << size << ": " << line;
-      EXPECT_FALSE(line.empty()) << size;
-      EXPECT_NE(line.front(), ' ') << size;
-      EXPECT_NE(line.back(), ' ') << size;
-    }
-    const std::string expected = "bmlevel needs a console window of at least 80 x 25; this one is " + size + ".";
-    if (c.whole) {
-      EXPECT_EQ(joined(lines), expected) << size;
-    }
-  }
-}
-
-TEST(ConsoleNotice, NothingForAWindowWithoutCells) {
-  EXPECT_TRUE(console_notice_lines(ROWS, COLUMNS, 0, 80).empty());
-  EXPECT_TRUE(console_notice_lines(ROWS, COLUMNS, 25, 0).empty());
-}
-
 // ---- Frames to console cells --------------------------------------------------------
 
 TEST(ConsoleCells, EveryCharacterByItsGlyphEveryAttributeAsItIs) {

@@ -10,6 +10,7 @@
 
 #include "platform/console/console.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/notice.h"
 
 // The control handler runs on a thread of its own: it only counts the
 // events and wakes the program's wait, which turns them into Ctrl-C.
@@ -216,16 +217,12 @@ void ConsoleBackend::draw_notice() {
   need_full_ = false;
   fill_blank(screen_);
   shown_.clear();
-  const std::vector<std::string> lines =
-      console_notice_lines(pc_screen_rows(), pc_screen_columns(), layout_.window_rows, layout_.window_cols);
-  const int top = layout_.window_top + (layout_.window_rows - static_cast<int>(lines.size())) / 2;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::wstring text(lines[i].begin(), lines[i].end());
-    const int left = layout_.window_left + (layout_.window_cols - static_cast<int>(text.size())) / 2;
+  for (const NoticeLine& line :
+       size_notice(layout_.window_rows, layout_.window_cols, pc_screen_rows(), pc_screen_columns(), "console window")) {
+    const std::wstring text(line.text.begin(), line.text.end());
+    const COORD at{static_cast<SHORT>(layout_.window_left + line.col), static_cast<SHORT>(layout_.window_top + line.row)};
     DWORD written = 0;
-    WriteConsoleOutputCharacterW(screen_, text.c_str(), static_cast<DWORD>(text.size()),
-                                 COORD{static_cast<SHORT>(left), static_cast<SHORT>(top + static_cast<int>(i))},
-                                 &written);
+    WriteConsoleOutputCharacterW(screen_, text.c_str(), static_cast<DWORD>(text.size()), at, &written);
   }
   show_cursor(screen_, false);
   shown_cursor_ = 0;

@@ -1,7 +1,6 @@
 #include "platform/console/translate.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/keys.h"
@@ -65,16 +64,6 @@ KeyCode block_key_by_scan(uint16_t scan) {
   }
   if (scan >= 0x3B && scan <= 0x44) return static_cast<KeyCode>(scan << 8);
   return 0;
-}
-
-void add_word(std::vector<std::string>& lines, std::string& line, std::string word, size_t width) {
-  if (word.size() > width) word.resize(width);
-  if (!line.empty() && line.size() + 1 + word.size() > width) {
-    lines.push_back(line);
-    line.clear();
-  }
-  if (!line.empty()) line += ' ';
-  line += word;
 }
 
 }  // namespace
@@ -147,29 +136,6 @@ ConsoleLayout console_layout(int window_top, int window_left, int window_rows, i
   l.origin_row = window_top + (l.fits ? (window_rows - screen_rows) / 2 : 0);
   l.origin_col = window_left + (l.fits ? (window_cols - screen_cols) / 2 : 0);
   return l;
-}
-
-std::vector<std::string> console_notice_lines(int screen_rows, int screen_cols, int window_rows,
-                                              int window_cols) {
-  std::vector<std::string> lines;
-  if (window_rows <= 0 || window_cols <= 0) return lines;
-  char text[160];
-  std::snprintf(text, sizeof text, "bmlevel needs a console window of at least %d x %d; this one is %d x %d.",
-                screen_cols, screen_rows, window_cols, window_rows);
-  const size_t width = static_cast<size_t>(window_cols);
-  std::string line, word;
-  for (const char* p = text;; ++p) {
-    if (*p == ' ' || *p == 0) {
-      if (!word.empty()) add_word(lines, line, word, width);
-      word.clear();
-      if (*p == 0) break;
-    } else {
-      word += *p;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  if (lines.size() > static_cast<size_t>(window_rows)) lines.resize(static_cast<size_t>(window_rows));
-  return lines;
 }
 
 ConsoleCell console_cell(ScreenCell cell) {

@@ -98,12 +98,6 @@ std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& re
 ConsoleLayout console_layout(int window_top, int window_left, int window_rows, int window_cols,
                              int screen_rows, int screen_cols);
 
-// The lines of the notice shown while the window is too small: the size
-// needed and the size there is, broken at spaces to the window's width (a
-// word longer than that is cut), at most as many lines as the window has.
-std::vector<std::string> console_notice_lines(int screen_rows, int screen_cols, int window_rows,
-                                              int window_cols);
-
 // ---- Output ---------------------------------------------------------------
 
 // A console cell (CHAR_INFO): the character in UTF-16 and the attribute

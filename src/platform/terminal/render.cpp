@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/pc/cp437.h"
-#include "platform/terminal/notice.h"
+#include "platform/pc/notice.h"
 #include "platform/terminal/terminfo.h"
 
 namespace {
@@ -260,7 +260,7 @@ bool Renderer::rewrite_is_cheaper(const ScreenImage& image, int row, int from, i
 }
 
 void Renderer::draw_notice(std::string& out) {
-  for (NoticeLine& line : size_notice(term_rows_, term_cols_, last_rows_, last_cols_)) {
+  for (NoticeLine& line : size_notice(term_rows_, term_cols_, last_rows_, last_cols_, "terminal")) {
     // Never the cell that would scroll the terminal.
     if (codes_.last_cell_scrolls && line.row == term_rows_ - 1 &&
         line.col + static_cast<int>(line.text.size()) >= term_cols_)

@@ -1,11 +1,12 @@
-// The size notice: read whole at every terminal size, wrapped at word
-// boundaries, centred, naming the size needed and the size there is.
+// The size notice: read whole at every terminal or console window size,
+// wrapped at word boundaries, centred, naming the size needed and the size
+// there is.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/terminal/notice.h"
+#include "platform/pc/notice.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ struct NoticeCase {
   const char* name;
   int rows, cols;
   std::vector<std::string> lines;  // as shown, top to bottom
+  const char* display = "terminal";
 };
 
 void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
@@ -21,7 +23,7 @@ class Notice : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(Notice, IsWrappedWholeAndCentred) {
   const NoticeCase& c = GetParam();
-  const std::vector<NoticeLine> notice = size_notice(c.rows, c.cols, 25, 80);
+  const std::vector<NoticeLine> notice = size_notice(c.rows, c.cols, 25, 80, c.display);
   std::vector<std::string> texts;
   for (const NoticeLine& line : notice) texts.push_back(line.text);
   EXPECT_EQ(texts, c.lines);
@@ -54,16 +56,26 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"TenByTwo", 2, 10, {"Needs", "80 x 25."}},
         NoticeCase{"OneRow", 1, 10, {"80 x 25"}},
         NoticeCase{"FiveByTwo", 2, 5, {"80 x", "25"}},
-        NoticeCase{"OneCell", 1, 1, {"8"}}),
+        NoticeCase{"OneCell", 1, 1, {"8"}},
+        NoticeCase{"ConsoleWindow",
+                   20,
+                   60,
+                   {"bmlevel needs a console window of at least 80 x 25; this one", "is 60 x 20."},
+                   "console window"},
+        NoticeCase{"NarrowConsoleWindow",
+                   10,
+                   40,
+                   {"bmlevel needs a console window of at", "least 80 x 25; this one is 40 x 10."},
+                   "console window"}),
     [](const ::testing::TestParamInfo<NoticeCase>& p) { return std::string(p.param.name); });
 
 TEST(Notice, NothingForATerminalWithoutCells) {
-  EXPECT_TRUE(size_notice(0, 80, 25, 80).empty());
-  EXPECT_TRUE(size_notice(25, 0, 25, 80).empty());
+  EXPECT_TRUE(size_notice(0, 80, 25, 80, "terminal").empty());
+  EXPECT_TRUE(size_notice(25, 0, 25, 80, "terminal").empty());
 }
 
 TEST(Notice, NamesTheSizeTheScreenNeeds) {
-  const std::vector<NoticeLine> notice = size_notice(30, 100, 43, 80);
+  const std::vector<NoticeLine> notice = size_notice(30, 100, 43, 80, "terminal");
   ASSERT_EQ(notice.size(), 1u);
   EXPECT_EQ(notice[0].text, "bmlevel needs a terminal of at least 80 x 43; this one is 100 x 30.");
 }

@@ -1,4 +1,4 @@
-#include "platform/terminal/notice.h"
+#include "platform/pc/notice.h"
 
 
 namespace {
@@ -7,11 +7,30 @@ using Words = std::vector<std::string>;
 
 std::string size_text(int columns, int rows) { return std::to_string(columns) + " x " + std::to_string(rows); }
 
+// The words of a text, split at its spaces.
+Words words_of(const std::string& text) {
+  Words words;
+  std::string word;
+  for (const char c : text + ' ') {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
 // The wordings from the whole sentence to the bare size; each word is
-// kept on one line where it fits.
-std::vector<Words> wordings(const std::string& needed, const std::string& current) {
+// kept on one line where it fits, and so is each size.
+std::vector<Words> wordings(const std::string& display, const std::string& needed, const std::string& current) {
+  Words whole = {"bmlevel", "needs", "a"};
+  const Words display_words = words_of(display);
+  whole.insert(whole.end(), display_words.begin(), display_words.end());
+  whole.insert(whole.end(), {"of", "at", "least", needed + ";", "this", "one", "is", current + "."});
   return {
-      {"bmlevel", "needs", "a", "terminal", "of", "at", "least", needed + ";", "this", "one", "is", current + "."},
+      whole,
       {"bmlevel", "needs", needed + ";", "this", "one", "is", current + "."},
       {"Needs", needed + ",", "has", current + "."},
       {"Needs", needed + "."},
@@ -50,12 +69,13 @@ std::vector<std::string> wrap(const Words& words, size_t width) {
 
 }  // namespace
 
-std::vector<NoticeLine> size_notice(int term_rows, int term_cols, int need_rows, int need_cols) {
+std::vector<NoticeLine> size_notice(int term_rows, int term_cols, int need_rows, int need_cols,
+                                    const std::string& display) {
   if (term_rows <= 0 || term_cols <= 0) return {};
   const auto width = static_cast<size_t>(term_cols);
   const auto rows = static_cast<size_t>(term_rows);
   std::vector<std::string> lines;
-  for (const Words& words : wordings(size_text(need_cols, need_rows), size_text(term_cols, term_rows))) {
+  for (const Words& words : wordings(display, size_text(need_cols, need_rows), size_text(term_cols, term_rows))) {
     lines = wrap(words, width);
     if (lines.size() <= rows) break;
   }
