@@ -50,8 +50,6 @@ constexpr uint8_t DIFFICULTY_EASY = 1;
 // stand among the regular ones.
 constexpr uint8_t levels_by_letter[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
 
-enum class Opened { Regular, Missing, NotRegular };
-
 // Why each slot of the last scan is EMPTY (or stopped the scan), and why the
 // last open for a patch failed.
 int scan_problems[SLOT_COUNT] = {};
@@ -59,16 +57,11 @@ int open_problem = 0;
 
 // Opens `name` for reading or for update, never creating or truncating it;
 // only a regular file counts, and opening anything else never waits (see
-// file_open). `problem` says why a file could not be had.
-Opened open_regular(const char* name, FileAccess access, FileHandle& file, int& problem) {
-  problem = 0;
-  switch (file_open(name, access, file)) {
-    case FileOpen::Regular: return Opened::Regular;
-    case FileOpen::Failed: problem = errno; return Opened::Missing;
-    case FileOpen::NotRegular: break;
-  }
-  problem = SAVE_NOT_REGULAR;
-  return Opened::NotRegular;
+// file_open). `problem` says why a file could not be had, 0 when it could.
+FileOpen open_regular(const char* name, FileAccess access, FileHandle& file, int& problem) {
+  const FileOpen opened = file_open(name, access, file);
+  problem = opened == FileOpen::Regular ? 0 : opened == FileOpen::Failed ? errno : SAVE_NOT_REGULAR;
+  return opened;
 }
 
 void copy_text(char* to, size_t size, const char* from) { std::snprintf(to, size, "%s", from); }
@@ -110,14 +103,14 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
 
     FileHandle file;
     int& problem = scan_problems[n];
-    if (open_regular(name, FileAccess::Read, file, problem) != Opened::Regular) continue;  // absent: stays EMPTY
+    if (open_regular(name, FileAccess::Read, file, problem) != FileOpen::Regular) continue;  // absent: stays EMPTY
     file_close(file);
     // The slot is read through an update handle, so that a slot the editor
     // could not patch is found at once.
     switch (open_regular(name, FileAccess::Update, file, problem)) {
-      case Opened::Regular: break;
-      case Opened::Missing: return static_cast<int16_t>(n);
-      case Opened::NotRegular: continue;  // replaced since the test: absent
+      case FileOpen::Regular: break;
+      case FileOpen::Failed: return static_cast<int16_t>(n);
+      case FileOpen::NotRegular: continue;  // replaced since the test: absent
     }
     SlotFields fields;
     read_slot_fields(file, name, slots[n], fields);
@@ -134,7 +127,7 @@ int save_read_slot(int n, SaveSlot& slot, SlotFields& fields) {
   save_file_name(n, name);
   FileHandle file;
   int problem = 0;
-  if (open_regular(name, FileAccess::Read, file, problem) != Opened::Regular) return problem;
+  if (open_regular(name, FileAccess::Read, file, problem) != FileOpen::Regular) return problem;
   read_slot_fields(file, name, slot, fields);
   file_close(file);
   return 0;
@@ -161,7 +154,7 @@ SlotFile* save_open_slot(const SaveSlot& slot) {
   open_problem = ENOENT;
   if (std::strcmp(name, EMPTY_SLOT) == 0) return nullptr;  // no file to open
   FileHandle handle;
-  if (open_regular(name, FileAccess::Update, handle, open_problem) != Opened::Regular) return nullptr;
+  if (open_regular(name, FileAccess::Update, handle, open_problem) != FileOpen::Regular) return nullptr;
   auto* file = static_cast<SlotFile*>(pc_alloc(sizeof(SlotFile)));
   if (file == nullptr) {
     open_problem = ENOMEM;
@@ -203,6 +196,8 @@ void save_reset_state() {
 }
 
 void save_describe_problem(int slot, int problem, char* text, size_t size) {
+  char name[13];
+  save_file_name(slot, name);
   const char* reason = problem == SAVE_NOT_REGULAR ? "not a regular file" : std::strerror(problem);
-  std::snprintf(text, size, "SAVEGAM%d.BM1: %s%s", slot, reason, problem == ENOENT ? " (the slot is empty)" : "");
+  std::snprintf(text, size, "%s: %s%s", name, reason, problem == ENOENT ? " (the slot is empty)" : "");
 }
