@@ -56,12 +56,19 @@ void write_fully(int fd, const char* data, size_t length) {
   }
 }
 
+void write_line(int fd, const char* line) {
+  std::string text = line;
+  text += '\n';
+  write_fully(fd, text.data(), text.size());
+}
+
 extern "C" void note_signal(int sig) {
   const int saved_errno = errno;
   if (sig == SIGCONT) continued = 1;
   const char byte = static_cast<char>(sig);
-  // A failed write (the pipe full of wake-ups already) has nothing to undo.
-  if (signal_pipe[1] >= 0 && ::write(signal_pipe[1], &byte, 1) < 0) {
+  if (signal_pipe[1] >= 0) {
+    // A failed write (the pipe full of wake-ups already) has nothing to undo.
+    [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
   }
   errno = saved_errno;
 }
@@ -522,16 +529,12 @@ void TerminalBackend::bell() { out_ += bel_; }
 
 void TerminalBackend::print_line(const char* line) {
   release();
-  std::string text = line;
-  text += '\n';
-  write_fully(out_fd_, text.data(), text.size());
+  write_line(out_fd_, line);
 }
 
 void TerminalBackend::print_error_line(const char* line) {
   release();
-  std::string text = line;
-  text += '\n';
-  write_fully(STDERR_FILENO, text.data(), text.size());
+  write_line(STDERR_FILENO, line);
 }
 
 void TerminalBackend::exit(int code) {
