@@ -60,7 +60,7 @@ int open_problem = 0;
 // file_open). `problem` says why a file could not be had, 0 when it could.
 FileOpen open_regular(const char* name, FileAccess access, FileHandle& file, int& problem) {
   const FileOpen opened = file_open(name, access, file);
-  problem = opened == FileOpen::Regular ? 0 : opened == FileOpen::Failed ? errno : SAVE_NOT_REGULAR;
+  problem = opened == FileOpen::Regular ? 0 : opened == FileOpen::Failed ? file_last_problem() : SAVE_NOT_REGULAR;
   return opened;
 }
 
@@ -198,6 +198,8 @@ void save_reset_state() {
 void save_describe_problem(int slot, int problem, char* text, size_t size) {
   char name[13];
   save_file_name(slot, name);
-  const char* reason = problem == SAVE_NOT_REGULAR ? "not a regular file" : std::strerror(problem);
+  char reason[160];
+  if (problem == SAVE_NOT_REGULAR) copy_text(reason, sizeof reason, "not a regular file");
+  else file_describe_problem(problem, reason, sizeof reason);
   std::snprintf(text, size, "%s: %s%s", name, reason, problem == ENOENT ? " (the slot is empty)" : "");
 }

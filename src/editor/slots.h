@@ -35,7 +35,8 @@ bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);
 // Whether the writes reached the disk and the file closed cleanly.
 bool save_close_slot(SlotFile* file);
 
-// Why a slot file could not be used: an errno value, or SAVE_NOT_REGULAR
+// Why a slot file could not be used: a file problem (an errno value, or
+// FILE_IN_USE and the others of platform/files/files.h), or SAVE_NOT_REGULAR
 // for a path that is there but is no regular file; 0 when nothing failed.
 constexpr int SAVE_NOT_REGULAR = -1;
 // What the last scan found for a slot: 0 when it listed the slot's file,
@@ -46,7 +47,9 @@ int save_open_problem();
 void save_reset_state();  // no problem noted, as at load
 // The slot's file name and the reason, as a diagnostic says them:
 // "SAVEGAM3.BM1: Permission denied", "SAVEGAM1.BM1: No such file or
-// directory (the slot is empty)", "SAVEGAM2.BM1: not a regular file".
+// directory (the slot is empty)", "SAVEGAM2.BM1: not a regular file",
+// "SAVEGAM0.BM1: the file is in use by another program (is the game
+// running?)".
 void save_describe_problem(int slot, int problem, char* text, size_t size);
 
 // The names a list line shows for a level byte and a difficulty byte, also

@@ -3,14 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/files/files.h"
 #include "platform/pc/pc.h"
 #include "platform/script/script.h"
 #include "support/child.h"
@@ -467,5 +473,44 @@ TEST_F(SlotsTest, NullFileIsIgnored) {
   save_close_slot(nullptr);
   EXPECT_EQ(pc_live_allocations(), 0u);
 }
+
+TEST_F(SlotsTest, AProblemIsDescribedWithTheSlotsFileName) {
+  const struct {
+    int slot, problem;
+    std::string text;
+  } cases[] = {
+      {3, EACCES, std::string("SAVEGAM3.BM1: ") + std::strerror(EACCES)},
+      {1, ENOENT, std::string("SAVEGAM1.BM1: ") + std::strerror(ENOENT) + " (the slot is empty)"},
+      {2, SAVE_NOT_REGULAR, "SAVEGAM2.BM1: not a regular file"},
+      {0, FILE_IN_USE, "SAVEGAM0.BM1: the file is in use by another program (is the game running?)"},
+  };
+  for (const auto& c : cases) {
+    char text[200];
+    save_describe_problem(c.slot, c.problem, text, sizeof text);
+    EXPECT_EQ(std::string(text), c.text);
+  }
+}
+
+#if defined(_WIN32)
+// The game and DOSBox hold an open save without sharing it.
+TEST_F(SlotsTest, ASaveHeldOpenByTheGameIsNamedInUse) {
+  put_slot(0, make_save("Zero", 1, 1));
+  put_slot(2, make_save("Two", 1, 1));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  HANDLE game = CreateFileW(L"SAVEGAM2.BM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(game, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(save_open_slot(slots[2]), nullptr);
+  EXPECT_EQ(save_open_problem(), FILE_IN_USE);
+  // A scan meanwhile lists it EMPTY, and says why.
+  EXPECT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_STREQ(slots[2].list_line, "EMPTY");
+  EXPECT_EQ(save_scan_problem(2), FILE_IN_USE);
+  char text[200];
+  save_describe_problem(2, save_scan_problem(2), text, sizeof text);
+  EXPECT_STREQ(text, "SAVEGAM2.BM1: the file is in use by another program (is the game running?)");
+  CloseHandle(game);
+}
+#endif
 
 }  // namespace

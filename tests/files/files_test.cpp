@@ -66,6 +66,7 @@ TEST_F(FilesTest, AMissingFileSaysSoInErrno) {
   errno = 0;
   ASSERT_EQ(file_open("missing", FileAccess::Update, file), FileOpen::Failed);
   EXPECT_EQ(errno, ENOENT) << std::strerror(errno);
+  EXPECT_EQ(file_last_problem(), ENOENT);
 }
 
 TEST_F(FilesTest, ReadsGiveTheFileAndZeroPastItsEnd) {
@@ -125,6 +126,7 @@ TEST_F(FilesTest, AReadOnlyFileCannotBeOpenedForUpdate) {
     GTEST_SKIP() << "Wine run by root opens a read-only file for writing";
   EXPECT_EQ(got, FileOpen::Failed);
   EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+  EXPECT_EQ(file_last_problem(), EACCES);
 }
 #endif
 

@@ -11,6 +11,8 @@ namespace {
 
 int fd_of(FileHandle file) { return static_cast<int>(file.value); }
 
+int last_problem = 0;
+
 }  // namespace
 
 // The open is made without blocking, so that a FIFO or device never waits;
@@ -19,7 +21,10 @@ FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
   file.value = -1;
   const int mode = access == FileAccess::Read ? O_RDONLY : O_RDWR;
   const int fd = open(name, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return FileOpen::Failed;
+  if (fd < 0) {
+    last_problem = errno;
+    return FileOpen::Failed;
+  }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
@@ -60,3 +65,8 @@ bool file_close(FileHandle& file) {
   file.value = -1;
   return closed;
 }
+
+int file_last_problem() { return last_problem; }
+
+// POSIX's reasons are all errno's.
+bool file_system_words(uint32_t, char*, size_t) { return false; }

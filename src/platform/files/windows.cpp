@@ -1,35 +1,23 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/files/files.h"
+#include "platform/pc/utf16.h"
 
 namespace {
 
 HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 
-// The errno value for a Windows error, so that the reason reads as on POSIX.
-int errno_for(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
-      return EIO;
-  }
+int last_problem = 0;
+
+// Notes why a call failed, from the system's last error.
+void note_failure() {
+  last_problem = file_problem_for_windows_error(GetLastError());
+  errno = last_problem > 0 ? last_problem : EIO;
 }
 
 bool seek(FileHandle file, uint32_t offset) {
@@ -43,20 +31,24 @@ bool seek(FileHandle file, uint32_t offset) {
 // A folder is told by its attributes (opening one fails without saying so);
 // anything else that opens but is not a file on a disk (a device, a pipe)
 // is closed again at once. The game may hold a save open: others may read
-// and write it meanwhile, as on POSIX.
+// and write it meanwhile, as on POSIX; a program that holds it without
+// sharing (DOSBox, the game) makes the open fail as FILE_IN_USE. Names go to
+// the system as UTF-16, so that any name can be opened.
 FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
   file.value = -1;
-  const DWORD attributes = GetFileAttributesA(name);
+  const std::u16string wide = utf16_from_utf8(name);
+  const auto* wide_name = reinterpret_cast<const wchar_t*>(wide.c_str());
+  const DWORD attributes = GetFileAttributesW(wide_name);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    errno = errno_for(GetLastError());
+    note_failure();
     return FileOpen::Failed;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileOpen::NotRegular;
   const DWORD rights = access == FileAccess::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  HANDLE h = CreateFileA(name, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(wide_name, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    errno = errno_for(GetLastError());
+    note_failure();
     return FileOpen::Failed;
   }
   if (GetFileType(h) != FILE_TYPE_DISK) {
@@ -92,4 +84,24 @@ bool file_close(FileHandle& file) {
   const bool closed = CloseHandle(handle_of(file)) != 0;
   file.value = -1;
   return closed;
+}
+
+int file_last_problem() { return last_problem; }
+
+bool file_system_words(uint32_t code, char* text, size_t size) {
+  if (size == 0) return false;
+  wchar_t words[512] = {};
+  // The user's language first, else whatever language the system has.
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, words,
+                                 sizeof words / sizeof words[0], nullptr);
+  std::string utf8 = utf8_from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(words), n));
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == ' ' || utf8.back() == '.'))
+    utf8.pop_back();
+  if (utf8.empty()) return false;
+  // Cut at a whole character when the text does not fit.
+  size_t keep = std::min(utf8.size(), size - 1);
+  while (keep > 0 && keep < utf8.size() && (static_cast<unsigned char>(utf8[keep]) & 0xC0) == 0x80) --keep;
+  std::memcpy(text, utf8.data(), keep);
+  text[keep] = '\0';
+  return true;
 }

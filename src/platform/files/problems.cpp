@@ -1,0 +1,63 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files/files.h"
+
+namespace {
+
+// The Windows error codes that have an errno of their own (winerror.h's
+// values, written out so that the table builds and is tested everywhere).
+constexpr uint32_t WIN_FILE_NOT_FOUND = 2, WIN_PATH_NOT_FOUND = 3, WIN_TOO_MANY_OPEN_FILES = 4,
+                   WIN_ACCESS_DENIED = 5, WIN_NOT_ENOUGH_MEMORY = 8, WIN_OUTOFMEMORY = 14, WIN_WRITE_PROTECT = 19,
+                   WIN_SHARING_VIOLATION = 32, WIN_LOCK_VIOLATION = 33, WIN_BAD_NETPATH = 53,
+                   WIN_INVALID_NAME = 123;
+
+constexpr const char* IN_USE_WORDS = "the file is in use by another program (is the game running?)";
+
+}  // namespace
+
+int file_problem_for_windows_error(uint32_t code) {
+  switch (code) {
+    case WIN_FILE_NOT_FOUND:
+    case WIN_PATH_NOT_FOUND:
+    case WIN_INVALID_NAME:
+    case WIN_BAD_NETPATH:
+      return ENOENT;
+    case WIN_ACCESS_DENIED:
+    case WIN_WRITE_PROTECT:
+      return EACCES;
+    case WIN_SHARING_VIOLATION:
+    case WIN_LOCK_VIOLATION:
+      return FILE_IN_USE;
+    case WIN_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case WIN_NOT_ENOUGH_MEMORY:
+    case WIN_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      break;
+  }
+  if (code >= FILE_SYSTEM_ERROR_CODES) return EIO;  // no system error code: nothing better to say
+  return FILE_SYSTEM_ERROR - static_cast<int>(code);
+}
+
+bool file_problem_system_code(int problem, uint32_t& code) {
+  if (problem > FILE_SYSTEM_ERROR || problem <= FILE_SYSTEM_ERROR - static_cast<int>(FILE_SYSTEM_ERROR_CODES))
+    return false;
+  code = static_cast<uint32_t>(FILE_SYSTEM_ERROR - problem);
+  return true;
+}
+
+void file_describe_problem(int problem, char* text, size_t size) {
+  if (size == 0) return;
+  if (problem == FILE_IN_USE) {
+    std::snprintf(text, size, "%s", IN_USE_WORDS);
+    return;
+  }
+  if (uint32_t code = 0; file_problem_system_code(problem, code)) {
+    if (!file_system_words(code, text, size)) std::snprintf(text, size, "Windows error %u", code);
+    return;
+  }
+  std::snprintf(text, size, "%s", std::strerror(problem));
+}
