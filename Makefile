@@ -1,6 +1,6 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# deb, windows, test-windows, clean. Each installs only what it needs
+# deb, windows, windows-zip, test-windows, clean. Each installs only what it needs
 # (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -13,7 +13,7 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows clean
+.PHONY: all build test sanitize demo bench fuzz install deb windows windows-zip test-windows clean
 
 all: build
 
@@ -98,8 +98,15 @@ windows:
 	@$(MAKE) --no-print-directory $(WINDOWS)/build.ninja
 	cmake --build $(WINDOWS) -j $(JOBS) --target bmlevel
 
-# The core tests under Wine, then bmlevel.exe under Wine on a pseudo-terminal.
-test-windows: windows build
+# The zip to download, build-windows/bmlevel-<version>-windows-x86_64.zip:
+# bmlevel.exe, README.txt and LICENSE.txt, the same bytes from the same
+# sources (its times are the version's date in debian/changelog).
+windows-zip: windows
+	cmake --build $(WINDOWS) -j $(JOBS) --target windows_zip
+
+# The core tests under Wine, then bmlevel.exe under Wine on a pseudo-terminal,
+# and the zip's contents.
+test-windows: windows-zip build
 	scripts/test-windows $(WINDOWS) $(BUILD) $(JOBS)
 
 clean:

@@ -10,6 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "editor/quote.h"
+#include "platform/pc/cp437.h"
+
 namespace {
 
 struct DemoSave {
@@ -44,16 +47,44 @@ std::vector<uint8_t> save_bytes(const DemoSave& save) {
 
 }  // namespace
 
+const char usage[] =
+    "usage: bmlevel-demo-saves [--] DIRECTORY\n"
+    "Writes six synthetic Bio Menace save slots (two of them empty) into DIRECTORY,\n"
+    "creating it when needed, and replaces the slot files already there.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+  // An option it does not know is refused rather than taken for a folder
+  // name: "--help" must not become a folder full of saves.
+  const char* directory = nullptr;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!options_end && (arg == "-h" || arg == "--help")) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (!options_end && arg == "--") {
+      options_end = true;
+    } else if (!options_end && arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "bmlevel-demo-saves: unknown option %s\n%s", quote_value(arg, locale_is_utf8()).c_str(),
+                   usage);
+      return 2;
+    } else if (directory != nullptr) {
+      std::fprintf(stderr, "bmlevel-demo-saves: one DIRECTORY only\n%s", usage);
+      return 2;
+    } else {
+      directory = argv[i];
+    }
+  }
+  if (directory == nullptr) {
+    std::fputs(usage, stderr);
     return 2;
   }
-  const std::filesystem::path folder = argv[1];
+  const std::filesystem::path folder = directory;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.message().c_str());
+    std::fprintf(stderr, "bmlevel-demo-saves: %s: %s\n", directory, error.message().c_str());
     return 1;
   }
   for (int slot = 0; slot < 6; ++slot)

@@ -236,6 +236,166 @@ TEST(ConsoleLayoutTable, CentresTheScreenOrSaysItDoesNotFit) {
   }
 }
 
+// ---- Batches of input records ---------------------------------------------------
+
+ConsoleInputRecord key_in(char c) {
+  ConsoleInputRecord r;
+  r.kind = ConsoleInputRecord::Kind::Key;
+  r.key = down(static_cast<uint16_t>(c - 'a' + 0x41), 0x1E, static_cast<char16_t>(c));
+  return r;
+}
+ConsoleInputRecord ctrl_c_in() {
+  ConsoleInputRecord r;
+  r.kind = ConsoleInputRecord::Kind::Key;
+  r.key = down(0x43, 0x2E, u'\x03', LCTRL);
+  return r;
+}
+ConsoleInputRecord size_in(const ConsoleLayout& layout) {
+  ConsoleInputRecord r;
+  r.kind = ConsoleInputRecord::Kind::Size;
+  r.layout = layout;
+  return r;
+}
+ConsoleInputRecord mouse_in(int16_t x, int16_t y, uint32_t buttons) {
+  ConsoleInputRecord r;
+  r.kind = ConsoleInputRecord::Kind::Mouse;
+  r.mouse = mouse(x, y, buttons);
+  return r;
+}
+ConsoleInputRecord focus_in() { return ConsoleInputRecord{}; }
+
+// The events as text: "a" for a key's character, "^C", "m5,10" a move,
+// "p0" and "r0" a press and a release of button 0.
+std::string events_text(const std::vector<ConsoleInputEvent>& events) {
+  std::string text;
+  for (const ConsoleInputEvent& e : events) {
+    if (!text.empty()) text += ' ';
+    if (e.is_key) {
+      text += e.key == KEY_CTRL_C ? std::string("^C") : std::string(1, static_cast<char>(e.key & 0xFF));
+    } else if (e.mouse.kind == Kind::Move) {
+      text += "m" + std::to_string(e.mouse.row) + "," + std::to_string(e.mouse.column);
+    } else {
+      text += (e.mouse.kind == Kind::Press ? "p" : "r") + std::to_string(e.mouse.button);
+    }
+  }
+  return text;
+}
+
+struct BatchCase {
+  const char* name;
+  ConsoleLayout start;
+  bool held_before;
+  std::vector<ConsoleInputRecord> records;
+  std::string events;
+  bool held_after;
+  ConsoleLayout end;
+};
+
+const ConsoleLayout moved = console_layout(5, 0, 25, 80, ROWS, COLUMNS);  // the window scrolled in its buffer
+
+const BatchCase batch_cases[] = {
+    {"KeysPass", at_corner, false, {key_in('a'), focus_in(), key_in('b')}, "a b", false, at_corner},
+    // The screen is still where it was before the resize: a key after the
+    // size record waits for it to be drawn in the new window.
+    {"AKeyRightAfterAGrowWaitsForTheScreen", at_corner, false, {key_in('a'), size_in(centred), key_in('b')}, "a", true,
+     centred},
+    {"AKeyAfterTheNoticeWentAwayWaits", too_small, false, {size_in(at_corner), key_in('a')}, "", true, at_corner},
+    {"AKeyAfterAShrinkWaits", at_corner, false, {size_in(too_small), key_in('a')}, "", true, too_small},
+    {"ScrollingTheWindowWaitsToo", at_corner, false, {size_in(moved), key_in('a')}, "", true, moved},
+    {"ASizeRecordThatChangesNothingHoldsNothing", at_corner, false, {size_in(at_corner), key_in('a')}, "a", false,
+     at_corner},
+    // Held from a batch before: nothing until presented.
+    {"HeldFromTheBatchBefore", centred, true, {key_in('a'), key_in('b')}, "", true, centred},
+    {"CtrlCAlwaysLeaves", at_corner, false, {size_in(too_small), ctrl_c_in(), key_in('a')}, "^C", true, too_small},
+    {"CtrlCWhileHeld", centred, true, {ctrl_c_in()}, "^C", true, centred},
+    {"TwoResizesInOneBatch", at_corner, false, {size_in(too_small), key_in('a'), size_in(centred), key_in('b')}, "",
+     true, centred},
+    // A click after a resize: the pointer moves nowhere unseen, the press is
+    // ignored until its release.
+    {"AClickAfterAResizeIsIgnored", at_corner, false, {size_in(centred), mouse_in(10, 5, L), mouse_in(10, 5, 0)}, "",
+     true, centred},
+    {"AClickBeforeTheResizeCounts", at_corner, false, {mouse_in(10, 5, L), size_in(centred), mouse_in(10, 5, 0)},
+     "m5,10 p0", true, centred},
+};
+
+class ConsoleBatch : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(ConsoleBatch, HoldsInputUntilTheScreenIsPresented) {
+  const BatchCase& c = GetParam();
+  ConsoleInputState state;
+  state.layout = c.start;
+  state.held = c.held_before;
+  EXPECT_EQ(events_text(console_batch_events(c.records, state, ROWS, COLUMNS)), c.events);
+  EXPECT_EQ(state.held, c.held_after);
+  EXPECT_TRUE(console_same_layout(state.layout, c.end));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ConsoleBatch, ::testing::ValuesIn(batch_cases),
+                         [](const ::testing::TestParamInfo<BatchCase>& p) { return std::string(p.param.name); });
+
+TEST(ConsoleBatchSequence, InputCountsAgainOnceTheScreenIsPresentedInAWindowItFits) {
+  ConsoleInputState state;
+  state.layout = at_corner;
+  EXPECT_EQ(events_text(console_batch_events({size_in(too_small), key_in('a')}, state, ROWS, COLUMNS)), "");
+  console_screen_presented(state);  // the notice: still held
+  EXPECT_TRUE(state.held);
+  EXPECT_EQ(events_text(console_batch_events({size_in(centred), key_in('b')}, state, ROWS, COLUMNS)), "");
+  console_screen_presented(state);
+  EXPECT_FALSE(state.held);
+  EXPECT_EQ(events_text(console_batch_events({key_in('c'), mouse_in(10, 2, L)}, state, ROWS, COLUMNS)), "c m0,0 p0");
+  // The window read again between batches counts as a size record.
+  EXPECT_FALSE(console_layout_changed(state, centred));
+  EXPECT_FALSE(state.held);
+  EXPECT_TRUE(console_layout_changed(state, at_corner));
+  EXPECT_EQ(events_text(console_batch_events({key_in('d')}, state, ROWS, COLUMNS)), "");
+}
+
+// ---- Giving the console back ----------------------------------------------------
+
+TEST(ConsoleRestoreMode, QuickEditAndInsertComeBackWithTheirFlag) {
+  const struct {
+    uint32_t saved, restored;
+  } cases[] = {
+      {0x0007, 0x0007},  // processed, line and echo input
+      {0x0007 | CONSOLE_QUICK_EDIT_MODE, 0x0007 | CONSOLE_QUICK_EDIT_MODE | CONSOLE_EXTENDED_FLAGS},
+      {0x0007 | CONSOLE_INSERT_MODE, 0x0007 | CONSOLE_INSERT_MODE | CONSOLE_EXTENDED_FLAGS},
+      {0x01F7, 0x01F7},  // both, the flag and more: as they were
+      {0x0000, 0x0000},
+      {0x0200, 0x0200},  // virtual terminal input stays as it was
+  };
+  for (const auto& c : cases) EXPECT_EQ(console_restored_input_mode(c.saved), c.restored) << c.saved;
+}
+
+// The calls as a log, for the restore step without a console.
+struct RestoreLog {
+  std::string calls;
+};
+const ConsoleRestoreCalls logged_calls = {
+    [](void* log) { static_cast<RestoreLog*>(log)->calls += "show-first "; },
+    [](void* log, uint32_t mode) { static_cast<RestoreLog*>(log)->calls += "mode=" + std::to_string(mode) + " "; },
+    [](void* log) { static_cast<RestoreLog*>(log)->calls += "flush "; },
+    [](void* log) { static_cast<RestoreLog*>(log)->calls += "close "; },
+};
+
+TEST(ConsoleRestore, GivesTheConsoleBackInOrderAndOnlyOnce) {
+  RestoreLog log;
+  std::atomic<bool> held{true};
+  EXPECT_TRUE(console_restore(held, 0x0047, logged_calls, &log));
+  EXPECT_EQ(log.calls, "show-first mode=" + std::to_string(0x0047 | 0x0080) + " flush close ");
+  EXPECT_FALSE(held.load());
+  // The next way out (exit after abort's handler, terminate then abort)
+  // finds nothing to give back.
+  EXPECT_FALSE(console_restore(held, 0x0047, logged_calls, &log));
+  EXPECT_EQ(log.calls, "show-first mode=" + std::to_string(0x0047 | 0x0080) + " flush close ");
+}
+
+TEST(ConsoleRestore, NothingWhenTheConsoleWasNeverTaken) {
+  RestoreLog log;
+  std::atomic<bool> held{false};
+  EXPECT_FALSE(console_restore(held, 0x0007, logged_calls, &log));
+  EXPECT_EQ(log.calls, "");
+}
+
 // ---- Frames to console cells --------------------------------------------------------
 
 TEST(ConsoleCells, EveryCharacterByItsGlyphEveryAttributeAsItIs) {

@@ -4,7 +4,10 @@
 // buffer redrawn at the end) is checked below the console calls instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "e2e/three_saves.h"
+#include "support/program.h"
 
 namespace {
 
@@ -34,11 +38,12 @@ class UnderWine : public ThreeSaves {
     ASSERT_FALSE(prefix_.empty()) << "WINEPREFIX names a Wine prefix made ready before the tests";
   }
 
-  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80, std::vector<std::string> args = {}) {
+  std::unique_ptr<PtySession> start(int rows = 25, int columns = 80, std::vector<std::string> args = {},
+                                    const std::string& exe = "") {
     SessionOptions options;
     options.rows = rows;
     options.columns = columns;
-    options.args = {exe_};
+    options.args = {exe.empty() ? exe_ : exe};
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.directory = dir_.path().string();
     options.env = {{"WINEPREFIX", prefix_}, {"WINEDEBUG", "-all"}};
@@ -166,6 +171,51 @@ TEST_F(UnderWine, ASmallConsoleShowsTheNoticeAndTakesNoKey) {
   s->send("\x03");
   expect_clean_end(*s);
   expect_saves_unchanged();
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every line of `text` ended by CRLF, and no other line end.
+bool crlf_only(const std::string& text) {
+  if (text.empty() || text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+    if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+  }
+  return true;
+}
+
+// The zip that users download, unpacked as they would: the program in it
+// runs, and its text files read in Notepad.
+TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
+  const std::string zip = environment("BMLEVEL_WINDOWS_ZIP");
+  ASSERT_FALSE(zip.empty()) << "BMLEVEL_WINDOWS_ZIP names the zip to check";
+  ScopedTempDir unpacked;
+  const std::string command = "python3 -m zipfile -e '" + zip + "' '" + unpacked.path().string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(unpacked.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "README.txt", "bmlevel.exe"}));
+
+  EXPECT_EQ(file_text(unpacked.path() / "bmlevel.exe"), file_text(exe_));
+  const std::string readme = file_text(unpacked.path() / "README.txt");
+  EXPECT_TRUE(crlf_only(readme));
+  EXPECT_EQ(readme.rfind("bmlevel " BMLEVEL_VERSION " for Windows\r\n", 0), 0u) << readme.substr(0, 80);
+  EXPECT_NE(readme.find("\r\n## Windows\r\n"), std::string::npos);
+  EXPECT_NE(readme.find("attrib -r"), std::string::npos);
+  EXPECT_EQ(readme.find("\r\n## Working on bmlevel"), std::string::npos) << "only the Windows part";
+  std::string license = file_text(BMLEVEL_SOURCE_DIR "/LICENSE"), license_crlf;
+  for (char c : license) license_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(file_text(unpacked.path() / "LICENSE.txt"), license_crlf);
+
+  auto version = start(25, 80, {"--version"}, (unpacked.path() / "bmlevel.exe").string());
+  EXPECT_EQ(version->wait_exit(), 0);
+  EXPECT_TRUE(version->screen_contains("bmlevel " BMLEVEL_VERSION)) << screen_text(*version);
 }
 
 }  // namespace

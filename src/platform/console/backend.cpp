@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <csignal>
+#include <exception>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,9 @@ ConsoleBackend* exit_instance = nullptr;
 
 constexpr WORD BLANK_ATTRIBUTE = 0x07;
 constexpr DWORD RECORDS_AT_ONCE = 128;
+// How often the window is looked at while the program waits: a window
+// resized inside its buffer says so with no record.
+constexpr DWORD WINDOW_WATCH_MS = 100;
 
 BOOL WINAPI on_control(DWORD type) {
   switch (type) {
@@ -46,15 +51,39 @@ BOOL WINAPI on_control(DWORD type) {
   }
 }
 
+void release_held() {
+  if (exit_instance != nullptr) exit_instance->release();
+}
+
 // A crash gives the console back before the system reports it.
 LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
-  if (exit_instance != nullptr) exit_instance->release();
+  release_held();
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void release_at_exit() {
-  if (exit_instance != nullptr) exit_instance->release();
+// abort() raises SIGABRT; when the handler returns, the C library ends the
+// process (exit code 3) without running atexit's functions.
+void on_abort(int) { release_held(); }
+
+// An exception nobody catches (or a noexcept broken) ends here: the
+// console back, then the usual abort.
+std::terminate_handler previous_terminate = nullptr;
+[[noreturn]] void on_terminate() {
+  release_held();
+  if (previous_terminate != nullptr) previous_terminate();
+  std::abort();
 }
+
+// The console calls of the restore step (translate.h's console_restore).
+struct RestoreTarget {
+  HANDLE in, original, screen;
+};
+const ConsoleRestoreCalls restore_calls = {
+    [](void* t) { SetConsoleActiveScreenBuffer(static_cast<RestoreTarget*>(t)->original); },
+    [](void* t, uint32_t mode) { SetConsoleMode(static_cast<RestoreTarget*>(t)->in, mode); },
+    [](void* t) { FlushConsoleInputBuffer(static_cast<RestoreTarget*>(t)->in); },
+    [](void* t) { CloseHandle(static_cast<RestoreTarget*>(t)->screen); },
+};
 
 std::string system_reason(DWORD code) {
   char text[256] = {};
@@ -93,6 +122,15 @@ ConsoleKeyRecord key_record(const KEY_EVENT_RECORD& k) {
   r.character = static_cast<char16_t>(k.uChar.UnicodeChar);
   r.control_keys = k.dwControlKeyState;
   return r;
+}
+
+// The size for our buffer: the largest window, and at least the first
+// buffer's window; never more than the console takes.
+COORD console_buffer_size(const CONSOLE_SCREEN_BUFFER_INFO& info, COORD largest) {
+  constexpr SHORT MOST = 999;
+  const SHORT columns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+  const SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  return COORD{std::max(columns, std::min(largest.X, MOST)), std::max(rows, std::min(largest.Y, MOST))};
 }
 
 ConsoleMouseRecord mouse_record(const MOUSE_EVENT_RECORD& m) {
@@ -136,11 +174,14 @@ bool ConsoleBackend::start(std::string& error) {
     error = "cannot create a console screen buffer: " + system_reason(GetLastError());
     return false;
   }
-  // No scrolled-off part: the buffer is the window, so that resizing the
-  // window resizes the buffer and says so with a size record.
-  const COORD window_size{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
-                          static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
-  SetConsoleScreenBufferSize(screen, window_size);
+  // A console window can never be larger than its buffer (in the legacy
+  // console the user cannot drag it past the buffer's size), and a new
+  // buffer has the size of the first. So ours is made as large as the
+  // largest window the screen can show, at least the window of the start:
+  // the window can then grow up to the whole screen. Resizing the window
+  // inside its buffer sends no size record, so the back end also looks at
+  // the window while it waits (WINDOW_WATCH_MS).
+  SetConsoleScreenBufferSize(screen, console_buffer_size(info, GetLargestConsoleWindowSize(screen)));
   // Keys, mouse and size records as they come; Ctrl-C and Ctrl-Break through
   // the control handler; quick-edit selection off, so that a click is a click.
   const DWORD ours = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS;
@@ -160,12 +201,15 @@ bool ConsoleBackend::start(std::string& error) {
   screen_ = screen;
   saved_input_mode_ = mode;
   active_ = true;
+  held_.store(true);
   need_full_ = true;
   shown_cursor_ = -1;
   SetConsoleCtrlHandler(on_control, TRUE);
   if (exit_instance == nullptr) {
-    std::atexit(release_at_exit);
+    std::atexit(release_held);
     SetUnhandledExceptionFilter(on_crash);
+    std::signal(SIGABRT, on_abort);
+    previous_terminate = std::set_terminate(on_terminate);
   }
   exit_instance = this;
   show_cursor(screen_, false);
@@ -180,35 +224,30 @@ void ConsoleBackend::install() {
   pc_state.mouse.installed = true;
   pc_state.mouse_vector = 0xC8000010u;
   read_window();
+  // Keys typed ahead before the first screen count, as on the PC, unless the
+  // window is too small for it.
+  input_.held = !input_.layout.fits;
 }
 
 void ConsoleBackend::release() {
-  if (!active_) return;
+  RestoreTarget target{in_, original_, screen_};
+  if (!console_restore(held_, saved_input_mode_, restore_calls, &target)) return;
   active_ = false;
-  SetConsoleActiveScreenBuffer(original_);
-  // Quick-edit and insert mode come back only with the flag that says they
-  // are given.
-  DWORD restored = saved_input_mode_;
-  if ((restored & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE)) != 0) restored |= ENABLE_EXTENDED_FLAGS;
-  SetConsoleMode(in_, restored);
-  // Mouse and key records meant for the program are not the shell's.
-  FlushConsoleInputBuffer(in_);
-  CloseHandle(screen_);
   screen_ = nullptr;
+}
+
+ConsoleLayout ConsoleBackend::window_layout() const {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!active_ || !GetConsoleScreenBufferInfo(screen_, &info)) return input_.layout;
+  return console_layout(info.srWindow.Top, info.srWindow.Left, info.srWindow.Bottom - info.srWindow.Top + 1,
+                        info.srWindow.Right - info.srWindow.Left + 1, pc_screen_rows(), pc_screen_columns());
 }
 
 void ConsoleBackend::read_window() {
   if (!active_) return;
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(screen_, &info)) return;
-  const ConsoleLayout l =
-      console_layout(info.srWindow.Top, info.srWindow.Left, info.srWindow.Bottom - info.srWindow.Top + 1,
-                     info.srWindow.Right - info.srWindow.Left + 1, pc_screen_rows(), pc_screen_columns());
-  if (l.fits != layout_.fits || l.origin_row != layout_.origin_row || l.origin_col != layout_.origin_col ||
-      l.window_rows != layout_.window_rows || l.window_cols != layout_.window_cols ||
-      l.window_top != layout_.window_top || l.window_left != layout_.window_left) {
-    layout_ = l;
+  if (console_layout_changed(input_, window_layout())) {
     need_full_ = true;
+    need_present_ = true;
   }
 }
 
@@ -218,9 +257,9 @@ void ConsoleBackend::draw_notice() {
   fill_blank(screen_);
   shown_.clear();
   for (const NoticeLine& line :
-       size_notice(layout_.window_rows, layout_.window_cols, pc_screen_rows(), pc_screen_columns(), "console window")) {
+       size_notice(input_.layout.window_rows, input_.layout.window_cols, pc_screen_rows(), pc_screen_columns(), "console window")) {
     const std::wstring text(line.text.begin(), line.text.end());
-    const COORD at{static_cast<SHORT>(layout_.window_left + line.col), static_cast<SHORT>(layout_.window_top + line.row)};
+    const COORD at{static_cast<SHORT>(input_.layout.window_left + line.col), static_cast<SHORT>(input_.layout.window_top + line.row)};
     DWORD written = 0;
     WriteConsoleOutputCharacterW(screen_, text.c_str(), static_cast<DWORD>(text.size()), at, &written);
   }
@@ -232,7 +271,7 @@ void ConsoleBackend::present() {
   need_present_ = false;
   if (!active_) return;
   read_window();
-  if (!layout_.fits) {
+  if (!input_.layout.fits) {
     draw_notice();
     return;
   }
@@ -262,9 +301,9 @@ void ConsoleBackend::present() {
       buffer[i].Char.UnicodeChar = static_cast<WCHAR>(cells_[i].character);
       buffer[i].Attributes = cells_[i].attributes;
     }
-    SMALL_RECT area{static_cast<SHORT>(layout_.origin_col), static_cast<SHORT>(layout_.origin_row + run.first_row),
-                    static_cast<SHORT>(layout_.origin_col + columns - 1),
-                    static_cast<SHORT>(layout_.origin_row + run.first_row + run.row_count - 1)};
+    SMALL_RECT area{static_cast<SHORT>(input_.layout.origin_col), static_cast<SHORT>(input_.layout.origin_row + run.first_row),
+                    static_cast<SHORT>(input_.layout.origin_col + columns - 1),
+                    static_cast<SHORT>(input_.layout.origin_row + run.first_row + run.row_count - 1)};
     WriteConsoleOutputW(screen_, buffer.data(), COORD{static_cast<SHORT>(columns), static_cast<SHORT>(run.row_count)},
                         COORD{0, 0}, &area);
   }
@@ -273,13 +312,15 @@ void ConsoleBackend::present() {
   const bool visible = (pc_state.cursor_start & 0x20) == 0;
   if (visible) {
     const int row = std::min<int>(pc_state.cursor_row, rows - 1), col = std::min<int>(pc_state.cursor_col, columns - 1);
-    SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(layout_.origin_col + col),
-                                            static_cast<SHORT>(layout_.origin_row + row)});
+    SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(input_.layout.origin_col + col),
+                                            static_cast<SHORT>(input_.layout.origin_row + row)});
   }
   if (shown_cursor_ != (visible ? 1 : 0)) {
     show_cursor(screen_, visible);
     shown_cursor_ = visible ? 1 : 0;
   }
+  // The user sees the screen in this layout from now on.
+  console_screen_presented(input_);
 }
 
 bool ConsoleBackend::take_control_events() {
@@ -307,40 +348,50 @@ bool ConsoleBackend::drain(uint32_t timeout_ms) {
     pc_feed_key(KEY_CTRL_C);
     return true;
   }
-  const int rows = pc_screen_rows(), columns = pc_screen_columns();
+  // The whole batch through the pure rule first: a size record's layout is
+  // the window's now, so a key after it waits for the screen drawn anew.
+  batch_.clear();
+  bool window_read = false;
+  ConsoleLayout now;
   for (DWORD i = 0; i < count; ++i) {
     const INPUT_RECORD& record = records[i];
+    ConsoleInputRecord r;
     switch (record.EventType) {
-      case KEY_EVENT: {
-        const ConsoleKeyRecord key = key_record(record.Event.KeyEvent);
-        const KeyCode code = console_key(key);
-        // No key reaches a screen the user cannot see; Ctrl-C still leaves.
-        if (code == 0 || (!layout_.fits && code != KEY_CTRL_C)) break;
-        for (uint16_t n = console_key_repeats(key); n > 0; --n) pc_feed_key(code);
-        delivered = true;
+      case KEY_EVENT:
+        r.kind = ConsoleInputRecord::Kind::Key;
+        r.key = key_record(record.Event.KeyEvent);
         break;
-      }
-      case MOUSE_EVENT: {
-        if (!pc_state.mouse.installed) break;
-        for (const ConsoleMouseEvent& e :
-             console_mouse_events(mouse_record(record.Event.MouseEvent), mouse_buttons_, layout_, rows, columns)) {
-          if (e.kind == ConsoleMouseEvent::Kind::Move) {
-            if (pc_state.mouse.y / 8 == e.row && pc_state.mouse.x / 8 == e.column) continue;
-            pc_feed_mouse_move(e.row, e.column);
-          } else {
-            pc_feed_mouse_button(e.button, e.kind == ConsoleMouseEvent::Kind::Press);
-          }
-          delivered = true;
-        }
+      case MOUSE_EVENT:
+        if (!pc_state.mouse.installed) continue;
+        r.kind = ConsoleInputRecord::Kind::Mouse;
+        r.mouse = mouse_record(record.Event.MouseEvent);
         break;
-      }
       case WINDOW_BUFFER_SIZE_EVENT:
-        read_window();
-        need_present_ = true;
+        if (!window_read) now = window_layout();
+        window_read = true;
+        r.kind = ConsoleInputRecord::Kind::Size;
+        r.layout = now;
         break;
       default:
-        break;  // focus and menu records
+        continue;  // focus and menu records
     }
+    batch_.push_back(r);
+  }
+  const ConsoleLayout was = input_.layout;
+  for (const ConsoleInputEvent& e : console_batch_events(batch_, input_, pc_screen_rows(), pc_screen_columns())) {
+    if (e.is_key) {
+      pc_feed_key(e.key);
+    } else if (e.mouse.kind == ConsoleMouseEvent::Kind::Move) {
+      if (pc_state.mouse.y / 8 == e.mouse.row && pc_state.mouse.x / 8 == e.mouse.column) continue;
+      pc_feed_mouse_move(e.mouse.row, e.mouse.column);
+    } else {
+      pc_feed_mouse_button(e.mouse.button, e.mouse.kind == ConsoleMouseEvent::Kind::Press);
+    }
+    delivered = true;
+  }
+  if (!console_same_layout(was, input_.layout)) {
+    need_full_ = true;
+    need_present_ = true;
   }
   return delivered;
 }
@@ -359,7 +410,8 @@ void ConsoleBackend::pump_input(bool block) {
       pc_feed_key(KEY_CTRL_C);
       return;
     }
-    if (drain(INFINITE)) return;
+    if (drain(WINDOW_WATCH_MS)) return;
+    read_window();
     if (need_present_) present();
   }
 }
@@ -372,6 +424,7 @@ uint32_t ConsoleBackend::ticks(bool idle) {
   // Sleep until the next tick, still taking input and control events.
   pc_wait_past_tick(now, elapsed, [this](uint64_t ms) {
     drain(static_cast<uint32_t>(ms));
+    read_window();
     if (need_present_) present();
   });
   return pc_ticks_after(elapsed());

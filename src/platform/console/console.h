@@ -3,6 +3,7 @@
 // records, Ctrl-C, Ctrl-Break and closing the window turned into the
 // program's own way out, and the console given back on every way out.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ class ConsoleBackend : public PcBackend {
  private:
   bool drain(uint32_t timeout_ms);  // true when an input event reached the PC
   bool take_control_events();
-  void read_window();
+  ConsoleLayout window_layout() const;  // where the screen goes in the window as it is now
+  void read_window();                   // notes a changed window: input held, a full repaint
   void present();
   void draw_notice();
   uint64_t now_us() const;
@@ -48,12 +50,13 @@ class ConsoleBackend : public PcBackend {
   void* original_ = nullptr;  // the screen buffer that was active at start
   void* screen_ = nullptr;    // ours
   uint32_t saved_input_mode_ = 0;
+  std::atomic<bool> held_{false};  // the console is ours to give back (see console_restore)
   bool active_ = false;
   bool input_ended_ = false;  // the console is gone: no more input will come
   bool need_full_ = true;     // the buffer's contents are unknown: repaint all
   bool need_present_ = false;
-  ConsoleMouseButtons mouse_buttons_;
-  ConsoleLayout layout_;
+  ConsoleInputState input_;
+  std::vector<ConsoleInputRecord> batch_;
   std::vector<ScreenCell> shown_;  // the screen as last written
   std::vector<ScreenCell> image_;
   std::vector<ConsoleCell> cells_;

@@ -164,3 +164,71 @@ void console_row_cells(const std::vector<ScreenCell>& screen, int columns, Conso
   const size_t count = static_cast<size_t>(run.row_count) * static_cast<size_t>(columns);
   for (size_t i = first; i < first + count && i < screen.size(); ++i) out.push_back(console_cell(screen[i]));
 }
+
+std::vector<ConsoleInputEvent> console_batch_events(const std::vector<ConsoleInputRecord>& records,
+                                                    ConsoleInputState& state, int screen_rows, int screen_cols) {
+  std::vector<ConsoleInputEvent> events;
+  for (const ConsoleInputRecord& record : records) {
+    const bool held = state.held || !state.layout.fits;
+    switch (record.kind) {
+      case ConsoleInputRecord::Kind::Key: {
+        const KeyCode code = console_key(record.key);
+        if (code == 0 || (held && code != KEY_CTRL_C)) break;
+        ConsoleInputEvent e;
+        e.key = code;
+        for (uint16_t n = console_key_repeats(record.key); n > 0; --n) events.push_back(e);
+        break;
+      }
+      case ConsoleInputRecord::Kind::Mouse: {
+        // While held, the mouse sees the screen as not shown.
+        ConsoleLayout seen = state.layout;
+        if (held) seen.fits = false;
+        for (const ConsoleMouseEvent& m : console_mouse_events(record.mouse, state.buttons, seen, screen_rows, screen_cols)) {
+          ConsoleInputEvent e;
+          e.is_key = false;
+          e.mouse = m;
+          events.push_back(e);
+        }
+        break;
+      }
+      case ConsoleInputRecord::Kind::Size:
+        console_layout_changed(state, record.layout);
+        break;
+      case ConsoleInputRecord::Kind::Other:
+        break;
+    }
+  }
+  return events;
+}
+
+bool console_same_layout(const ConsoleLayout& a, const ConsoleLayout& b) {
+  return a.fits == b.fits && a.origin_row == b.origin_row && a.origin_col == b.origin_col &&
+         a.window_rows == b.window_rows && a.window_cols == b.window_cols && a.window_top == b.window_top &&
+         a.window_left == b.window_left;
+}
+
+bool console_layout_changed(ConsoleInputState& state, const ConsoleLayout& l) {
+  if (console_same_layout(state.layout, l)) return false;
+  state.layout = l;
+  state.held = true;
+  return true;
+}
+
+void console_screen_presented(ConsoleInputState& state) {
+  if (state.layout.fits) state.held = false;
+}
+
+uint32_t console_restored_input_mode(uint32_t saved) {
+  if ((saved & (CONSOLE_QUICK_EDIT_MODE | CONSOLE_INSERT_MODE)) != 0) saved |= CONSOLE_EXTENDED_FLAGS;
+  return saved;
+}
+
+bool console_restore(std::atomic<bool>& held, uint32_t saved_input_mode, const ConsoleRestoreCalls& calls,
+                     void* context) {
+  if (!held.exchange(false)) return false;
+  calls.show_first_buffer(context);
+  calls.set_input_mode(context, console_restored_input_mode(saved_input_mode));
+  calls.flush_input(context);
+  calls.close_our_buffer(context);
+  return true;
+}

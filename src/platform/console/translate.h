@@ -5,6 +5,7 @@
 // The records below carry the fields of the console's own records with the
 // console's values, so the back end copies them across one to one.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -97,6 +98,79 @@ std::vector<ConsoleMouseEvent> console_mouse_events(const ConsoleMouseRecord& re
 // the buffer; it does not fit when the window is smaller than the screen.
 ConsoleLayout console_layout(int window_top, int window_left, int window_rows, int window_cols,
                              int screen_rows, int screen_cols);
+
+// ---- A batch of input records --------------------------------------------
+
+// One input record of a batch, as the back end read it: a key, a mouse
+// record, or a size record with the layout of the window as it is then.
+struct ConsoleInputRecord {
+  enum class Kind : uint8_t { Key, Mouse, Size, Other };
+  Kind kind = Kind::Other;
+  ConsoleKeyRecord key;
+  ConsoleMouseRecord mouse;
+  ConsoleLayout layout;
+};
+
+// What the PC is given from a batch: keys, and mouse events.
+struct ConsoleInputEvent {
+  bool is_key = true;
+  KeyCode key = 0;
+  ConsoleMouseEvent mouse;
+};
+
+// What input depends on from one record to the next, and from one batch to
+// the next: the layout the screen is drawn in, whether input is held, and the
+// mouse buttons.
+struct ConsoleInputState {
+  ConsoleLayout layout;
+  // The layout changed and the screen has not been presented in it yet:
+  // what the user sees is not what a key or a click would act on.
+  bool held = false;
+  ConsoleMouseButtons buttons;
+};
+
+// The events a batch of records gives, in their order. A size record that
+// changes the layout holds input from there on, in this batch and the next,
+// until console_screen_presented; so does a window too small for the
+// screen. Held keys are dropped, as while the size notice shows, except
+// Ctrl-C, the way out; clicks follow the mouse rule above.
+std::vector<ConsoleInputEvent> console_batch_events(const std::vector<ConsoleInputRecord>& records,
+                                                    ConsoleInputState& state, int screen_rows, int screen_cols);
+bool console_same_layout(const ConsoleLayout& a, const ConsoleLayout& b);
+// Takes a layout learnt outside a size record (the window read again): held
+// from now on when it differs. Whether it differed.
+bool console_layout_changed(ConsoleInputState& state, const ConsoleLayout& layout);
+// The screen was presented in state.layout: input counts again when it fits.
+void console_screen_presented(ConsoleInputState& state);
+
+// ---- Giving the console back ----------------------------------------------
+
+// The console's input mode bits that matter when it is set back.
+constexpr uint32_t CONSOLE_INSERT_MODE = 0x0020;     // ENABLE_INSERT_MODE
+constexpr uint32_t CONSOLE_QUICK_EDIT_MODE = 0x0040; // ENABLE_QUICK_EDIT_MODE
+constexpr uint32_t CONSOLE_EXTENDED_FLAGS = 0x0080;  // ENABLE_EXTENDED_FLAGS
+
+// The input mode to set back at the end: the one found at start; quick-edit
+// and insert mode come back only with the flag that says they are given.
+uint32_t console_restored_input_mode(uint32_t saved);
+
+// The console calls that give the console back, one function each, so that
+// the restore step is checked without a console.
+struct ConsoleRestoreCalls {
+  void (*show_first_buffer)(void* context);
+  void (*set_input_mode)(void* context, uint32_t mode);
+  void (*flush_input)(void* context);  // keys and clicks meant for the program are not the shell's
+  void (*close_our_buffer)(void* context);
+};
+
+// Gives the console back once, whichever way out gets here first (the
+// normal end, exit, abort, terminate, a crash): the first screen buffer
+// active again, then the input mode, then the input flushed and our buffer
+// closed. `held` is cleared by one atomic exchange, so a second way out
+// arriving meanwhile does nothing; no allocation or lock, so it may run in
+// a signal handler. Whether this call gave it back.
+bool console_restore(std::atomic<bool>& held, uint32_t saved_input_mode, const ConsoleRestoreCalls& calls,
+                     void* context);
 
 // ---- Output ---------------------------------------------------------------
 
