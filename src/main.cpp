@@ -8,13 +8,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/args.h"
 #include "cli/mode.h"
 #include "editor/editor.h"
+#include "editor/quote.h"
 #include "platform/pc/cp437.h"
 #if defined(_WIN32)
+#include <windows.h>
+
 #include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/pc/utf16.h"
 using Backend = ConsoleBackend;
 #else
 #include "platform/terminal/terminal.h"
@@ -70,36 +76,72 @@ const char version[] =
 // The back end's state lives as long as the process: the editor never returns.
 Backend terminal;
 
+// Text for the user: on Windows through the console's own output, so that
+// any character shows (see console_write_text); elsewhere as it is. False
+// when it could not be written.
+bool say(std::FILE* stream, const std::string& text) {
+#if defined(_WIN32)
+  return console_write_text(stream, text);
+#else
+  std::fputs(text.c_str(), stream);
+  return stream != stdout || std::fflush(stdout) == 0;
+#endif
+}
+
+void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n"); }
+
 // Works in `dir` from now on; false, with the reason on standard error,
-// when it is not a folder that can be entered.
+// when it is not a folder that can be entered. Windows is given the name as
+// UTF-16, so that a folder named outside the ANSI code page opens too.
 bool enter_directory(const std::string& dir) {
-  struct stat info {};
-  if (stat(dir.c_str(), &info) != 0) {
-    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
-    return false;
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "bmlevel: %s: not a directory\n", dir.c_str());
-    return false;
-  }
-  if (chdir(dir.c_str()) != 0) {
-    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
+  const std::string shown = quote_name(dir, locale_is_utf8());
+#if defined(_WIN32)
+  const std::u16string wide = utf16_from_utf8(dir);
+  const auto* name = reinterpret_cast<const wchar_t*>(wide.c_str());
+  char reason[200];
+  const DWORD attributes = GetFileAttributesW(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !SetCurrentDirectoryW(name)) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      say_error(shown + ": not a directory");
+      return false;
+    }
+    file_describe_problem(file_problem_for_windows_error(GetLastError()), reason, sizeof reason);
+    say_error(shown + ": " + reason);
     return false;
   }
   return true;
+#else
+  struct stat info {};
+  if (stat(dir.c_str(), &info) != 0) {
+    say_error(shown + ": " + std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    say_error(shown + ": not a directory");
+    return false;
+  }
+  if (chdir(dir.c_str()) != 0) {
+    say_error(shown + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+#endif
 }
 
 // Whether what was printed reached standard output; when not (a full disk,
 // a closed pipe), standard error says why.
 bool flushed_stdout() {
   if (std::fflush(stdout) == 0) return true;
-  std::fprintf(stderr, "bmlevel: standard output: %s\n", std::strerror(errno));
+  say_error(std::string("standard output: ") + std::strerror(errno));
   return false;
 }
 
 // The help or the version text: 0 when it was written, 1 when it could not be.
 int print_text(const char* text) {
-  std::fputs(text, stdout);
+  if (!say(stdout, text)) {
+    say_error(std::string("standard output: ") + std::strerror(errno));
+    return 1;
+  }
   return flushed_stdout() ? 0 : 1;
 }
 
@@ -112,18 +154,20 @@ int run_command_line_mode(const CliArgs& args) {
   if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, out, err);
   else if (args.json) code = cli_list_json(utf8, out, err);
   else code = cli_list(utf8, out, err);
-  std::fputs(out.c_str(), stdout);
-  std::fputs(err.c_str(), stderr);
+  const bool written = say(stdout, out);
+  say(stderr, err);
   if (code != CLI_OK) {
     std::fflush(stdout);  // the error said is the one that counts
     return code;
   }
+  if (!written) {
+    say_error(std::string("standard output: ") + std::strerror(errno));
+    return CLI_FILE_ERROR;
+  }
   return flushed_stdout() ? CLI_OK : CLI_FILE_ERROR;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const CliArgs args = cli_parse(argc, argv);
   switch (args.mode) {
     case CliMode::Help:
@@ -131,7 +175,7 @@ int main(int argc, char** argv) {
     case CliMode::Version:
       return print_text(version);
     case CliMode::UsageError:
-      std::fprintf(stderr, "bmlevel: %s\n%s\n", args.error.c_str(), cli_try_help);
+      say(stderr, "bmlevel: " + args.error + "\n" + cli_try_help + "\n");
       return 2;
     case CliMode::List:
     case CliMode::Set:
@@ -141,7 +185,7 @@ int main(int argc, char** argv) {
   if (args.mode == CliMode::Set) {
     std::string err;
     if (cli_check_set_values(args.slot, args.level, args.difficulty, err) != CLI_OK) {
-      std::fputs(err.c_str(), stderr);
+      say(stderr, err);
       return CLI_USAGE_ERROR;
     }
   }
@@ -150,9 +194,35 @@ int main(int argc, char** argv) {
 
   std::string error;
   if (!terminal.start(error)) {
-    std::fprintf(stderr, "bmlevel: %s\n", error.c_str());
+    say_error(error);
     return 1;
   }
   terminal.install();
   editor_main();
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The command line as Windows has it, in UTF-16 (linked with -municode), to
+// UTF-8 for the portable parser. A window of its own waits at the end when
+// there is something to read in it, for a command line that Explorer can
+// give (nothing, or the folders dropped on the program): options are typed
+// at a prompt. The editor's own end waits in the back end.
+int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> args = utf8_arguments(argc, reinterpret_cast<const char16_t* const*>(wide_argv));
+  std::vector<char*> argv;
+  bool options = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    argv.push_back(args[i].data());
+    options |= i > 0 && args[i].rfind('-', 0) == 0;
+  }
+  argv.push_back(nullptr);
+  const int code = run(static_cast<int>(args.size()), argv.data());
+  std::fflush(stdout);
+  if (!options) console_pause_if_alone();
+  return code;
+}
+#else
+int main(int argc, char** argv) { return run(argc, argv); }
+#endif

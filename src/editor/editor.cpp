@@ -244,7 +244,10 @@ void editor_note_last_scan() {
   // A folder where none of the six slot files exists is most often not the
   // game's folder: name it.
   std::error_code failed;
-  std::string folder = std::filesystem::current_path(failed).string();
+  const std::filesystem::path here = std::filesystem::current_path(failed);
+  // As UTF-8 on every system (string() would give Windows' ANSI code page).
+  const std::u8string utf8 = here.u8string();
+  std::string folder(utf8.begin(), utf8.end());
   if (failed) folder = ".";
   const std::string line = "no saves in " + quote_name(folder, locale_is_utf8()) +
                            " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";

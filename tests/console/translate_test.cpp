@@ -350,6 +350,48 @@ TEST(ConsoleBatchSequence, InputCountsAgainOnceTheScreenIsPresentedInAWindowItFi
   EXPECT_EQ(events_text(console_batch_events({key_in('d')}, state, ROWS, COLUMNS)), "");
 }
 
+// ---- The end in a window of its own -------------------------------------------
+
+TEST(ConsoleWaitsAtEnd, OnlyAloneInItsConsoleWithLinesToRead) {
+  const struct {
+    uint32_t processes;
+    bool lines, input_console, waits;
+  } cases[] = {
+      {1, true, true, true},     // double-clicked in Explorer, a reason printed
+      {1, false, true, false},   // nothing to read: it closes at once
+      {2, true, true, false},    // a command prompt (cmd, PowerShell) holds the console too
+      {3, true, true, false},    // a prompt started from another program's console
+      {0, true, true, false},    // the count could not be had: never wait on a guess
+      {1, true, false, false},   // input redirected: no key can come
+      {2, false, false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(console_waits_at_end(c.processes, c.lines, c.input_console), c.waits)
+        << c.processes << " " << c.lines << " " << c.input_console;
+}
+
+TEST(ConsoleClosingKey, AnyKeyPressedButAModifierAlone) {
+  const struct {
+    ConsoleKeyRecord record;
+    bool closes;
+  } cases[] = {
+      {down(0x41, 0x1E, u'a'), true},
+      {down(0x0D, 0x1C, u'\r'), true},
+      {down(0x20, 0x39, u' '), true},
+      {down(0x1B, 0x01, 0), true},
+      {down(0x70, 0x3B, 0), true},             // F1
+      {down(0x41, 0x1E, 0, LALT), true},       // Alt with a key
+      {down(0xE9, 0x00, u'\u00e9'), true},     // a character with no US key
+      {down(0x10, 0x2A, 0, SHIFT), false},     // Shift alone
+      {down(0x11, 0x1D, 0, LCTRL), false},     // Ctrl alone
+      {down(0x12, 0x38, 0, LALT), false},      // Alt alone
+      {down(0x14, 0x3A, 0), false},            // Caps Lock
+      {down(0x5B, 0x5B, 0), false},            // the Windows key
+      {up(0x41, 0x1E, u'a'), false},           // a release from before the question
+  };
+  for (const auto& c : cases) EXPECT_EQ(console_closing_key(c.record), c.closes) << c.record.virtual_key;
+}
+
 // ---- Giving the console back ----------------------------------------------------
 
 TEST(ConsoleRestoreMode, QuickEditAndInsertComeBackWithTheirFlag) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,21 @@ TEST(Utf16, BytesThatAreNoUtf8BecomeReplacementCharacters) {
       {"ok\x82" "ok", u"ok\uFFFDok"},
   };
   for (const auto& c : cases) EXPECT_EQ(utf16_from_utf8(c.utf8), c.wide) << testing::PrintToString(c.utf8);
+}
+
+TEST(Utf16, AWideCommandLineBecomesUtf8ArgumentsOneForOne) {
+  const std::u16string folder = u"C:\\Spiele\\Bio Menace \u0413\u043e\u0441\u0442\u044c";
+  const std::u16string empty;
+  const std::u16string lone = std::u16string(u"x") + u'\xD83C';
+  const char16_t* argv[] = {u"bmlevel.exe", u"--list", folder.c_str(), empty.c_str(), lone.c_str(), nullptr};
+  const std::vector<std::string> expected = {
+      "bmlevel.exe", "--list", "C:\\Spiele\\Bio Menace \xD0\x93\xD0\xBE\xD1\x81\xD1\x82\xD1\x8C", "",
+      "x\xED\xA0\xBC"};
+  EXPECT_EQ(utf8_arguments(5, argv), expected);
+  EXPECT_EQ(utf8_arguments(2, argv), std::vector<std::string>(expected.begin(), expected.begin() + 2));
+  EXPECT_TRUE(utf8_arguments(0, argv).empty());
+  // argc past the list's end stops at its null.
+  EXPECT_EQ(utf8_arguments(9, argv), expected);
 }
 
 }  // namespace

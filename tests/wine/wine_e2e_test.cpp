@@ -21,6 +21,32 @@ namespace {
 
 // The credit line's start: whole on a screen 60 columns wide.
 const char CREDIT[] = "bmlevel 1.0 - Bio Menace save-slot level";
+const char PRESS_ANY_KEY[] = "Press any key to close this window.";
+
+// A folder name outside every ANSI code page: Latin, Cyrillic, a CJK
+// character and one beyond 16 bits (a surrogate pair in UTF-16).
+const char UNICODE_FOLDER[] = "Bio Menace \u0413\u043e\u0441\u0442\u044c \u6e38\u620f \U0001F3AE";
+
+// Whether the screen shows `text` (UTF-8) on one of its rows.
+bool screen_has(PtySession& s, const std::string& text) {
+  std::u32string wanted;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    wanted.push_back(c);
+    i += static_cast<size_t>(length);
+  }
+  for (int r = 0; r < s.view().rows(); ++r) {
+    // A wide character takes two cells: the second is not a character.
+    std::u32string row;
+    for (int c = 0; c < s.view().columns(); ++c)
+      if (c == 0 || s.view().cell(r, c - 1).width != 2) row.push_back(s.view().char_at(r, c));
+    if (row.find(wanted) != std::u32string::npos) return true;
+  }
+  return false;
+}
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -125,10 +151,43 @@ TEST_F(UnderWine, AnEmptySlotChosenEndsWithTheErrorBoxAndSaysWhy) {
   ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("Error"); })) << screen_text(*s);
   s->settle();
   s->key(VTERM_KEY_ENTER);
-  expect_clean_end(*s);
+  // Wine counts no process of the Linux side in the console: alone in it, as
+  // after a double click, the program waits for a key after its lines.
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(PRESS_ANY_KEY); })) << screen_text(*s);
+  EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
   EXPECT_TRUE(s->screen_contains("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"))
       << screen_text(*s);
+  s->settle();
+  EXPECT_FALSE(s->exited());
+  s->type('q');
+  expect_clean_end(*s);
   expect_saves_unchanged();
+}
+
+// Nothing to read: the window closes at once (ThreeSaves' empty slots have
+// no file, which needs no line).
+TEST_F(UnderWine, WithNothingToReadItEndsWithoutWaiting) {
+  auto s = start();
+  wait_slot_menu(*s);
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  EXPECT_FALSE(s->screen_contains(PRESS_ANY_KEY)) << screen_text(*s);
+}
+
+// Ctrl-C answers the question too: the program ends at once.
+TEST_F(UnderWine, CtrlCClosesTheWaitingWindow) {
+  std::filesystem::remove(dir_.path() / "SAVEGAM0.BM1");
+  std::filesystem::remove(dir_.path() / "SAVEGAM2.BM1");
+  std::filesystem::remove(dir_.path() / "SAVEGAM3.BM1");
+  auto s = start();
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("[ESC] To Exit"); })) << screen_text(*s);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(PRESS_ANY_KEY); })) << screen_text(*s);
+  EXPECT_TRUE(s->screen_contains("bmlevel: no saves in ")) << screen_text(*s);
+  s->settle();
+  s->send("\x03");
+  expect_clean_end(*s);
 }
 
 TEST_F(UnderWine, TheCommandLineModeSetsAndListsASlot) {
@@ -216,6 +275,63 @@ TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
   auto version = start(25, 80, {"--version"}, (unpacked.path() / "bmlevel.exe").string());
   EXPECT_EQ(version->wait_exit(), 0);
   EXPECT_TRUE(version->screen_contains("bmlevel " BMLEVEL_VERSION)) << screen_text(*version);
+}
+
+// A folder named outside the ANSI code page: given on the command line,
+// entered, listed and patched, and named in full when it is missing.
+TEST_F(UnderWine, AUnicodeFolderIsListedAndPatched) {
+  const std::filesystem::path folder = dir_.path() / std::filesystem::u8path(UNICODE_FOLDER);
+  std::filesystem::create_directory(folder);
+  for (int slot : {0, 2, 3})
+    std::filesystem::rename(dir_.path() / slot_file_name(slot), folder / slot_file_name(slot));
+
+  auto list = start(25, 100, {"--list", UNICODE_FOLDER});
+  EXPECT_EQ(list->wait_exit(), 0) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - The Caves      - Medium"))
+      << screen_text(*list);
+
+  auto set = start(25, 100, {"--set", "2", "D", "hard", UNICODE_FOLDER});
+  EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
+  EXPECT_TRUE(set->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard"))
+      << screen_text(*set);
+  std::vector<uint8_t> expected = original_[2];
+  expected[49] = 20, expected[81] = 4, expected[82] = 3, expected[79] = 9;
+  EXPECT_EQ(read_file(folder / "SAVEGAM2.BM1"), expected);
+  EXPECT_EQ(read_file(folder / "SAVEGAM0.BM1"), original_[0]);
+
+  // The editor on it, by the folder alone (as dropped on the program).
+  auto editor = start(25, 80, {UNICODE_FOLDER});
+  ASSERT_TRUE(editor->wait_text(SLOT_ROW + 2, SLOT_COL, "SAVEGAM2.BM1 - Jungle Run")) << screen_text(*editor);
+  editor->settle();
+  editor->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*editor);
+
+  // Wine's console shows a character beyond 16 bits as two U+FFFD: the
+  // name in the message is checked without one.
+  const std::string missing = "Bio Menace \u0413\u043e\u0441\u0442\u044c \u6e38\u620f 2";
+  auto gone = start(25, 100, {"--list", missing});
+  EXPECT_EQ(gone->wait_exit(), 2) << screen_text(*gone);
+  EXPECT_TRUE(screen_has(*gone, "bmlevel: " + missing + ": No such file or directory")) << screen_text(*gone);
+}
+
+// Save names in their code page 437 glyphs, on the console as Unicode.
+TEST_F(UnderWine, TheListShowsSaveNamesInTheirGlyphs) {
+  write_file(dir_.path() / "SAVEGAM4.BM1", make_save("Caf\x82 \x9B \xB1\xDB", 1, 1, 1));
+  auto list = start(25, 80, {"--list"});
+  EXPECT_EQ(list->wait_exit(), 0) << screen_text(*list);
+  EXPECT_TRUE(screen_has(*list, "SAVEGAM4.BM1 - Caf\u00e9 \u00a2 \u2592\u2588")) << screen_text(*list);
+}
+
+// A folder that cannot be entered, given the way Explorer gives one (dropped
+// on the program): alone in its console, the program waits for a key.
+TEST_F(UnderWine, AFolderDroppedOnTheProgramThatIsMissingWaitsToBeRead) {
+  auto s = start(25, 80, {"no such folder"});
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(PRESS_ANY_KEY); })) << screen_text(*s);
+  EXPECT_TRUE(s->screen_contains("bmlevel: no such folder: No such file or directory")) << screen_text(*s);
+  s->settle();
+  EXPECT_FALSE(s->exited());
+  s->key(VTERM_KEY_ENTER);
+  EXPECT_EQ(s->wait_exit(), 2);
 }
 
 }  // namespace

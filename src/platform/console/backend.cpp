@@ -13,6 +13,7 @@
 #include "platform/console/console.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/notice.h"
+#include "platform/pc/utf16.h"
 
 // The control handler runs on a thread of its own: it only counts the
 // events and wakes the program's wait, which turns them into Ctrl-C.
@@ -20,6 +21,8 @@ namespace {
 
 volatile LONG control_events = 0;
 HANDLE control_event = nullptr;
+
+bool wrote_lines_to_read = false;
 
 ConsoleBackend* exit_instance = nullptr;
 
@@ -438,21 +441,73 @@ void ConsoleBackend::bell() {
 
 void ConsoleBackend::print_line(const char* line) {
   release();
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  console_write_text(stdout, std::string(line) + "\n");
 }
 
 void ConsoleBackend::print_error_line(const char* line) {
   release();
-  std::fflush(stdout);  // after the credit line, as it was printed
-  std::fputs(line, stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
+  // After the credit line, as it was printed (console_write_text flushes
+  // standard output first).
+  console_write_text(stderr, std::string(line) + "\n");
 }
 
 void ConsoleBackend::exit(int code) {
   release();
   std::fflush(stdout);
+  console_pause_if_alone();
   std::exit(code);
+}
+
+bool console_write_text(std::FILE* stream, std::string_view utf8) {
+  HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    return std::fflush(stream) == 0;
+  }
+  // What the C library holds for either stream goes first, in order.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (stream == stderr && !utf8.empty()) wrote_lines_to_read = true;
+  const std::u16string wide = utf16_from_utf8(utf8);
+  const auto* text = reinterpret_cast<const wchar_t*>(wide.data());
+  size_t done = 0;
+  while (done < wide.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
+    if (!WriteConsoleW(handle, text + done, chunk, &written, nullptr) || written == 0) return false;
+    done += written;
+  }
+  return true;
+}
+
+bool console_lines_to_read() { return wrote_lines_to_read; }
+
+void console_pause_if_alone() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved_mode = 0;
+  const bool input_is_console = in != nullptr && in != INVALID_HANDLE_VALUE && GetConsoleMode(in, &saved_mode);
+  DWORD processes[4];
+  const DWORD count = GetConsoleProcessList(processes, 4);
+  if (!console_waits_at_end(count, wrote_lines_to_read, input_is_console)) return;
+  console_write_text(stderr, "Press any key to close this window.");
+  // Keys typed before the question do not answer it; one key, unechoed.
+  FlushConsoleInputBuffer(in);
+  SetConsoleMode(in, ENABLE_PROCESSED_INPUT);
+  if (control_event == nullptr) control_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  InterlockedExchange(&control_events, 0);
+  SetConsoleCtrlHandler(on_control, TRUE);
+  for (bool closing = false; !closing;) {
+    HANDLE handles[2] = {in, control_event};
+    const DWORD woke = WaitForMultipleObjects(control_event != nullptr ? 2 : 1, handles, FALSE, INFINITE);
+    if (woke != WAIT_OBJECT_0 || InterlockedExchange(&control_events, 0) != 0) break;  // Ctrl-C, or the window closed
+    INPUT_RECORD records[16];
+    DWORD read = 0;
+    if (!ReadConsoleInputW(in, records, 16, &read)) break;
+    for (DWORD i = 0; i < read; ++i)
+      if (records[i].EventType == KEY_EVENT && console_closing_key(key_record(records[i].Event.KeyEvent))) closing = true;
+  }
+  SetConsoleMode(in, saved_mode);
+  FlushConsoleInputBuffer(in);  // the rest of the key's records are not the shell's
+  console_write_text(stderr, "\n");
 }

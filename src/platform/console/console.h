@@ -5,7 +5,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console/translate.h"
@@ -63,3 +65,17 @@ class ConsoleBackend : public PcBackend {
   int shown_cursor_ = -1;          // -1 unknown, 0 hidden, 1 shown
   uint64_t start_us_ = 0;
 };
+
+// Text for the user on standard output or standard error (UTF-8): to a
+// console as Unicode (WriteConsoleW), so that every character shows whatever
+// the console's code page; to a file or a pipe as the UTF-8 bytes. False
+// when it could not be written.
+bool console_write_text(std::FILE* stream, std::string_view utf8);
+// Whether something was written on standard error to a console: lines the
+// user has to read before the window may close.
+bool console_lines_to_read();
+// At the end: when this process is the only one attached to its console (a
+// double click from Explorer) and wrote lines to read there, says "Press any
+// key to close this window." and waits for a key (or Ctrl-C, or the window
+// closed); otherwise returns at once.
+void console_pause_if_alone();

@@ -232,3 +232,9 @@ bool console_restore(std::atomic<bool>& held, uint32_t saved_input_mode, const C
   calls.close_our_buffer(context);
   return true;
 }
+
+bool console_waits_at_end(uint32_t process_count, bool lines_to_read, bool input_is_console) {
+  return process_count == 1 && lines_to_read && input_is_console;
+}
+
+bool console_closing_key(const ConsoleKeyRecord& r) { return r.key_down && !is_modifier(r.virtual_key); }

@@ -143,6 +143,19 @@ bool console_layout_changed(ConsoleInputState& state, const ConsoleLayout& layou
 // The screen was presented in state.layout: input counts again when it fits.
 void console_screen_presented(ConsoleInputState& state);
 
+// ---- The end in a window of its own ---------------------------------------
+
+// Whether the program, as it ends, waits for a key before its console
+// window closes: when it printed lines for the user to read on the console
+// and it is the only process attached to that console (GetConsoleProcessList
+// counts 1 when Explorer started it by a double click, more from a command
+// prompt, 0 when the count could not be had), and a key can come from its
+// standard input.
+bool console_waits_at_end(uint32_t process_count, bool lines_to_read, bool input_is_console);
+// Whether a key record closes the waiting window: any key pressed, except
+// a modifier alone.
+bool console_closing_key(const ConsoleKeyRecord& record);
+
 // ---- Giving the console back ----------------------------------------------
 
 // The console's input mode bits that matter when it is set back.

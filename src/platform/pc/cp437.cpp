@@ -109,6 +109,11 @@ int utf8_encode(char32_t cp, char* out) {
 }
 
 bool locale_is_utf8() {
+#if defined(_WIN32)
+  // Windows has no such variables of its own: text is made as UTF-8 and
+  // goes to a console as Unicode, to a file or a pipe as UTF-8.
+  return true;
+#endif
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == 0) continue;

@@ -22,6 +22,7 @@ int utf8_encode(char32_t code_point, char* out);
 
 // Whether the user's locale (LC_ALL, then LC_CTYPE, then LANG, the first
 // one set) says UTF-8: then text goes out as UTF-8, else as ASCII only.
+// Always on Windows, which reads none of them.
 bool locale_is_utf8();
 
 // Appends the byte as plain text shows it: its glyph in UTF-8, or its ASCII

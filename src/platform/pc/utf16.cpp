@@ -70,3 +70,9 @@ std::u16string utf16_from_utf8(std::string_view text) {
   }
   return out;
 }
+
+std::vector<std::string> utf8_arguments(int argc, const char16_t* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc && argv[i] != nullptr; ++i) args.push_back(utf8_from_utf16(argv[i]));
+  return args;
+}

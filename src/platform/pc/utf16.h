@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A lone surrogate, which a Windows name may hold, becomes its own
 // three-byte form (as WTF-8 writes it) and comes back from it, so a name
@@ -12,3 +13,6 @@ std::string utf8_from_utf16(std::u16string_view text);
 // Bytes that are no UTF-8 (a stray continuation byte, a sequence cut short,
 // an over-long or out-of-range form) become U+FFFD each.
 std::u16string utf16_from_utf8(std::string_view text);
+// A wide command line (wmain's argv) as UTF-8 arguments for the portable
+// parser, one for one.
+std::vector<std::string> utf8_arguments(int argc, const char16_t* const* argv);
