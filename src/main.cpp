@@ -13,8 +13,8 @@
 #include "cli/args.h"
 #include "cli/mode.h"
 #include "editor/editor.h"
-#include "editor/quote.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -91,10 +91,12 @@ bool say(std::FILE* stream, const std::string& text) {
 void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n"); }
 
 // Works in `dir` from now on; false, with the reason on standard error,
-// when it is not a folder that can be entered. Windows is given the name as
-// UTF-16, so that a folder named outside the ANSI code page opens too.
-bool enter_directory(const std::string& dir) {
-  const std::string shown = quote_name(dir, locale_is_utf8());
+// when it is not a folder that can be entered. The name is the user's:
+// quoted, so that no byte of it reaches the terminal as it is. Windows is
+// given the name as UTF-16, so that a folder named outside the ANSI code
+// page opens too.
+bool enter_directory(const std::string& dir, bool utf8) {
+  const std::string shown = quote_name(dir, utf8);
 #if defined(_WIN32)
   const std::u16string wide = utf16_from_utf8(dir);
   const auto* name = reinterpret_cast<const wchar_t*>(wide.c_str());
@@ -147,8 +149,7 @@ int print_text(const char* text) {
 
 // --list, --list --json or --set, in the current directory: nothing is
 // drawn and the terminal is never touched.
-int run_command_line_mode(const CliArgs& args) {
-  const bool utf8 = locale_is_utf8();
+int run_command_line_mode(const CliArgs& args, bool utf8) {
   std::string out, err;
   int code = CLI_OK;
   if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, out, err);
@@ -168,7 +169,8 @@ int run_command_line_mode(const CliArgs& args) {
 }
 
 int run(int argc, char** argv) {
-  const CliArgs args = cli_parse(argc, argv);
+  const bool utf8 = locale_is_utf8();
+  const CliArgs args = cli_parse(argc, argv, utf8);
   switch (args.mode) {
     case CliMode::Help:
       return print_text(help);
@@ -184,13 +186,13 @@ int run(int argc, char** argv) {
   }
   if (args.mode == CliMode::Set) {
     std::string err;
-    if (cli_check_set_values(args.slot, args.level, args.difficulty, err) != CLI_OK) {
+    if (cli_check_set_values(args.slot, args.level, args.difficulty, utf8, err) != CLI_OK) {
       say(stderr, err);
       return CLI_USAGE_ERROR;
     }
   }
-  if (args.has_directory && !enter_directory(args.directory)) return 2;
-  if (args.mode != CliMode::Editor) return run_command_line_mode(args);
+  if (args.has_directory && !enter_directory(args.directory, utf8)) return 2;
+  if (args.mode != CliMode::Editor) return run_command_line_mode(args, utf8);
 
   std::string error;
   if (!terminal.start(error)) {
