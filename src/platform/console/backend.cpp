@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <exception>
 #include <chrono>
@@ -475,7 +476,10 @@ bool console_write_text(std::FILE* stream, std::string_view utf8) {
   while (done < wide.size()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
-    if (!WriteConsoleW(handle, text + done, chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteConsoleW(handle, text + done, chunk, &written, nullptr) || written == 0) {
+      errno = EIO;  // for the caller's message: the console took no more
+      return false;
+    }
     done += written;
   }
   return true;
