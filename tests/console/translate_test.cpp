@@ -302,8 +302,10 @@ const BatchCase batch_cases[] = {
     {"AKeyAfterTheNoticeWentAwayWaits", too_small, false, {size_in(at_corner), key_in('a')}, "", true, at_corner},
     {"AKeyAfterAShrinkWaits", at_corner, false, {size_in(too_small), key_in('a')}, "", true, too_small},
     {"ScrollingTheWindowWaitsToo", at_corner, false, {size_in(moved), key_in('a')}, "", true, moved},
-    {"ASizeRecordThatChangesNothingHoldsNothing", at_corner, false, {size_in(at_corner), key_in('a')}, "a", false,
-     at_corner},
+    // The buffer changed even where the window did not: what was shown may
+    // have moved.
+    {"ASizeRecordThatKeepsTheWindowHoldsToo", at_corner, false, {key_in('a'), size_in(at_corner), key_in('b')}, "a",
+     true, at_corner},
     // Held from a batch before: nothing until presented.
     {"HeldFromTheBatchBefore", centred, true, {key_in('a'), key_in('b')}, "", true, centred},
     {"CtrlCAlwaysLeaves", at_corner, false, {size_in(too_small), ctrl_c_in(), key_in('a')}, "^C", true, too_small},
@@ -328,6 +330,8 @@ TEST_P(ConsoleBatch, HoldsInputUntilTheScreenIsPresented) {
   EXPECT_EQ(events_text(console_batch_events(c.records, state, ROWS, COLUMNS)), c.events);
   EXPECT_EQ(state.held, c.held_after);
   EXPECT_TRUE(console_same_layout(state.layout, c.end));
+  // Whatever held input asks for every cell drawn anew.
+  EXPECT_EQ(state.repaint, c.held_after && !c.held_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ConsoleBatch, ::testing::ValuesIn(batch_cases),
@@ -340,8 +344,10 @@ TEST(ConsoleBatchSequence, InputCountsAgainOnceTheScreenIsPresentedInAWindowItFi
   console_screen_presented(state);  // the notice: still held
   EXPECT_TRUE(state.held);
   EXPECT_EQ(events_text(console_batch_events({size_in(centred), key_in('b')}, state, ROWS, COLUMNS)), "");
+  EXPECT_TRUE(state.repaint);
   console_screen_presented(state);
   EXPECT_FALSE(state.held);
+  EXPECT_FALSE(state.repaint);
   EXPECT_EQ(events_text(console_batch_events({key_in('c'), mouse_in(10, 2, L)}, state, ROWS, COLUMNS)), "c m0,0 p0");
   // The window read again between batches counts as a size record.
   EXPECT_FALSE(console_layout_changed(state, centred));

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <exception>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "platform/console/console.h"
 #include "platform/pc/clock.h"
@@ -178,13 +178,15 @@ bool ConsoleBackend::start(std::string& error) {
     error = "cannot create a console screen buffer: " + system_reason(GetLastError());
     return false;
   }
-  // A console window can never be larger than its buffer (in the legacy
-  // console the user cannot drag it past the buffer's size), and a new
-  // buffer has the size of the first. So ours is made as large as the
-  // largest window the screen can show, at least the window of the start:
-  // the window can then grow up to the whole screen. Resizing the window
-  // inside its buffer sends no size record, so the back end also looks at
-  // the window while it waits (WINDOW_WATCH_MS).
+  // A console window can never be larger than its buffer: the window
+  // must lie inside it (SetConsoleWindowInfo), and the legacy console does
+  // not let the user drag the window past the buffer's size. A buffer of
+  // the starting window's size would keep the window from ever growing, so
+  // ours is as large as the largest window the screen can show
+  // (GetLargestConsoleWindowSize), and at least the starting window. A
+  // window resized inside its buffer sends no size record (those come when
+  // the buffer changes), so the back end also looks at the window while it
+  // waits (WINDOW_WATCH_MS).
   SetConsoleScreenBufferSize(screen, console_buffer_size(info, GetLargestConsoleWindowSize(screen)));
   // Keys, mouse and size records as they come; Ctrl-C and Ctrl-Break through
   // the control handler; quick-edit selection off, so that a click is a click.
@@ -381,7 +383,6 @@ bool ConsoleBackend::drain(uint32_t timeout_ms) {
     }
     batch_.push_back(r);
   }
-  const ConsoleLayout was = input_.layout;
   for (const ConsoleInputEvent& e : console_batch_events(batch_, input_, pc_screen_rows(), pc_screen_columns())) {
     if (e.is_key) {
       pc_feed_key(e.key);
@@ -393,7 +394,7 @@ bool ConsoleBackend::drain(uint32_t timeout_ms) {
     }
     delivered = true;
   }
-  if (!console_same_layout(was, input_.layout)) {
+  if (input_.repaint) {
     need_full_ = true;
     need_present_ = true;
   }

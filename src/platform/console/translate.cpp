@@ -192,7 +192,11 @@ std::vector<ConsoleInputEvent> console_batch_events(const std::vector<ConsoleInp
         break;
       }
       case ConsoleInputRecord::Kind::Size:
+        // The buffer changed size: the console may have moved or cut what
+        // was shown, even in a window that stayed the same.
         console_layout_changed(state, record.layout);
+        state.held = true;
+        state.repaint = true;
         break;
       case ConsoleInputRecord::Kind::Other:
         break;
@@ -211,10 +215,12 @@ bool console_layout_changed(ConsoleInputState& state, const ConsoleLayout& l) {
   if (console_same_layout(state.layout, l)) return false;
   state.layout = l;
   state.held = true;
+  state.repaint = true;
   return true;
 }
 
 void console_screen_presented(ConsoleInputState& state) {
+  state.repaint = false;
   if (state.layout.fits) state.held = false;
 }
 

@@ -123,16 +123,18 @@ struct ConsoleInputEvent {
 // mouse buttons.
 struct ConsoleInputState {
   ConsoleLayout layout;
-  // The layout changed and the screen has not been presented in it yet:
-  // what the user sees is not what a key or a click would act on.
+  // The layout or the buffer changed and the screen has not been presented
+  // since: what the user sees is not what a key or a click would act on.
   bool held = false;
+  bool repaint = false;  // the buffer's contents are unknown: draw every cell
+
   ConsoleMouseButtons buttons;
 };
 
-// The events a batch of records gives, in their order. A size record that
-// changes the layout holds input from there on, in this batch and the next,
-// until console_screen_presented; so does a window too small for the
-// screen. Held keys are dropped, as while the size notice shows, except
+// The events a batch of records gives, in their order. A size record holds
+// input from there on, in this batch and the next, until
+// console_screen_presented (and asks for a full repaint); so does a window
+// too small for the screen. Held keys are dropped, as while the size notice shows, except
 // Ctrl-C, the way out; clicks follow the mouse rule above.
 std::vector<ConsoleInputEvent> console_batch_events(const std::vector<ConsoleInputRecord>& records,
                                                     ConsoleInputState& state, int screen_rows, int screen_cols);
