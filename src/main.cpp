@@ -1,6 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
 // which needs no terminal, or the back end of this system (the terminal, or
 // the Windows console) and the editor, which ends the process itself.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,13 +104,24 @@ int print_text(const char* text) {
   return flushed_stdout() ? 0 : 1;
 }
 
+// A line of --set, out at once: the change waits until it has gone out.
+bool print_now(const std::string& text) {
+  errno = 0;
+  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
 // --list, --list --json or --set, in the current directory: nothing is
 // drawn and the terminal is never touched.
 int run_command_line_mode(const CliArgs& args) {
   const bool utf8 = locale_is_utf8();
   std::string out, err;
   int code = CLI_OK;
-  if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, out, err);
+#if defined(SIGPIPE)
+  // A reader gone away is then told as a failed write that --set reports
+  // (whether the change was made), not a silent end.
+  if (args.mode == CliMode::Set) signal(SIGPIPE, SIG_IGN);
+#endif
+  if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, print_now, err);
   else if (args.json) code = cli_list_json(utf8, out, err);
   else code = cli_list(utf8, out, err);
   std::fputs(out.c_str(), stdout);
@@ -124,6 +136,11 @@ int run_command_line_mode(const CliArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(SIGXFSZ)
+  // A write past a file size limit then fails and is reported, in the editor
+  // and on the command line, instead of ending the process in a patch.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
   const CliArgs args = cli_parse(argc, argv);
   switch (args.mode) {
     case CliMode::Help:
