@@ -9,12 +9,12 @@
 #include <string>
 
 #include "editor/exit_lines.h"
-#include "editor/quote.h"
 #include "editor/slots.h"
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "menus/select.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 #include "screen/primitives.h"
 #include "windows/decor.h"
 #include "windows/output.h"
