@@ -312,7 +312,13 @@ PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainO
   if (pid == 0) {
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
-    if (options.stdout_path.empty()) {
+    if (options.stdout_reader_gone) {
+      int gone[2];
+      if (pipe(gone) != 0) _exit(126);
+      close(gone[0]);
+      dup2(gone[1], 1);
+      close(gone[1]);
+    } else if (options.stdout_path.empty()) {
       dup2(out_pipe[1], 1);
     } else {
       const int out_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -325,6 +331,8 @@ PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainO
     close(err_pipe[0]);
     close(err_pipe[1]);
     setsid();  // no controlling terminal either
+    const rlimit file_size{options.file_size_limit, options.file_size_limit};
+    if (options.file_size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
     if (chdir(options.directory.c_str()) != 0) _exit(125);
     exec_program(args, env);
   }

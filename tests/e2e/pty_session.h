@@ -99,6 +99,8 @@ struct PlainOptions {
   std::string directory = ".";
   std::map<std::string, std::string> env;  // added to TERM, LANG, PATH, HOME
   std::string stdout_path;  // not empty: standard output goes to this file instead of being captured
+  bool stdout_reader_gone = false;  // standard output is a pipe whose reading end is closed
+  rlim_t file_size_limit = RLIM_INFINITY;  // no file may grow past this
 };
 PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainOptions& options);
 PlainRun run_without_terminal(const std::vector<std::string>& args, const std::string& directory = ".");

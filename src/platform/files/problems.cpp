@@ -11,7 +11,8 @@ namespace {
 constexpr uint32_t WIN_FILE_NOT_FOUND = 2, WIN_PATH_NOT_FOUND = 3, WIN_TOO_MANY_OPEN_FILES = 4,
                    WIN_ACCESS_DENIED = 5, WIN_NOT_ENOUGH_MEMORY = 8, WIN_OUTOFMEMORY = 14, WIN_WRITE_PROTECT = 19,
                    WIN_SHARING_VIOLATION = 32, WIN_LOCK_VIOLATION = 33, WIN_BAD_NETPATH = 53,
-                   WIN_INVALID_NAME = 123;
+                   WIN_INVALID_NAME = 123, WIN_DISK_FULL = 112, WIN_HANDLE_DISK_FULL = 39,
+                   WIN_FILE_TOO_LARGE = 223;
 
 constexpr const char* IN_USE_WORDS = "the file is in use by another program (is the game running?)";
 
@@ -35,6 +36,11 @@ int file_problem_for_windows_error(uint32_t code) {
     case WIN_NOT_ENOUGH_MEMORY:
     case WIN_OUTOFMEMORY:
       return ENOMEM;
+    case WIN_DISK_FULL:
+    case WIN_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case WIN_FILE_TOO_LARGE:
+      return EFBIG;
     default:
       break;
   }

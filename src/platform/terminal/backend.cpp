@@ -146,9 +146,6 @@ bool note_signals(std::string& error) {
   note.sa_flags = SA_RESTART;
   for (int sig : noted_signals) sigaction(sig, &note, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  // A write past a file size limit then fails alone instead of ending the
-  // program in the middle of a patch.
-  signal(SIGXFSZ, SIG_IGN);
   return true;
 }
 
