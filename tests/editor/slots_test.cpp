@@ -491,6 +491,27 @@ TEST_F(SlotsTest, AProblemIsDescribedWithTheSlotsFileName) {
   }
 }
 
+TEST_F(SlotsTest, AFailedPatchIsDescribedInTheWordsOfEachProblem) {
+  const struct {
+    SavePatchResult result;
+    std::string text;
+  } cases[] = {
+      {{ENOSPC, 0, false, 131}, std::string("SAVEGAM4.BM1: the change was not written: ") + std::strerror(ENOSPC) +
+                                    "; the save is as it was"},
+      {{FILE_IN_USE, 0, false, 131},
+       "SAVEGAM4.BM1: the change was not written: the file is in use by another program (is the game running?); "
+       "the save is as it was"},
+      {{EIO, FILE_IN_USE, false, 131},
+       std::string("SAVEGAM4.BM1: the change was not written: ") + std::strerror(EIO) +
+           "; putting the save back failed too: the file is in use by another program (is the game running?)"},
+  };
+  for (const auto& c : cases) {
+    char text[300];
+    save_describe_patch(4, c.result, text, sizeof text);
+    EXPECT_EQ(std::string(text), c.text);
+  }
+}
+
 #if defined(_WIN32)
 // The game and DOSBox hold an open save without sharing it.
 TEST_F(SlotsTest, ASaveHeldOpenByTheGameIsNamedInUse) {

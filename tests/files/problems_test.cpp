@@ -37,9 +37,12 @@ TEST(FileProblems, WindowsErrorsReadAsTheirReason) {
       {4, EMFILE},        // ERROR_TOO_MANY_OPEN_FILES
       {8, ENOMEM},        // ERROR_NOT_ENOUGH_MEMORY
       {14, ENOMEM},       // ERROR_OUTOFMEMORY
+      {112, ENOSPC},      // ERROR_DISK_FULL
+      {39, ENOSPC},       // ERROR_HANDLE_DISK_FULL
+      {223, EFBIG},       // ERROR_FILE_TOO_LARGE
       // No errno of their own: the system's words.
-      {112, FILE_SYSTEM_ERROR - 112},  // ERROR_DISK_FULL
       {21, FILE_SYSTEM_ERROR - 21},    // ERROR_NOT_READY
+      {1117, FILE_SYSTEM_ERROR - 1117},  // ERROR_IO_DEVICE
       {1920, FILE_SYSTEM_ERROR - 1920},  // ERROR_CANT_ACCESS_FILE
       {0, FILE_SYSTEM_ERROR},
   };
@@ -72,14 +75,14 @@ TEST(FileProblems, EachProblemHasItsWords) {
 }
 
 TEST(FileProblems, AnUnlistedSystemErrorKeepsTheSystemsOwnWords) {
-  const std::string disk_full = words(FILE_SYSTEM_ERROR - 112);
-  EXPECT_NE(disk_full, std::strerror(EIO));
-  EXPECT_FALSE(disk_full.empty());
+  const std::string not_ready = words(FILE_SYSTEM_ERROR - 21);
+  EXPECT_NE(not_ready, std::strerror(EIO));
+  EXPECT_FALSE(not_ready.empty());
 #if defined(_WIN32)
   // FormatMessageW's text, as UTF-8, without its line end and full stop
-  // (Windows says "There is not enough space on the disk.", Wine "Disk full").
+  // (Windows says "The device is not ready.").
   wchar_t expected[256] = {};
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 112, 0, expected, 256,
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 21, 0, expected, 256,
                            nullptr);
   while (n > 0 && (expected[n - 1] == L'\n' || expected[n - 1] == L'\r' || expected[n - 1] == L'.' ||
                    expected[n - 1] == L' '))
@@ -87,11 +90,11 @@ TEST(FileProblems, AnUnlistedSystemErrorKeepsTheSystemsOwnWords) {
   ASSERT_GT(n, 0u);
   char utf8[768] = {};
   WideCharToMultiByte(CP_UTF8, 0, expected, static_cast<int>(n), utf8, sizeof utf8 - 1, nullptr, nullptr);
-  EXPECT_EQ(disk_full, utf8);
-  EXPECT_EQ(disk_full.find_first_of("\r\n"), std::string::npos);
+  EXPECT_EQ(not_ready, utf8);
+  EXPECT_EQ(not_ready.find_first_of("\r\n"), std::string::npos);
 #else
   // POSIX has no system words for a Windows code: the code itself is said.
-  EXPECT_EQ(disk_full, "Windows error 112");
+  EXPECT_EQ(not_ready, "Windows error 21");
 #endif
 }
 
