@@ -341,8 +341,10 @@ TEST(ConsoleBatchSequence, InputCountsAgainOnceTheScreenIsPresentedInAWindowItFi
   ConsoleInputState state;
   state.layout = at_corner;
   EXPECT_EQ(events_text(console_batch_events({size_in(too_small), key_in('a')}, state, ROWS, COLUMNS)), "");
-  console_screen_presented(state);  // the notice: still held
+  EXPECT_TRUE(state.repaint);
+  console_screen_presented(state);  // the notice: still held, but drawn in full
   EXPECT_TRUE(state.held);
+  EXPECT_FALSE(state.repaint);
   EXPECT_EQ(events_text(console_batch_events({size_in(centred), key_in('b')}, state, ROWS, COLUMNS)), "");
   EXPECT_TRUE(state.repaint);
   console_screen_presented(state);

@@ -279,6 +279,7 @@ void ConsoleBackend::present() {
   read_window();
   if (!input_.layout.fits) {
     draw_notice();
+    console_screen_presented(input_);  // the notice in full: input stays held
     return;
   }
   if (need_full_) {

@@ -142,7 +142,8 @@ bool console_same_layout(const ConsoleLayout& a, const ConsoleLayout& b);
 // Takes a layout learnt outside a size record (the window read again): held
 // from now on when it differs. Whether it differed.
 bool console_layout_changed(ConsoleInputState& state, const ConsoleLayout& layout);
-// The screen was presented in state.layout: input counts again when it fits.
+// The screen was presented in state.layout, or the size notice where it
+// does not fit: no repaint is owed, and input counts again when it fits.
 void console_screen_presented(ConsoleInputState& state);
 
 // ---- The end in a window of its own ---------------------------------------
