@@ -45,13 +45,13 @@ struct FixtureSave {
 
 // Names with every awkward kind of byte: control bytes (an escape sequence
 // among them), bytes above 127, JSON's own quote and backslash, a name too
-// long for the field, bytes outside the tables.
+// long for the list's column (whole in the JSON), bytes outside the tables.
 const std::vector<FixtureSave>& fixture_saves() {
   static const std::vector<FixtureSave> saves = {
       {0, "Snake Logan", 0, 1, "Snake Logan", "A", "Easy", "Down Town"},
       {1, "\x01Hi\x1B[31m\x07\x7F", 21, 2, "\u263AHi\u2190[31m\u2022\u2302", "H", "Medium", "Secret Level 2"},
       {2, "Caf\x82 \x9B\xE1\xFF", 16, 0, "Caf\u00E9 \u00A2\u00DF\u00A0", std::nullopt, std::nullopt, "No Such Level"},
-      {4, "Down to the Sewers of Doom!", 13, 3, "Down to the Sewers of Doo", "R", "Hard", "Asteroids"},
+      {4, "Down to the Sewers of Doom!", 13, 3, "Down to the Sewers of Doom!", "R", "Hard", "Asteroids"},
       {5, "Say \"hi\" \\o/", 200, 9, "Say \"hi\" \\o/", std::nullopt, std::nullopt, "No Such Level"},
   };
   return saves;
@@ -189,12 +189,22 @@ TEST_F(CliTest, ListLinesSpelledOut) {
   EXPECT_EQ(ascii[2].substr(15, 8), "Cafe cB ");
 }
 
-TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlots) {
+// The editor's hint for such a folder comes on standard error, in its words.
+TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlotsAndSaysSo) {
   for (int n = 0; n < SLOT_COUNT; ++n) fs::remove(slot_file_name(n));
+  write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));  // no slot's name
+  const std::string hint = "bmlevel: no saves in " + fs::current_path().string() +
+                           " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR\n";
   const Output o = list(true);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, hint);
+  const Output json = list_json(true);
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.err, hint);
+  // One save is enough to silence it.
+  write_file(slot_file_name(5), make_save("Five", 4, 1));
+  EXPECT_EQ(list(true).err, "");
 }
 
 TEST_F(CliTest, PathsThatAreNoSaveListAsTheMenuShowsThem) {

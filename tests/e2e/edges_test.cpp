@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"},
         ErrorCase{"EmptySlotAfterCtrlC", 5, false, false, true,
                   "bmlevel: SAVEGAM5.BM1: No such file or directory (the slot is empty)"},
-        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, "bmlevel: SAVEGAM4.BM1: not a regular file"},
+        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, "bmlevel: SAVEGAM4.BM1: not a regular file (listed as EMPTY)"},
         ErrorCase{"ReadOnlySaveAfterAKey", 1, true, false, false, "bmlevel: SAVEGAM1.BM1: Permission denied"},
         ErrorCase{"ReadOnlySaveAfterCtrlC", 2, true, false, true, "bmlevel: SAVEGAM2.BM1: Permission denied"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });

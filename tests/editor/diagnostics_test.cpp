@@ -114,9 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                          (void)ignored;
                        },
                        keys("", KEY_ENTER), just("bmlevel: SAVEGAM0.BM1: Permission denied"), true, true},
-        // Unreadable, the slot lists as EMPTY; choosing it names the real reason.
+        // Unreadable, the slot lists as EMPTY; choosing it names the real
+        // reason, in the words of the line for the list.
         DiagnosticCase{"UnreadableSaveChosen", [] { chmod(slot_file_name(4).c_str(), 0200); }, keys("4AE", KEY_ENTER),
-                       just("bmlevel: SAVEGAM4.BM1: Permission denied"), true, true},
+                       just("bmlevel: SAVEGAM4.BM1: Permission denied (listed as EMPTY)"), true, true},
         DiagnosticCase{"NoSavesAtAll", remove_all_saves, keys("", KEY_ESCAPE), [] { return std::vector{no_saves_line()}; },
                        true, false},
         DiagnosticCase{"NoSavesAndCtrlC", remove_all_saves, keys("", KEY_CTRL_C),

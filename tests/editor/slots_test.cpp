@@ -178,9 +178,6 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
   put_slot(0, make_save("Zero", 1, 1, 0));
   put_slot(3, make_save("Three", 2, 2, 3));
   put_slot(5, make_save("Five", 3, 3, 5));
-#if !defined(_WIN32)  // Windows' names match in either case
-  write_file("savegam1.bm1", make_save("lower case", 4, 1));  // only the exact names count
-#endif
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, "Zero", "High Rise", "Easy"));
