@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "editor/quote.h"
 #include "platform/files/files.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/quote.h"
 
 const char level_names[24][17] = {
     "Down Town",      "High Rise",      "The Forest",     "South Side",     "The Sewers",
