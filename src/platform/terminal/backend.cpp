@@ -223,7 +223,9 @@ std::string TerminalBackend::restore_sequence(bool clear_screen) const {
 
 bool TerminalBackend::load_terminal(const char*& term, std::string& error) {
   if (!isatty(in_fd_) || !isatty(out_fd_)) {
-    error = "standard input and standard output must be a terminal";
+    error =
+        "standard input and standard output must be a terminal; to list or change saves without one, use "
+        "bmlevel --list or bmlevel --set (see bmlevel --help)";
     return false;
   }
   term = std::getenv("TERM");
