@@ -390,7 +390,11 @@ bool TerminalBackend::deliver(const std::vector<TerminalInput>& inputs) {
   bool delivered = false;
   for (const TerminalInput& in : inputs) {
     if (in.kind == TerminalInput::Kind::Suspend) {
-      suspend_by_key();
+      // What was typed after it was meant for the shell: the rest of this
+      // read is dropped, and giving the terminal back discards the rest of
+      // its input.
+      decoder_.reset();
+      suspend(true);
       break;
     }
     // While the screen cannot be seen only Ctrl-C gets through, the way out.
@@ -475,7 +479,7 @@ bool TerminalBackend::handle_signal(int sig) {
       need_present_ = true;
       return false;
     case SIGTSTP:
-      suspend();
+      suspend(false);
       return false;
     case SIGCONT:
       if (skip_next_continue_) {
@@ -492,7 +496,13 @@ bool TerminalBackend::handle_signal(int sig) {
   }
 }
 
-void TerminalBackend::suspend() {
+// A SIGTSTP stops this process alone. The suspend character, which raw mode
+// reads instead of the terminal turning it into SIGTSTP for the job, stops
+// the whole process group as the terminal would have (a shell script that
+// started the program stops too, so that its shell sees the job stopped),
+// but only once the terminal is given back: the shell takes it as soon as
+// the job is stopped.
+void TerminalBackend::suspend(bool whole_job) {
   const bool was_active = active_;
   release();
   struct sigaction dfl {}, note {};
@@ -500,7 +510,9 @@ void TerminalBackend::suspend() {
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &note);
   continued = 0;
-  raise(SIGTSTP);  // stops here until continued (a process group without a shell is not stopped)
+  // Stops here until continued (a process group without a shell is not stopped).
+  if (whole_job) kill(0, SIGTSTP);
+  else raise(SIGTSTP);
   sigaction(SIGTSTP, &note, nullptr);
   // The continue's note is in the pipe already; taking the terminal here
   // does its work.
@@ -512,17 +524,6 @@ void TerminalBackend::suspend() {
     acquire(true);
     need_present_ = true;
   }
-}
-
-// Raw mode reads the suspend character instead of the terminal turning it
-// into SIGTSTP for the job. Sent to the process group as the terminal would
-// have sent it, it stops the rest of the job too (a shell script that
-// started the program), and stops the program by the way every SIGTSTP
-// does. What was typed after it was meant for the shell: the rest of this
-// read is dropped, and the stop discards the rest of the terminal's input.
-void TerminalBackend::suspend_by_key() {
-  decoder_.reset();
-  kill(0, SIGTSTP);
 }
 
 void TerminalBackend::pump_input(bool block) {

@@ -49,8 +49,7 @@ class TerminalBackend : public PcBackend {
   bool drain(int timeout_ms);  // true when an input event reached the PC
   bool deliver(const std::vector<TerminalInput>& inputs);
   bool handle_signal(int sig);
-  void suspend();
-  void suspend_by_key();
+  void suspend(bool whole_job);
   void read_size();
   bool screen_fits_terminal() const;
   // What gives the terminal back. The alternate screen is always blanked
