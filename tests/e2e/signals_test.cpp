@@ -347,6 +347,31 @@ TEST_F(Signals, CtrlZStopsTheScriptThatStartedTheProgramToo) {
   expect_saves_unchanged();
 }
 
+// While the size notice stands in for the screen, keys are dropped but the
+// terminal's own suspend still works, as Ctrl-C still leaves.
+TEST_F(Signals, CtrlZSuspendsUnderTheSizeNoticeToo) {
+  const std::vector<Cell> calm = calm_first_screen();
+  SessionOptions options;
+  options.job_control = true;
+  auto s = start(options);
+  wait_slot_menu(*s);
+  s->resize(24, 79);
+  const char notice[] = "bmlevel needs a terminal of at least 80 x 25";
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(notice); })) << screen_text(*s);
+  s->settle();
+  s->type('z', VTERM_MOD_CTRL);
+  ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "Ctrl-Z did not stop the program";
+  s->settle();
+  expect_restored(*s);
+  s->resize(25, 80);
+  s->resume();
+  ASSERT_TRUE(s->wait_for([&] { return !s->stopped() && s->view().altscreen; })) << screen_text(*s);
+  expect_screen(*s, calm);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  expect_saves_unchanged();
+}
+
 // ---- The terminal going away --------------------------------------------------------------------
 
 enum class Where { Drawing, List, Confirmation };
