@@ -64,6 +64,13 @@ void note_slot_problem(int slot, int problem) {
   exit_lines_add(text);
 }
 
+// Why a confirmed patch was not made, for the line printed after the run.
+void note_patch_failure(int slot, const SavePatchResult& result) {
+  char text[240];
+  save_describe_patch(slot, result, text, sizeof text);
+  exit_lines_add(text);
+}
+
 // Title, footer and shadow of a choice menu's own window, in that order.
 void decorate_menu_window(const char* title, int16_t title_position, const char* footer, int16_t footer_column) {
   win_title(title, title_position, TITLE_ATTR);
@@ -132,7 +139,7 @@ int16_t run_confirmation_menu() {
 // Shows the choices in the verify window and patches the open slot file when
 // the user says yes. Returns false, having written nothing, when the verify
 // window cannot be opened.
-bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) {
+bool confirm_and_patch(const SaveSlot& slot, int slot_number, uint8_t level, uint8_t difficulty) {
   if (win_open(8, 18, 16, 61, BOX_DOUBLE_SINGLE, colour_border, colour_text) == 0) return false;
   win_shadow(SHADOW_ATTR);
   win_title(" Verify Choices ", TITLE_CENTRE, TITLE_ATTR);
@@ -148,8 +155,13 @@ bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) 
   win_print_at(4, 11, colour_text, difficulty_names[difficulty]);
   win_goto(6, 3);
   win_put_string("Is This What You Want?");
-  // Whatever the menu's status, only YES writes.
-  if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) save_write_choice(editor_slot_file, level, difficulty);
+  // Whatever the menu's status, only YES writes. A patch that failed leaves
+  // the save as it was (or says why it could not), and the screens go on as
+  // after any patch: the next slot list shows the file as it now is.
+  if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) {
+    const SavePatchResult result = save_write_choice(editor_slot_file, level, difficulty);
+    if (!save_patch_done(result)) note_patch_failure(slot_number, result);
+  }
   return true;
 }
 
@@ -197,7 +209,7 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
   }
   // Without its window the confirmation counts as NO; the main window, now
   // active again, must not be written into or closed.
-  const bool shown = confirm_and_patch(slots[slot], level, difficulty);
+  const bool shown = confirm_and_patch(slots[slot], slot, level, difficulty);
   close_slot_file();
   if (shown) win_close();
   return true;
