@@ -267,6 +267,20 @@ TEST_F(CliTest, SavesNamedInAnyCaseListAndChangeAsTheirSlots) {
   EXPECT_EQ(folder_names(), names) << "--set made a file of its own";
 }
 
+// A diagnostic names the file as it is on disk, so that the user finds it.
+TEST_F(CliTest, ADiagnosticNamesTheFileInItsOwnCase) {
+  fs::rename(slot_file_name(1), "savegam1.bm1");
+  write_file("savegam1.bm1", Bytes(3, 'x'));
+  const Output o = set("1", "A", "E");
+  EXPECT_EQ(o.code, CLI_FILE_ERROR);
+  EXPECT_EQ(o.err, "bmlevel: savegam1.bm1: only 3 bytes, too short to be a save; nothing was changed\n");
+  EXPECT_EQ(read_file("savegam1.bm1"), Bytes(3, 'x'));
+  fs::remove("savegam1.bm1");
+  fs::create_directory("SaveGam1.bm1");
+  EXPECT_EQ(list(true).err, "bmlevel: SaveGam1.bm1: not a regular file (listed as EMPTY)\n");
+  EXPECT_EQ(set("1", "A", "E").err, "bmlevel: SaveGam1.bm1: not a regular file\n");
+}
+
 // The upper-case name is the slot's file; each other is named on standard
 // error, by --list and by --set alike.
 TEST_F(CliTest, NamesDifferingOnlyInCaseUseTheUpperCaseOne) {
