@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "editor/quote.h"
+#include "platform/pc/quote.h"
 #include "platform/pc/cp437.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // An open file: a descriptor or a Windows handle.
 struct FileHandle {
@@ -29,6 +31,17 @@ constexpr int FILE_IN_USE = -2;
 // FILE_SYSTEM_ERROR_CODES (only HRESULTs, which no file call gives, reach it).
 constexpr int FILE_SYSTEM_ERROR = -0x10000;
 constexpr uint32_t FILE_SYSTEM_ERROR_CODES = 0x10000000;
+
+
+// The entries of the current folder that `name` stands for, found as DOS
+// finds a file: whatever the case of its ASCII letters. The entry to use
+// comes first: a regular file (or a link to one) before anything else,
+// then the name that sorts first byte by byte, which is the upper-case one
+// when it is there; the others follow in that order. Empty when nothing
+// stands under the name. Where the folder cannot be listed, only the exact
+// name is looked at. Windows matches names in any case by itself: there
+// the answer is `name` or nothing.
+std::vector<std::string> file_find_any_case(const char* name);
 
 // Opens the existing file `name` (UTF-8) for reading, or for reading and
 // writing, never creating or truncating it, and never waiting on a FIFO or
