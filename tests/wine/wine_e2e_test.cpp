@@ -366,4 +366,17 @@ TEST_F(UnderWine, AFolderDroppedOnTheProgramThatIsMissingWaitsToBeRead) {
   EXPECT_EQ(s->wait_exit(), 2);
 }
 
+// --help in Windows words: the console window, Windows folders in the
+// examples, no terminal and no Ctrl-Z.
+TEST_F(UnderWine, TheHelpSpeaksOfTheConsoleWindowAndWindowsFolders) {
+  auto help = start(60, 100, {"--help"});
+  EXPECT_EQ(help->wait_exit(), 0) << screen_text(*help);
+  const std::string text = screen_text(*help);
+  for (const char* line : {"usage: bmlevel [DIRECTORY]", "it takes the whole console window",
+                           "  bmlevel \"C:\\Games\\Bio Menace\"", "  bmlevel --list \"C:\\Games\\Bio Menace\"",
+                           "  bmlevel --set 2 \"high rise\" easy \"C:\\Games\\Bio Menace\""})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  for (const char* word : {"terminal", "Ctrl-Z", "~/"}) EXPECT_EQ(text.find(word), std::string::npos) << word << text;
+}
+
 }  // namespace
