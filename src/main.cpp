@@ -30,6 +30,22 @@ using Backend = TerminalBackend;
 
 namespace {
 
+// The help, in the words of the system it runs on: a terminal and Linux
+// folders, or a console window and Windows folders.
+#if defined(_WIN32)
+#define HELP_SCREEN "console window"
+#define HELP_KEYS_END "\nA left click chooses an item, a right click acts as Escape.\n"
+#define HELP_COMMAND_LINE "From a command prompt, without the full screen:\n"
+#define HELP_FOLDER "\"C:\\Games\\Bio Menace\""
+#else
+#define HELP_SCREEN "terminal"
+#define HELP_KEYS_END                                                           \
+  " On a terminal,\n"                                                          \
+  "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n" \
+  "click chooses an item, a right click acts as Escape.\n"
+#define HELP_COMMAND_LINE "From the command line, without a terminal:\n"
+#define HELP_FOLDER "~/dosbox/biomenace"
+#endif
 const char help[] =
     "usage: bmlevel [DIRECTORY]\n"
     "       bmlevel --list [--json] [DIRECTORY]\n"
@@ -38,15 +54,13 @@ const char help[] =
     "Changes the level and difficulty of the Bio Menace saved games SAVEGAM0.BM1\n"
     "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n"
     "\n"
-    "Without --list or --set it takes the whole terminal: the list of saves,\n"
+    "Without --list or --set it takes the whole " HELP_SCREEN ": the list of saves,\n"
     "then the level, the difficulty and a confirmation.\n"
     "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
     "letter shown in an item chooses it at once; Escape goes back to the list\n"
-    "of saves (and leaves from it); Ctrl-C leaves at any time. On a terminal,\n"
-    "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n"
-    "click chooses an item, a right click acts as Escape.\n"
+    "of saves (and leaves from it); Ctrl-C leaves at any time." HELP_KEYS_END
     "\n"
-    "From the command line, without a terminal:\n"
+    HELP_COMMAND_LINE
     "  --list         print the six slots, one a line, as the list of saves does\n"
     "  --json         with --list: print them as a JSON array instead\n"
     "  --set SLOT LEVEL DIFFICULTY\n"
@@ -60,10 +74,10 @@ const char help[] =
     "  --             end of options: what follows is DIRECTORY\n"
     "\n"
     "Examples:\n"
-    "  bmlevel ~/dosbox/biomenace\n"
-    "  bmlevel --list ~/dosbox/biomenace\n"
+    "  bmlevel " HELP_FOLDER "\n"
+    "  bmlevel --list " HELP_FOLDER "\n"
     "  bmlevel --set 0 D hard\n"
-    "  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n"
+    "  bmlevel --set 2 \"high rise\" easy " HELP_FOLDER "\n"
     "\n"
     "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
     "empty or its file cannot be changed, 2 for a wrong command line or a\n"
