@@ -362,7 +362,8 @@ TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
 }
 
 // --set writes its first line before it changes anything, and changes
-// nothing when that line cannot go out (a full disk, a reader gone away);
+// nothing when that line cannot go out (a full disk, a reader gone away, no
+// standard output at all: the save's file must not take its place);
 // when the line after the change cannot go out, it says the change was made.
 TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -375,9 +376,10 @@ TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
     bool changed;
     std::string out;  // what reached the file standard output went to
   };
-  PlainOptions full, gone, limited;
+  PlainOptions full, gone, closed, limited;
   full.stdout_path = "/dev/full";
   gone.stdout_reader_gone = true;
+  closed.stdout_closed = true;
   // The first line fits below the limit, the second does not; the patch's
   // bytes (up to offset 82) lie below it too.
   limited.stdout_path = (dir_.path().parent_path() / (dir_.path().filename().string() + ".out")).string();
@@ -385,6 +387,8 @@ TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
   const Case cases[] = {
       {"a full disk", full, "bmlevel: standard output: No space left on device; nothing was changed\n", false, ""},
       {"a reader gone", gone, "bmlevel: standard output: Broken pipe; nothing was changed\n", false, ""},
+      {"no standard output", closed, "bmlevel: standard output: Bad file descriptor; nothing was changed\n", false,
+       ""},
       {"room for one line", limited, "bmlevel: standard output: File too large; the change was written\n", true,
        before_line},
   };
