@@ -482,7 +482,8 @@ TEST_F(CommandLine, OnATerminalNothingIsDrawnAndTheTerminalStaysAsItWas) {
 TEST_F(CommandLine, HelpDescribesBothModes) {
   const PlainRun r = run({"--help"});
   EXPECT_EQ(r.exit_code, 0);
-  for (const char* text : {"--list", "--json", "--set SLOT LEVEL DIFFICULTY", "bmlevel --set 0 D hard"})
+  for (const char* text : {"--list", "--json", "--set SLOT LEVEL DIFFICULTY", "bmlevel --set 0 D hard", "Ctrl-Z",
+                           "whatever the case", "whole or not at all"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
 }
 
