@@ -67,8 +67,9 @@ const char version[] =
     "Copyright (C) 2026 the bmlevel authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n";
 
-// The back end's state lives as long as the process: the editor never returns.
-Backend terminal;
+// The back end of this system (the terminal, or the Windows console); its
+// state lives as long as the process: the editor never returns.
+Backend backend;
 
 // Works in `dir` from now on; false, with the reason on standard error,
 // when it is not a folder that can be entered.
@@ -149,10 +150,10 @@ int main(int argc, char** argv) {
   if (args.mode != CliMode::Editor) return run_command_line_mode(args);
 
   std::string error;
-  if (!terminal.start(error)) {
+  if (!backend.start(error)) {
     std::fprintf(stderr, "bmlevel: %s\n", error.c_str());
     return 1;
   }
-  terminal.install();
+  backend.install();
   editor_main();
 }

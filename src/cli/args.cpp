@@ -1,5 +1,6 @@
 #include "cli/args.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -45,9 +46,22 @@ const CliOption* find_short(char c) {
   return nullptr;
 }
 
-// The options that end the parsing at once.
-bool decides_alone(Action a) { return a == Action::Help || a == Action::Version; }
-CliMode mode_of(Action a) { return a == Action::Help ? CliMode::Help : CliMode::Version; }
+// The mode of an option that ends the parsing at once, or none for one
+// that does not. Every action is named, and the switch has no default: an
+// action added to the enum does not compile until it is given its place here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+std::optional<CliMode> mode_alone(Action a) {
+  switch (a) {
+    case Action::Help: return CliMode::Help;
+    case Action::Version: return CliMode::Version;
+    case Action::List:
+    case Action::Json:
+    case Action::Set: return std::nullopt;
+  }
+  return std::nullopt;  // not reached: `a` is always one of the actions
+}
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -83,9 +97,9 @@ CliArgs cli_parse(int argc, const char* const* argv) {
       option = find_short(arg[1]);
       if (option == nullptr) return usage_error("invalid option -- '" + std::string(1, arg[1]) + "'");
     }
-    if (decides_alone(option->action)) {
+    if (const std::optional<CliMode> mode = mode_alone(option->action)) {
       CliArgs alone;  // nothing else of the command line counts
-      alone.mode = mode_of(option->action);
+      alone.mode = *mode;
       return alone;
     }
     switch (option->action) {
