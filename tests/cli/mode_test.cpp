@@ -23,6 +23,7 @@
 #include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int SLOT_ROW = 7, SLOT_COL = 6, SLOT_WIDTH = 70;  // slot n's item on row 7 + n, to the border
-const char TRY_HELP[] = "Try 'bmlevel --help' for more information.";
+const std::string TRY_HELP = wording::try_help();
 
 // A save's fields as the fixtures write them, and what the JSON must say.
 struct FixtureSave {
@@ -358,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"NameInUpperCase", "2", "NO MAN'S LAND", "MEDIUM", 0, 8, 2},
         SetCase{"NameMixedCase", "4", "sCoReBoArD", "hArD", 0, 12, 3},
         SetCase{"EmptySlot", "3", "A", "E", 1, 0, 0,
-                "bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"},
+                wording::slot_empty(3)},
         SetCase{"SlotTooHigh", "6", "A", "E", 2, 0, 0, "bmlevel: invalid slot '6' for '--set'"},
         SetCase{"SlotNegative", "-1", "A", "E", 2, 0, 0, "bmlevel: invalid slot '-1' for '--set'"},
         SetCase{"SlotTwoDigits", "00", "A", "E", 2, 0, 0, "bmlevel: invalid slot '00' for '--set'"},
@@ -434,7 +435,7 @@ TEST_F(CliTest, SetOnAShortFileExtendsItAsThePatchDoes) {
 struct NotASaveCase {
   const char* name;
   std::function<void(const std::string&)> make;
-  const char* reason;
+  std::string line;  // on standard error
 };
 void PrintTo(const NotASaveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -448,7 +449,7 @@ TEST_P(NotASaveTest, SetRefusesItNamingTheReason) {
   const Output o = set("0", "A", "E");
   EXPECT_EQ(o.code, CLI_FILE_ERROR);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "bmlevel: SAVEGAM0.BM1: " + std::string(GetParam().reason) + "\n");
+  EXPECT_EQ(o.err, GetParam().line + "\n");
   EXPECT_EQ(files(), before);
   EXPECT_EQ(lines_of(list(true).out)[0], "EMPTY");
 }
@@ -456,12 +457,12 @@ TEST_P(NotASaveTest, SetRefusesItNamingTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, NotASaveTest,
     ::testing::Values(
-        NotASaveCase{"Missing", [](const std::string&) {}, "No such file or directory (the slot is empty)"},
-        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
-        NotASaveCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
-        NotASaveCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, "not a regular file"},
+        NotASaveCase{"Missing", [](const std::string&) {}, wording::slot_empty(0)},
+        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, wording::slot_not_regular(0)},
+        NotASaveCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, wording::slot_not_regular(0)},
+        NotASaveCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, wording::slot_not_regular(0)},
         NotASaveCase{"DanglingLink", [](const std::string& p) { fs::create_symlink("nowhere", p); },
-                     "No such file or directory (the slot is empty)"}),
+                     wording::slot_empty(0)}),
     [](const ::testing::TestParamInfo<NotASaveCase>& p) { return std::string(p.param.name); });
 
 // ---- Rights and failed writes ---------------------------------------------------------------------
@@ -536,7 +537,7 @@ TEST_F(CliRightsTest, AWriteThatFailsIsReportedNotHidden) {
   EXPECT_EQ(lines[0], "1");
   EXPECT_EQ(lines[1], "SAVEGAM0.BM1 - Short                     - Down Town      -");
   EXPECT_EQ(lines[2], "SAVEGAM0.BM1 - Short                     - Secret Level 1 -");  // what the file now holds
-  EXPECT_EQ(lines[4], "bmlevel: SAVEGAM0.BM1: the change was not written in full: File too large");
+  EXPECT_EQ(lines[4], wording::not_written_in_full(0, "File too large"));
   Bytes expected = cut;
   expected.resize(50, 0);
   expected[49] = 20;

@@ -13,13 +13,14 @@
 #include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-const char TRY_HELP[] = "Try 'bmlevel --help' for more information.\n";
+const std::string TRY_HELP = wording::try_help() + "\n";
 
 // The folder of every case: three saves, one with bytes above 127 and a
 // control byte in its name; slots 1, 4 and 5 empty.
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SAVE3 + row(3, "Exactly twenty-five chars", 25, "Down Town", "Medium"), "", 3,
                      0, 2},
         ArgumentCase{"SetAnEmptySlot", {"--set", "1", "A", "E"}, 1, "",
-                     "bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)\n"},
+                     wording::slot_empty(1) + "\n"},
         ArgumentCase{"SetABadSlot", {"--set", "8", "A", "E"}, 2, "",
                      usage("invalid slot '8' for '--set'\nValid slots are 0 to 5.")},
         ArgumentCase{"SetABadDifficulty", {"--set", "0", "A", "Normal"}, 2, "",

@@ -9,6 +9,7 @@
 
 #include "editor/editor_screens.h"
 #include "support/child.h"
+#include "support/wordings.h"
 
 namespace editor_screens {
 namespace {
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t NOBODY = 65534;
 
-std::string no_saves_line() {
-  return "bmlevel: no saves in " + fs::current_path().string() +
-         " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
-}
+std::string no_saves_line() { return wording::no_saves(fs::current_path().string()); }
 
 struct DiagnosticCase {
   const char* name;
@@ -94,29 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticCase{"LeavingSaysNothing", keep, keys("", KEY_ESCAPE), nothing, true, false},
         DiagnosticCase{"PatchingSaysNothing", keep, keys("2DHY", KEY_ESCAPE), nothing, false, false},
         DiagnosticCase{"EmptySlotChosen", keep, keys("3DH", KEY_ENTER),
-                       just("bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"), true, false},
+                       just(wording::slot_empty(3)), true, false},
         DiagnosticCase{"EmptySlotChosenAndCtrlCEndsTheBox", keep, keys("5AE", KEY_CTRL_C),
-                       just("bmlevel: SAVEGAM5.BM1: No such file or directory (the slot is empty)"), true, false},
+                       just(wording::slot_empty(5)), true, false},
         DiagnosticCase{"SaveGoneBeforeTheOpen", keep,
                        [](ScriptBackend& s) {
                          s.keys("1D");
                          s.step({call_event([] { fs::remove(slot_file_name(1)); }), char_event('H')});
                          s.key(KEY_ENTER);
                        },
-                       just("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"), false, false},
+                       just(wording::slot_empty(1)), false, false},
         DiagnosticCase{"ReadOnlySave", [] { chmod(slot_file_name(1).c_str(), 0444); }, keys("", KEY_ENTER),
-                       just("bmlevel: SAVEGAM1.BM1: Permission denied"), true, true},
+                       just(wording::slot_problem(1, "Permission denied")), true, true},
         DiagnosticCase{"ReadOnlySaveAndCtrlCEndsTheBox", [] { chmod(slot_file_name(2).c_str(), 0444); },
-                       keys("", KEY_CTRL_C), just("bmlevel: SAVEGAM2.BM1: Permission denied"), true, true},
+                       keys("", KEY_CTRL_C), just(wording::slot_problem(2, "Permission denied")), true, true},
         DiagnosticCase{"SaveOfAnotherUser",
                        [] {
                          const int ignored = chown(slot_file_name(0).c_str(), 0, 0);
                          (void)ignored;
                        },
-                       keys("", KEY_ENTER), just("bmlevel: SAVEGAM0.BM1: Permission denied"), true, true},
+                       keys("", KEY_ENTER), just(wording::slot_problem(0, "Permission denied")), true, true},
         // Unreadable, the slot lists as EMPTY; choosing it names the real reason.
         DiagnosticCase{"UnreadableSaveChosen", [] { chmod(slot_file_name(4).c_str(), 0200); }, keys("4AE", KEY_ENTER),
-                       just("bmlevel: SAVEGAM4.BM1: Permission denied"), true, true},
+                       just(wording::slot_problem(4, "Permission denied")), true, true},
         DiagnosticCase{"NoSavesAtAll", remove_all_saves, keys("", KEY_ESCAPE), [] { return std::vector{no_saves_line()}; },
                        true, false},
         DiagnosticCase{"NoSavesAndCtrlC", remove_all_saves, keys("", KEY_CTRL_C),
@@ -124,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticCase{"NoSavesAndASlotChosen", remove_all_saves, keys("0AE", KEY_ENTER),
                        [] {
                          return std::vector<std::string>{
-                             "bmlevel: SAVEGAM0.BM1: No such file or directory (the slot is empty)", no_saves_line()};
+                             wording::slot_empty(0), no_saves_line()};
                        },
                        true, false},
         DiagnosticCase{"OneSaveIsEnough",

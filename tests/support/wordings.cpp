@@ -1,0 +1,42 @@
+#include "support/wordings.h"
+
+namespace wording {
+
+namespace {
+
+std::string size(int columns, int rows) { return std::to_string(columns) + " x " + std::to_string(rows); }
+
+std::string slot_file(int slot) { return "SAVEGAM" + std::to_string(slot) + ".BM1"; }
+
+}  // namespace
+
+std::string credit_line() { return "bmlevel " BMLEVEL_VERSION " - Bio Menace save-slot level and difficulty editor"; }
+
+std::string credit_line_start(size_t columns) { return credit_line().substr(0, columns); }
+
+std::string size_notice_start(const std::string& display, int need_columns, int need_rows) {
+  return "bmlevel needs a " + display + " of at least " + size(need_columns, need_rows) + ";";
+}
+
+std::string size_notice(const std::string& display, int columns, int rows, int need_columns, int need_rows) {
+  return size_notice_start(display, need_columns, need_rows) + " this one is " + size(columns, rows) + ".";
+}
+
+std::string slot_problem(int slot, const std::string& reason) { return "bmlevel: " + slot_file(slot) + ": " + reason; }
+
+std::string slot_empty(int slot) { return slot_problem(slot, "No such file or directory (the slot is empty)"); }
+
+std::string slot_not_regular(int slot) { return slot_problem(slot, "not a regular file"); }
+
+std::string not_written_in_full(int slot, const std::string& reason) {
+  return slot_problem(slot, "the change was not written in full: " + reason);
+}
+
+std::string no_saves(const std::string& folder) {
+  return "bmlevel: no saves in " + folder +
+         " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+}
+
+std::string try_help() { return "Try 'bmlevel --help' for more information."; }
+
+}  // namespace wording
