@@ -63,7 +63,7 @@ TEST_P(Diagnostics, FollowTheCreditLineAndChangeNothingElse) {
         const RunResult r = run();
         std::string why;
         if (r.end != RunEnd::Exited || r.exit_code != 0) why += "did not exit with 0: " + r.message + "; ";
-        if (script.printed_lines != std::vector<std::string>{editor_credit_line}) why += "not just the credit line; ";
+        if (script.printed_lines != std::vector<std::string>{wording::credit_line()}) why += "not just the credit line; ";
         if (describe_differences(dos_screen().cells, script.last_frame().cells, COLUMNS) != "")
           why += "the screen was not given back; ";
         if (c.files_kept && slot_files() != files_before) why += "a slot file changed; ";
