@@ -1,6 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
 // which needs no terminal, or the back end of this system (the terminal, or
 // the Windows console) and the editor, which ends the process itself.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "cli/mode.h"
 #include "editor/editor.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 #if defined(_WIN32)
 #include "platform/console/console.h"
 using Backend = ConsoleBackend;
@@ -34,19 +36,21 @@ const char version[] =
 Backend backend;
 
 // Works in `dir` from now on; false, with the reason on standard error,
-// when it is not a folder that can be entered.
-bool enter_directory(const std::string& dir) {
+// when it is not a folder that can be entered. The name is the user's:
+// quoted, so that no byte of it reaches the terminal as it is.
+bool enter_directory(const std::string& dir, bool utf8) {
+  const std::string shown = quote_name(dir, utf8);
   struct stat info {};
   if (stat(dir.c_str(), &info) != 0) {
-    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "bmlevel: %s: %s\n", shown.c_str(), std::strerror(errno));
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "bmlevel: %s: not a directory\n", dir.c_str());
+    std::fprintf(stderr, "bmlevel: %s: not a directory\n", shown.c_str());
     return false;
   }
   if (chdir(dir.c_str()) != 0) {
-    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "bmlevel: %s: %s\n", shown.c_str(), std::strerror(errno));
     return false;
   }
   return true;
@@ -66,13 +70,23 @@ int print_text(const char* text) {
   return flushed_stdout() ? 0 : 1;
 }
 
+// A line of --set, out at once: the change waits until it has gone out.
+bool print_now(const std::string& text) {
+  errno = 0;
+  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
 // --list, --list --json or --set, in the current directory: nothing is
 // drawn and the terminal is never touched.
-int run_command_line_mode(const CliArgs& args) {
-  const bool utf8 = locale_is_utf8();
+int run_command_line_mode(const CliArgs& args, bool utf8) {
   std::string out, err;
   int code = CLI_OK;
-  if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, out, err);
+#if defined(SIGPIPE)
+  // A reader gone away is then told as a failed write that --set reports
+  // (whether the change was made), not a silent end.
+  if (args.mode == CliMode::Set) signal(SIGPIPE, SIG_IGN);
+#endif
+  if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, print_now, err);
   else if (args.json) code = cli_list_json(utf8, out, err);
   else code = cli_list(utf8, out, err);
   std::fputs(out.c_str(), stdout);
@@ -87,7 +101,13 @@ int run_command_line_mode(const CliArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CliArgs args = cli_parse(argc, argv);
+#if defined(SIGXFSZ)
+  // A write past a file size limit then fails and is reported, in the editor
+  // and on the command line, instead of ending the process in a patch.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
+  const bool utf8 = locale_is_utf8();
+  const CliArgs args = cli_parse(argc, argv, utf8);
   switch (args.mode) {
     case CliMode::Help:
       return print_text(cli_help_text().c_str());
@@ -103,13 +123,13 @@ int main(int argc, char** argv) {
   }
   if (args.mode == CliMode::Set) {
     std::string err;
-    if (cli_check_set_values(args.slot, args.level, args.difficulty, err) != CLI_OK) {
+    if (cli_check_set_values(args.slot, args.level, args.difficulty, utf8, err) != CLI_OK) {
       std::fputs(err.c_str(), stderr);
       return CLI_USAGE_ERROR;
     }
   }
-  if (args.has_directory && !enter_directory(args.directory)) return 2;
-  if (args.mode != CliMode::Editor) return run_command_line_mode(args);
+  if (args.has_directory && !enter_directory(args.directory, utf8)) return 2;
+  if (args.mode != CliMode::Editor) return run_command_line_mode(args, utf8);
 
   std::string error;
   if (!backend.start(error)) {

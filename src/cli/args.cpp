@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pc/quote.h"
+
 const char cli_try_help[] = "Try 'bmlevel --help' for more information.";
 
 namespace {
@@ -51,8 +53,9 @@ const char help_screen[] =
 const char help_keys[] =
     "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
     "letter shown in an item chooses it at once; Escape goes back to the list\n"
-    "of saves (and leaves from it); Ctrl-C leaves at any time. A left click\n"
-    "chooses an item, a right click acts as Escape.\n";
+    "of saves (and leaves from it); Ctrl-C leaves at any time. On a terminal,\n"
+    "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n"
+    "click chooses an item, a right click acts as Escape.\n";
 const char help_command_line_mode[] = "From the command line, without a terminal:\n";
 const char help_end_of_options[] = "  --             end of options: what follows is DIRECTORY\n";
 const char help_examples[] =
@@ -143,7 +146,7 @@ std::vector<std::string> cli_option_spellings() {
   return spellings;
 }
 
-CliArgs cli_parse(int argc, const char* const* argv) {
+CliArgs cli_parse(int argc, const char* const* argv, bool utf8) {
   CliArgs result;
   std::vector<std::string_view> operands;
   bool options_ended = false, list = false, json = false, set = false;
@@ -163,7 +166,7 @@ CliArgs cli_parse(int argc, const char* const* argv) {
       const std::string_view body = arg.substr(2);
       const size_t equals = body.find('=');
       option = find_long(body.substr(0, equals));
-      if (option == nullptr) return usage_error("unrecognized option '" + std::string(arg) + "'");
+      if (option == nullptr) return usage_error("unrecognized option " + quote_value(arg, utf8));
       const std::string name = "'--" + std::string(option->long_name) + "'";
       if (equals != std::string_view::npos && option->values == 0)
         return usage_error("option " + name + " doesn't allow an argument");
@@ -173,7 +176,7 @@ CliArgs cli_parse(int argc, const char* const* argv) {
       // A cluster of short options: the first one decides, as each of
       // ours ends the parsing.
       option = find_short(arg[1]);
-      if (option == nullptr) return usage_error("invalid option -- '" + std::string(1, arg[1]) + "'");
+      if (option == nullptr) return usage_error("invalid option -- " + quote_value(arg.substr(1, 1), utf8));
     }
     if (const std::optional<CliMode> mode = mode_alone(option->action)) {
       CliArgs alone;  // nothing else of the command line counts
@@ -200,7 +203,7 @@ CliArgs cli_parse(int argc, const char* const* argv) {
   if (json && !list) return usage_error("option '--json' goes with '--list'");
   // Operands are looked at once every option is known, so that --help
   // works whatever else the command line holds.
-  if (operands.size() > 1) return usage_error("extra operand '" + std::string(operands[1]) + "'");
+  if (operands.size() > 1) return usage_error("extra operand " + quote_value(operands[1], utf8));
   if (!operands.empty()) {
     result.has_directory = true;
     result.directory = operands[0];

@@ -1,7 +1,5 @@
 #include "cli/mode.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "cli/args.h"
 #include "editor/slots.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 
 namespace {
 
@@ -30,23 +29,6 @@ char single_letter(const std::string& text, char from, char to) {
   if (text.size() != 1) return 0;
   const char c = upper(text[0]);
   return c >= from && c <= to ? c : 0;
-}
-
-// A value as an error message quotes it: bytes that would act on a terminal
-// are shown as \xHH.
-std::string quoted(const std::string& value) {
-  std::string s = "'";
-  for (const char c : value) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      s += hex;
-    } else {
-      s.push_back(c);
-    }
-  }
-  return s + "'";
 }
 
 // A line of text from the slot layer as a user reads it: trailing blanks
@@ -94,7 +76,14 @@ std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, boo
   save_file_name(n, file);
   append_json_string(file, false, utf8, s);
   if (!present) return s + ", \"empty\": true}";
-  s += ", \"empty\": false, \"name\": ";
+  s += ", \"empty\": false";
+  if (fields.file_size < SAVE_MIN_SIZE) {
+    char problem[64];
+    save_describe_too_short(fields.file_size, problem, sizeof problem);
+    s += ", \"problem\": ";
+    append_json_string(problem, false, utf8, s);
+  }
+  s += ", \"name\": ";
   append_json_string(slot.save_name, true, utf8, s);
   s += ", \"level\": " + std::to_string(fields.level) + ", \"level_name\": ";
   append_json_string(save_level_name(fields.level), false, utf8, s);
@@ -135,27 +124,6 @@ std::string level_choices() {
   return s;
 }
 
-#if defined(SIGXFSZ)
-// Ignores SIGXFSZ while it lives, so that a write past the file size limit
-// fails and is reported instead of ending the process mid-patch.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() { previous_ = signal(SIGXFSZ, SIG_IGN); }
-  ~FileSizeSignalIgnored() {
-    if (previous_ != SIG_ERR) signal(SIGXFSZ, previous_);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  void (*previous_)(int) = SIG_ERR;
-};
-#else
-// Windows has no such signal: a write past a limit fails by itself.
-struct FileSizeSignalIgnored {
-  FileSizeSignalIgnored() {}
-};
-#endif
 
 }  // namespace
 
@@ -208,18 +176,18 @@ int cli_list_json(bool utf8, std::string& out, std::string&) {
 }
 
 int cli_check_set_values(const std::string& slot_text, const std::string& level_text,
-                         const std::string& difficulty_text, std::string& err) {
+                         const std::string& difficulty_text, bool utf8, std::string& err) {
   if (cli_parse_slot(slot_text) < 0) {
-    err += cli_usage_error("invalid slot " + quoted(slot_text) + " for '--set'\nValid slots are 0 to 5.");
+    err += cli_usage_error("invalid slot " + quote_value(slot_text, utf8) + " for '--set'\nValid slots are 0 to 5.");
     return CLI_USAGE_ERROR;
   }
   if (cli_parse_level(level_text) == 0) {
-    err += cli_usage_error("invalid level " + quoted(level_text) +
+    err += cli_usage_error("invalid level " + quote_value(level_text, utf8) +
                            " for '--set'\nValid levels, by letter or by name, in any case:\n" + level_choices());
     return CLI_USAGE_ERROR;
   }
   if (cli_parse_difficulty(difficulty_text) == 0) {
-    err += cli_usage_error("invalid difficulty " + quoted(difficulty_text) +
+    err += cli_usage_error("invalid difficulty " + quote_value(difficulty_text, utf8) +
                            " for '--set'\nValid difficulties, by letter or by name, in any case: "
                            "E Easy, M Medium, H Hard.");
     return CLI_USAGE_ERROR;
@@ -227,9 +195,25 @@ int cli_check_set_values(const std::string& slot_text, const std::string& level_
   return CLI_OK;
 }
 
+namespace {
+
+// "bmlevel: standard output: No space left on device; nothing was changed".
+void stdout_problem(int reason, const char* outcome, std::string& err) {
+  err += std::string(PROGRAM) + ": standard output: " + std::strerror(reason != 0 ? reason : EIO) + outcome + "\n";
+}
+
+// Prints `text` through `print`: an empty reason when it went out, else why not.
+int printed(const CliPrint& print, const std::string& text) {
+  errno = 0;
+  if (print(text)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
 int cli_set(const std::string& slot_text, const std::string& level_text, const std::string& difficulty_text,
-            bool utf8, std::string& out, std::string& err) {
-  if (const int code = cli_check_set_values(slot_text, level_text, difficulty_text, err); code != CLI_OK)
+            bool utf8, const CliPrint& print, std::string& err) {
+  if (const int code = cli_check_set_values(slot_text, level_text, difficulty_text, utf8, err); code != CLI_OK)
     return code;
   const int n = cli_parse_slot(slot_text);
   const uint8_t level_letter = cli_parse_level(level_text);
@@ -243,31 +227,41 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
     slot_problem(n, problem, err);
     return CLI_FILE_ERROR;
   }
-  const std::string before = shown_line(slot.list_line, utf8);
+  char text[240];
+  // A file too short for the patch's bytes is no save the game wrote (a copy
+  // cut short): the command line never extends it.
+  if (fields.file_size < SAVE_MIN_SIZE) {
+    SavePatchResult refused;
+    refused.too_short = true;
+    refused.old_size = fields.file_size;
+    save_describe_patch(n, refused, text, sizeof text);
+    err += std::string(PROGRAM) + ": " + text + "\n";
+    return CLI_FILE_ERROR;
+  }
 
   SlotFile* file = save_open_slot(slot);
   if (file == nullptr) {
     slot_problem(n, save_open_problem(), err);
     return CLI_FILE_ERROR;
   }
-  bool written = false;
-  int write_error = 0;
-  {
-    const FileSizeSignalIgnored ignore_file_size;
-    errno = 0;
-    written = save_write_choice(file, level, difficulty);
-    written = save_close_slot(file) && written;
-    write_error = errno;
-  }
-
-  save_read_slot(n, slot, fields);
-  out += before + "\n" + shown_line(slot.list_line, utf8) + "\n";
-  if (!written) {
-    char file_name[13];
-    save_file_name(n, file_name);
-    err += std::string(PROGRAM) + ": " + file_name + ": the change was not written in full: " +
-           (write_error != 0 ? std::strerror(write_error) : "write failed") + "\n";
+  // The line before the change goes out first: a user who cannot be told
+  // what the slot held gets no change either.
+  if (const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n"); reason != 0) {
+    save_close_slot(file);
+    stdout_problem(reason, "; nothing was changed", err);
     return CLI_FILE_ERROR;
   }
-  return CLI_OK;
+  const SavePatchResult result = save_write_choice(file, level, difficulty, SaveGrowth::Refuse);
+  // A patch is synced already: a failed close cannot lose it.
+  save_close_slot(file);
+  const bool done = save_patch_done(result);
+
+  save_read_slot(n, slot, fields);
+  const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n");
+  if (!done) {
+    save_describe_patch(n, result, text, sizeof text);
+    err += std::string(PROGRAM) + ": " + text + "\n";
+  }
+  if (reason != 0) stdout_problem(reason, done ? "; the change was written" : "", err);
+  return done && reason == 0 ? CLI_OK : CLI_FILE_ERROR;
 }

@@ -5,6 +5,7 @@
 // and returns the process's exit code.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int CLI_OK = 0;
@@ -20,17 +21,24 @@ int cli_list(bool utf8, std::string& out, std::string& err);
 // outside ASCII goes out as UTF-8, or as \u escapes when `utf8` is false.
 int cli_list_json(bool utf8, std::string& out, std::string& err);
 
+// Where --set prints as it goes: writes `text` to standard output and
+// flushes it; false, with errno saying why, when it could not.
+using CliPrint = std::function<bool(const std::string& text)>;
+
 // Writes what YES in the confirmation writes to slot `slot`: the level
 // (a letter A to R or a level's name), the difficulty (E, M, H or its
-// name), any case. Prints the slot's list line before and after.
+// name), any case. Prints the slot's list line before the change, which
+// is made only when that line went out, and after it. A file too short to
+// be a save is refused; the patch is all or nothing.
 int cli_set(const std::string& slot, const std::string& level, const std::string& difficulty, bool utf8,
-            std::string& out, std::string& err);
+            const CliPrint& print, std::string& err);
 
 // CLI_OK when the three values of --set mean something; otherwise the
 // usage error that names the first wrong one, in `err`. Checked before the
 // folder is entered, so that a wrong value is told as such wherever it is.
+// The value is quoted for a UTF-8 locale when `utf8` is set.
 int cli_check_set_values(const std::string& slot, const std::string& level, const std::string& difficulty,
-                         std::string& err);
+                         bool utf8, std::string& err);
 
 // The values --set takes, as typed: the slot number 0 to 5, or -1; the
 // level menu letter 'A' to 'R', or 0; the difficulty letter 'E', 'M' or

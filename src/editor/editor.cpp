@@ -9,12 +9,12 @@
 #include <string>
 
 #include "editor/exit_lines.h"
-#include "editor/quote.h"
 #include "editor/slots.h"
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "menus/select.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 #include "screen/primitives.h"
 #include "windows/decor.h"
 #include "windows/output.h"
@@ -65,6 +65,13 @@ bool menu_went_well() { return window_system.status == WS_OK; }
 void note_slot_problem(int slot, int problem) {
   char text[160];
   save_describe_problem(slot, problem, text, sizeof text);
+  exit_lines_add(text);
+}
+
+// Why a confirmed patch was not made, for the line printed after the run.
+void note_patch_failure(int slot, const SavePatchResult& result) {
+  char text[240];
+  save_describe_patch(slot, result, text, sizeof text);
   exit_lines_add(text);
 }
 
@@ -136,7 +143,7 @@ int16_t run_confirmation_menu() {
 // Shows the choices in the verify window and patches the open slot file when
 // the user says yes. Returns false, having written nothing, when the verify
 // window cannot be opened.
-bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) {
+bool confirm_and_patch(const SaveSlot& slot, int slot_number, uint8_t level, uint8_t difficulty) {
   if (win_open(8, 18, 16, 61, BOX_DOUBLE_SINGLE, colour_border, colour_text) == 0) return false;
   win_shadow(SHADOW_ATTR);
   win_title(" Verify Choices ", TITLE_CENTRE, TITLE_ATTR);
@@ -152,8 +159,13 @@ bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) 
   win_print_at(4, 11, colour_text, difficulty_names[difficulty]);
   win_goto(6, 3);
   win_put_string("Is This What You Want?");
-  // Whatever the menu's status, only YES writes.
-  if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) save_write_choice(editor_slot_file, level, difficulty);
+  // Whatever the menu's status, only YES writes. A patch that failed leaves
+  // the save as it was (or says why it could not), and the screens go on as
+  // after any patch: the next slot list shows the file as it now is.
+  if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) {
+    const SavePatchResult result = save_write_choice(editor_slot_file, level, difficulty);
+    if (!save_patch_done(result)) note_patch_failure(slot_number, result);
+  }
   return true;
 }
 
@@ -196,7 +208,7 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
   }
   // Without its window the confirmation counts as NO; the main window, now
   // active again, must not be written into or closed.
-  const bool shown = confirm_and_patch(slots[slot], level, difficulty);
+  const bool shown = confirm_and_patch(slots[slot], slot, level, difficulty);
   close_slot_file();
   if (shown) win_close();
   return true;

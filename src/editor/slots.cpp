@@ -77,6 +77,8 @@ void read_slot_fields(FileHandle file, const char* name, SaveSlot& slot, SlotFie
   file_read_at(file, NAME_OFFSET, fields.save_name, NAME_FIELD);
   file_read_at(file, LEVEL_OFFSET, &fields.level, 1);
   file_read_at(file, DIFFICULTY_OFFSET, &fields.difficulty, 1);
+  fields.file_size = 0;
+  file_size(file, fields.file_size);
   fields.save_name[NAME_FIELD - 1] = '\0';  // a name without NUL keeps 25 characters
 
   std::snprintf(slot.list_line, sizeof slot.list_line, "%s - %-25s - %-14s - %s", name, fields.save_name,
@@ -165,25 +167,105 @@ SlotFile* save_open_slot(const SaveSlot& slot) {
   return file;
 }
 
-bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty) {
-  if (file == nullptr) return false;
-  // Every byte is tried even after one failed: the editor does not look at
-  // the result, and a later byte may still land.
-  bool written = file_write_byte_at(file->file, LEVEL_OFFSET, level);
-  written &= file_write_byte_at(file->file, HEALTH_OFFSET, difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH);
-  written &= file_write_byte_at(file->file, DIFFICULTY_OFFSET, difficulty);
-  written &= file_write_byte_at(file->file, LIVES_OFFSET, FULL_LIVES);
-  return written;
+namespace {
+
+// The span a patch rewrites: from the level byte to the difficulty byte.
+constexpr uint32_t SPAN_START = LEVEL_OFFSET;
+constexpr size_t SPAN_SIZE = DIFFICULTY_OFFSET - LEVEL_OFFSET + 1;
+
+// errno as a failure's reason; a call that failed without one still failed.
+int failure_reason() { return errno != 0 ? errno : EIO; }
+
+// Puts back what the failed patch may have changed: the first `written`
+// bytes of the span (those the file had: `present`), and the old length of
+// a file the span reached past. An empty reason when that worked.
+int put_back(FileHandle file, const uint8_t* old_span, size_t present, size_t written, uint64_t old_size) {
+  if (written == 0) return 0;  // nothing reached the file
+  errno = 0;
+  const size_t restore = written < present ? written : present;
+  if (restore > 0 && file_write_at(file, SPAN_START, old_span, restore) != restore) return failure_reason();
+  if (old_size < SPAN_START + SPAN_SIZE && !file_set_size(file, old_size)) return failure_reason();
+  if (!file_sync(file)) return failure_reason();
+  return 0;
+}
+
+}  // namespace
+
+SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty, SaveGrowth growth) {
+  SavePatchResult result;
+  if (file == nullptr) {
+    result.write_error = EBADF;
+    return result;
+  }
+  const FileHandle handle = file->file;
+  errno = 0;
+  if (!file_size(handle, result.old_size)) {
+    result.write_error = failure_reason();
+    return result;
+  }
+  if (growth == SaveGrowth::Refuse && result.old_size < SAVE_MIN_SIZE) {
+    result.too_short = true;
+    return result;
+  }
+  // The bytes of the span the file has must be read whole: what is put back
+  // after a failure, and what the patch keeps between the four bytes.
+  const uint64_t tail = result.old_size > SPAN_START ? result.old_size - SPAN_START : 0;
+  const size_t present = tail < SPAN_SIZE ? static_cast<size_t>(tail) : SPAN_SIZE;
+  uint8_t old_span[SPAN_SIZE];
+  errno = 0;
+  const long got = file_read_at(handle, SPAN_START, old_span, SPAN_SIZE);
+  if (got < 0 || static_cast<size_t>(got) < present) {
+    result.write_error = failure_reason();
+    return result;
+  }
+
+  uint8_t new_span[SPAN_SIZE];
+  std::memcpy(new_span, old_span, SPAN_SIZE);  // past a short file's end: zeros, as the game's own gap
+  new_span[LEVEL_OFFSET - SPAN_START] = level;
+  new_span[HEALTH_OFFSET - SPAN_START] = difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH;
+  new_span[DIFFICULTY_OFFSET - SPAN_START] = difficulty;
+  new_span[LIVES_OFFSET - SPAN_START] = FULL_LIVES;
+
+  errno = 0;
+  const size_t written = file_write_at(handle, SPAN_START, new_span, SPAN_SIZE);
+  if (written == SPAN_SIZE && file_sync(handle)) return result;
+  result.write_error = failure_reason();
+  result.restore_error = put_back(handle, old_span, present, written, result.old_size);
+  return result;
 }
 
 bool save_close_slot(SlotFile* file) {
   if (file == nullptr) return false;
-  // The writes go straight to the file; the sync puts them on the disk
-  // before the player can start the game on it.
-  const bool synced = file_sync(file->file);
   const bool closed = file_close(file->file);
   pc_free(file);
-  return synced && closed;
+  return closed;
+}
+
+void save_describe_too_short(uint64_t size, char* text, size_t text_size) {
+  std::snprintf(text, text_size, "only %llu byte%s, too short to be a save", static_cast<unsigned long long>(size),
+                size == 1 ? "" : "s");
+}
+
+void save_describe_patch(int slot, const SavePatchResult& result, char* text, size_t size) {
+  char name[13];
+  save_file_name(slot, name);
+  if (result.too_short) {
+    char reason[64];
+    save_describe_too_short(result.old_size, reason, sizeof reason);
+    std::snprintf(text, size, "%s: %s; nothing was changed", name, reason);
+    return;
+  }
+  const int written = result.write_error;
+  if (result.restore_error == 0) {
+    std::snprintf(text, size, "%s: the change was not written: %s; the save is as it was", name,
+                  std::strerror(written));
+    return;
+  }
+  // strerror may hand out one buffer for every call: copy the first reason.
+  char first[96];
+  std::snprintf(first, sizeof first, "%s", std::strerror(written));
+  std::snprintf(text, size, "%s: the change was not written: %s; putting the save back failed too: %s", name,
+                first, std::strerror(result.restore_error));
 }
 
 int save_scan_problem(int slot) { return slot >= 0 && slot < SLOT_COUNT ? scan_problems[slot] : 0; }
@@ -193,6 +275,7 @@ int save_open_problem() { return open_problem; }
 void save_reset_state() {
   for (int& problem : scan_problems) problem = 0;
   open_problem = 0;
+  file_fail_reset();
 }
 
 void save_describe_problem(int slot, int problem, char* text, size_t size) {

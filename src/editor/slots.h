@@ -30,10 +30,40 @@ uint8_t save_level_for_letter(uint8_t letter);
 // The difficulty code of E, M or H (1, 2, 3); 0 otherwise.
 uint8_t save_difficulty_for_letter(uint8_t letter);
 SlotFile* save_open_slot(const SaveSlot& slot);  // nullptr on failure
-// Whether all four bytes were written; the editor does not look.
-bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);
-// Whether the writes reached the disk and the file closed cleanly.
+
+// The shortest file that holds every field a patch writes (the last is at
+// offset 82): a shorter one is no save the game wrote.
+constexpr uint64_t SAVE_MIN_SIZE = 83;
+// Whether a patch may extend a file shorter than SAVE_MIN_SIZE. The editor
+// does, as it always has; the command line refuses.
+enum class SaveGrowth : uint8_t { Extend, Refuse };
+
+// What a patch did; all fields 0 (false) when the four bytes are written and
+// on the disk.
+struct SavePatchResult {
+  int write_error = 0;     // why the change was not written: an errno value
+  int restore_error = 0;   // why putting the old bytes back failed too
+  bool too_short = false;  // refused, nothing written: shorter than SAVE_MIN_SIZE
+  uint64_t old_size = 0;   // the file's length before the patch
+};
+inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 0 && !r.too_short; }
+
+// Writes the four bytes of a patch, all or nothing: the span from offset 49
+// to 82 is read, changed in memory, written back in one positioned write and
+// synced. After a failure the old bytes (and the old length, for a file the
+// patch extended) are written back and synced, so that the file holds the
+// old or the new four bytes, unless putting them back failed too.
+SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty,
+                                  SaveGrowth growth = SaveGrowth::Extend);
+// Whether the file closed cleanly; a patch has synced its writes already.
 bool save_close_slot(SlotFile* file);
+// A failed patch as a diagnostic says it:
+// "SAVEGAM0.BM1: the change was not written: File too large; the save is as it was",
+// "...: the change was not written: Input/output error; putting the save back failed too: ...",
+// "SAVEGAM1.BM1: only 3 bytes, too short to be a save; nothing was changed".
+void save_describe_patch(int slot, const SavePatchResult& result, char* text, size_t size);
+// Why a file of `size` bytes is no save: "only 3 bytes, too short to be a save".
+void save_describe_too_short(uint64_t size, char* text, size_t text_size);
 
 // Why a slot file could not be used: an errno value, or SAVE_NOT_REGULAR
 // for a path that is there but is no regular file; 0 when nothing failed.
@@ -62,6 +92,7 @@ struct SlotFields {
   char save_name[26];
   uint8_t level;
   uint8_t difficulty;
+  uint64_t file_size;  // the file's length in bytes
 };
 
 // Reads slot n as the scan does, through a handle opened for reading only,

@@ -2,6 +2,7 @@
 // it prints, what it exits with, and every slot file byte by byte.
 #include "cli/mode.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +20,7 @@
 
 #include "editor/editor_screens.h"
 #include "editor/slots.h"
+#include "platform/files/files.h"
 #include "platform/pc/cp437.h"
 #include "support/child.h"
 #include "support/game_tables.h"
@@ -88,9 +91,21 @@ Output list_json(bool utf8) {
   o.code = cli_list_json(utf8, o.out, o.err);
   return o;
 }
-Output set(const std::string& slot, const std::string& level, const std::string& difficulty, bool utf8 = true) {
+// --set with its lines gathered in `out`; the print numbered `failing_print`
+// (1 = the first) fails with `error` instead, 0 none.
+Output set(const std::string& slot, const std::string& level, const std::string& difficulty, bool utf8 = true,
+           int failing_print = 0, int error = 0) {
   Output o;
-  o.code = cli_set(slot, level, difficulty, utf8, o.out, o.err);
+  int prints = 0;
+  const CliPrint print = [&](const std::string& text) {
+    if (++prints == failing_print) {
+      errno = error;
+      return false;
+    }
+    o.out += text;
+    return true;
+  };
+  o.code = cli_set(slot, level, difficulty, utf8, print, o.err);
   return o;
 }
 
@@ -375,6 +390,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "bmlevel: invalid level 'High Rise ' for '--set'"},
         SetCase{"ControlBytesAreShownEscaped", "0", "\x1B[2J\x07", "E", 2, 0, 0,
                 "bmlevel: invalid level '\\x1B[2J\\x07' for '--set'"},
+        SetCase{"EightBitCsiIsShownEscaped", "0", "\x9B" "2J", "E", 2, 0, 0,
+                "bmlevel: invalid level '\\x9B2J' for '--set'"},
+        SetCase{"EncodedCsiIsShownEscaped", "0", "A", "\xC2\x9B" "2J", 2, 0, 0,
+                "bmlevel: invalid difficulty '\\xC2\\x9B2J' for '--set'"},
+        SetCase{"Utf8TextIsShownAsItIs", "\xC3\xA9", "A", "E", 2, 0, 0, "bmlevel: invalid slot '\xC3\xA9' for '--set'"},
         SetCase{"TheGamesOwnWordForMedium", "0", "A", "Normal", 2, 0, 0,
                 "bmlevel: invalid difficulty 'Normal' for '--set'"},
         SetCase{"DifficultyCode", "0", "A", "1", 2, 0, 0, "bmlevel: invalid difficulty '1' for '--set'"},
@@ -401,6 +421,12 @@ TEST_F(CliTest, UsageErrorsListTheValidChoices) {
                 std::string(TRY_HELP) + "\n");
 }
 
+TEST_F(CliTest, ValuesOutsideAsciiAreShownAsHexOutsideAUtf8Locale) {
+  const Output o = set("0", "caf\xC3\xA9", "E", false);
+  EXPECT_EQ(o.code, CLI_USAGE_ERROR);
+  EXPECT_EQ(lines_of(o.err).at(0), "bmlevel: invalid level 'caf\\xC3\\xA9' for '--set'") << report(o);
+}
+
 TEST_F(CliTest, SetShowsSaveNamesAsTheListDoes) {
   for (const bool utf8 : {true, false}) {
     const std::string listed = lines_of(list(utf8).out)[1];
@@ -423,13 +449,111 @@ TEST_F(CliTest, SetTwiceLeavesTheSecondChoice) {
   EXPECT_EQ(lines_of(o.out).at(1), "SAVEGAM0.BM1 - Snake Logan               - Asteroids      - Easy");
 }
 
-TEST_F(CliTest, SetOnAShortFileExtendsItAsThePatchDoes) {
+// A file shorter than the patch's last byte is no save the game wrote: --set
+// never extends it, and the list still shows it as the slot menu does.
+TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
   const Bytes save = make_save("Short", 2, 2);
-  const Bytes cut(save.begin(), save.begin() + 30);
-  write_file(slot_file_name(0), cut);
-  const Output o = set("0", "C", "M");
+  const struct {
+    size_t size;
+    const char* reason;
+  } cases[] = {{0, "only 0 bytes, too short to be a save"},
+               {1, "only 1 byte, too short to be a save"},
+               {3, "only 3 bytes, too short to be a save"},
+               {50, "only 50 bytes, too short to be a save"},
+               {82, "only 82 bytes, too short to be a save"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const Bytes cut(save.begin(), save.begin() + static_cast<long>(c.size));
+    write_file(slot_file_name(1), cut);
+    const std::string listed = lines_of(list(true).out).at(1);
+    const auto before = files();
+    const Output o = set("1", "C", "M");
+    EXPECT_EQ(o.code, CLI_FILE_ERROR) << report(o);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, wording::too_short(1, c.size) + "\n");
+    EXPECT_EQ(files(), before);
+    // --list shows the slot menu's line as before; the JSON says why the
+    // slot cannot be changed.
+    EXPECT_EQ(lines_of(list(true).out).at(1), listed);
+    EXPECT_EQ(lines_of(list(true).out), slot_menu_rows(true));
+    const Output json = list_json(true);
+    const JsonValue read_back = parsed(json.out);
+    const JsonValue& slot = read_back.items.at(1);
+    ASSERT_NE(slot.find("problem"), nullptr) << json.out;
+    EXPECT_EQ(slot.find("problem")->text, c.reason);
+    EXPECT_FALSE(slot.find("empty")->boolean);
+    EXPECT_EQ(read_back.items.at(0).find("problem"), nullptr) << "a whole save has no problem";
+  }
+  // 83 bytes hold every byte the patch writes.
+  const Bytes whole(save.begin(), save.begin() + 83);
+  write_file(slot_file_name(1), whole);
+  const Output o = set("1", "C", "M");
   EXPECT_EQ(o.code, 0) << report(o);
-  EXPECT_EQ(read_file(slot_file_name(0)), game::patched(cut, 2, 2));
+  EXPECT_EQ(read_file(slot_file_name(1)), game::patched(whole, 2, 2));
+  EXPECT_EQ(parsed(list_json(true).out).items.at(1).find("problem"), nullptr);
+}
+
+// The line before the change goes out first; when it cannot, nothing is
+// changed. When the line after it cannot, standard error says the change
+// was made.
+TEST_F(CliTest, SetTellsTheTruthAboutStandardOutput) {
+  const struct {
+    const char* name;
+    int failing_print;
+    int error;
+    bool changed;
+    std::string err;
+    size_t lines_out;
+  } cases[] = {
+      {"before", 1, ENOSPC, false, wording::output_failed("No space left on device", false) + "\n", 0},
+      {"before, pipe", 1, EPIPE, false, wording::output_failed("Broken pipe", false) + "\n", 0},
+      {"after", 2, EPIPE, true, wording::output_failed("Broken pipe", true) + "\n", 1},
+      {"after, no reason", 2, 0, true, wording::output_failed("Input/output error", true) + "\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(slot_file_name(0), make_save("Snake Logan", 0, 1, 1));
+    const Bytes save = read_file(slot_file_name(0));
+    const Output o = set("0", "D", "H", true, c.failing_print, c.error);
+    EXPECT_EQ(o.code, CLI_FILE_ERROR);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(lines_of(o.out).size(), c.lines_out);
+    EXPECT_EQ(read_file(slot_file_name(0)), c.changed ? game::patched(save, 20, 3) : save);
+  }
+}
+
+// A patch that fails says so with the same words as the editor's line, and
+// leaves the save as it was; the lines show the file as it is.
+TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
+  write_file(slot_file_name(0), make_save("Snake Logan", 0, 1, 1));
+  const Bytes save = read_file(slot_file_name(0));
+  const std::string line = lines_of(list(true).out).at(0);
+  const struct {
+    const char* name;
+    std::vector<long> failing;  // calls of the write side
+    std::string err;
+    bool as_it_was;
+  } cases[] = {
+      {"the sync", {2}, wording::not_written(0, "Input/output error") + "\n", true},
+      {"the sync, then the write back", {2, 3},
+       wording::not_written_nor_put_back(0, "Input/output error", "Input/output error") + "\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(slot_file_name(0), save);
+    file_fail_reset();
+    for (const long nth : c.failing) file_fail_call(nth, EIO);
+    const Output o = set("0", "D", "H");
+    file_fail_reset();
+    EXPECT_EQ(o.code, CLI_FILE_ERROR);
+    EXPECT_EQ(o.err, c.err);
+    const Bytes now = read_file(slot_file_name(0));
+    EXPECT_EQ(now, c.as_it_was ? save : game::patched(save, 20, 3));
+    const std::vector<std::string> out = lines_of(o.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], line);
+    EXPECT_EQ(out[1], lines_of(list(true).out).at(0));
+  }
 }
 
 struct NotASaveCase {
@@ -518,15 +642,15 @@ TEST_F(CliRightsTest, SetRefusesASaveItMayNotChange) {
   }
 }
 
-TEST_F(CliRightsTest, AWriteThatFailsIsReportedNotHidden) {
-  // A short save and a file size limit that lets only the first byte land.
-  const Bytes save = make_save("Short", 5, 2);
-  const Bytes cut(save.begin(), save.begin() + 40);
-  write_file(slot_file_name(0), cut);
+TEST_F(CliRightsTest, AWriteThatFailsIsReportedAndUndone) {
+  // A whole save and a file size limit that cuts the patch's write short.
+  const Bytes save = make_save("Limited", 5, 2);
+  write_file(slot_file_name(0), save);
   std::string skip;
   const std::string result = run_in_child(
       [] {
-        const rlimit limit{60, 60};
+        signal(SIGXFSZ, SIG_IGN);  // as main does at start
+        const rlimit limit{80, 80};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
         return report(set("0", "D", "H"));
       },
@@ -535,13 +659,10 @@ TEST_F(CliRightsTest, AWriteThatFailsIsReportedNotHidden) {
   const std::vector<std::string> lines = lines_of(result);
   ASSERT_EQ(lines.size(), 5u) << result;
   EXPECT_EQ(lines[0], "1");
-  EXPECT_EQ(lines[1], "SAVEGAM0.BM1 - Short                     - Down Town      -");
-  EXPECT_EQ(lines[2], "SAVEGAM0.BM1 - Short                     - Secret Level 1 -");  // what the file now holds
-  EXPECT_EQ(lines[4], wording::not_written_in_full(0, "File too large"));
-  Bytes expected = cut;
-  expected.resize(50, 0);
-  expected[49] = 20;
-  EXPECT_EQ(read_file(slot_file_name(0)), expected);
+  EXPECT_EQ(lines[1], "SAVEGAM0.BM1 - Limited                   - The Caves      - Medium");
+  EXPECT_EQ(lines[2], lines[1]);  // what the file now holds: the save as it was
+  EXPECT_EQ(lines[4], wording::not_written(0, "File too large"));
+  EXPECT_EQ(read_file(slot_file_name(0)), save);
 }
 
 // ---- The values --set takes ------------------------------------------------------------------------

@@ -87,29 +87,114 @@ TEST_F(FilesTest, ReadsGiveTheFileAndZeroPastItsEnd) {
   file_close(file);
 }
 
-TEST_F(FilesTest, AWriteChangesOneByteAndPastTheEndExtendsWithZeros) {
+TEST_F(FilesTest, ReadsSayHowManyBytesTheFileHad) {
+  write_file("save", counting(10));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Read, file), FileOpen::Regular);
+  const struct {
+    uint32_t offset;
+    size_t count;
+    long read;
+  } cases[] = {{0, 3, 3}, {7, 3, 3}, {8, 4, 2}, {10, 2, 0}, {500, 3, 0}};
+  for (const auto& c : cases) {
+    uint8_t got[8];
+    EXPECT_EQ(file_read_at(file, c.offset, got, c.count), c.read) << c.offset;
+  }
+  uint64_t size = 0;
+  EXPECT_TRUE(file_size(file, size));
+  EXPECT_EQ(size, 10u);
+  file_close(file);
+}
+
+TEST_F(FilesTest, AWriteChangesItsBytesAndPastTheEndExtendsWithZeros) {
   write_file("save", counting(10));
   FileHandle file;
   ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
-  EXPECT_TRUE(file_write_byte_at(file, 4, 0xAB));
-  EXPECT_TRUE(file_write_byte_at(file, 14, 0xCD));
+  const uint8_t inside[] = {0xAB, 0xAC};
+  EXPECT_EQ(file_write_at(file, 4, inside, 2), 2u);
+  const uint8_t past[] = {0xCD};
+  EXPECT_EQ(file_write_at(file, 14, past, 1), 1u);
   EXPECT_TRUE(file_sync(file));
   EXPECT_TRUE(file_close(file));
   EXPECT_FALSE(file_close(file));  // nothing left to close
   std::vector<uint8_t> expected = counting(10);
   expected[4] = 0xAB;
+  expected[5] = 0xAC;
   expected.resize(15, 0);
   expected[14] = 0xCD;
   EXPECT_EQ(read_file("save"), expected);
+}
+
+TEST_F(FilesTest, SettingTheSizeCutsOrExtendsWithZeros) {
+  write_file("save", counting(10));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+  EXPECT_TRUE(file_set_size(file, 4));
+  EXPECT_EQ(read_file("save"), counting(4));
+  EXPECT_TRUE(file_set_size(file, 6));
+  std::vector<uint8_t> expected = counting(4);
+  expected.resize(6, 0);
+  EXPECT_EQ(read_file("save"), expected);
+  file_close(file);
 }
 
 TEST_F(FilesTest, AReadOnlyOpenCannotWrite) {
   write_file("save", counting(10));
   FileHandle file;
   ASSERT_EQ(file_open("save", FileAccess::Read, file), FileOpen::Regular);
-  EXPECT_FALSE(file_write_byte_at(file, 0, 0xFF));
+  const uint8_t byte = 0xFF;
+  EXPECT_EQ(file_write_at(file, 0, &byte, 1), 0u);
+  EXPECT_FALSE(file_set_size(file, 2));
   file_close(file);
   EXPECT_EQ(read_file("save"), counting(10));
+}
+
+// The failures a test injects: the nth call of the write side fails with
+// the reason given, a short write having written the first half first;
+// every other call goes through.
+TEST_F(FilesTest, AnInjectedFailureHitsTheNthCallOfTheWriteSide) {
+  const uint8_t four[] = {0xA1, 0xA2, 0xA3, 0xA4};
+  struct Case {
+    const char* name;
+    long nth;
+    bool short_write;
+    size_t first_written;  // by the write that is call 1
+    bool sync_ok, size_ok; // calls 2 and 3
+    size_t size;           // the file's length at the end
+    std::vector<uint8_t> head;  // its first four bytes
+  };
+  const Case cases[] = {
+      {"none", 0, false, 4, true, true, 12, {0xA1, 0xA2, 0xA3, 0xA4}},
+      {"write", 1, false, 0, true, true, 12, {1, 2, 3, 4}},
+      {"short write", 1, true, 2, true, true, 12, {0xA1, 0xA2, 3, 4}},
+      {"sync", 2, false, 4, false, true, 12, {0xA1, 0xA2, 0xA3, 0xA4}},
+      {"size", 3, false, 4, true, false, 10, {0xA1, 0xA2, 0xA3, 0xA4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("save", counting(10));
+    FileHandle file;
+    ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+    file_fail_reset();
+    file_fail_call(c.nth, ENOSPC, c.short_write);
+    errno = 0;
+    EXPECT_EQ(file_write_at(file, 0, four, sizeof four), c.first_written);
+    if (c.first_written < sizeof four) {
+      EXPECT_EQ(errno, ENOSPC);
+    }
+    errno = 0;
+    EXPECT_EQ(file_sync(file), c.sync_ok);
+    if (!c.sync_ok) {
+      EXPECT_EQ(errno, ENOSPC);
+    }
+    EXPECT_EQ(file_set_size(file, 12), c.size_ok);
+    EXPECT_EQ(file_calls_counted(), 3);
+    file_close(file);
+    const std::vector<uint8_t> now = read_file("save");
+    EXPECT_EQ(now.size(), c.size);
+    EXPECT_EQ(std::vector<uint8_t>(now.begin(), now.begin() + 4), c.head);
+  }
+  file_fail_reset();
 }
 
 #if defined(_WIN32)

@@ -28,8 +28,22 @@ std::string slot_empty(int slot) { return slot_problem(slot, "No such file or di
 
 std::string slot_not_regular(int slot) { return slot_problem(slot, "not a regular file"); }
 
-std::string not_written_in_full(int slot, const std::string& reason) {
-  return slot_problem(slot, "the change was not written in full: " + reason);
+std::string not_written(int slot, const std::string& reason) {
+  return slot_problem(slot, "the change was not written: " + reason + "; the save is as it was");
+}
+
+std::string not_written_nor_put_back(int slot, const std::string& reason, const std::string& put_back_reason) {
+  return slot_problem(slot, "the change was not written: " + reason + "; putting the save back failed too: " +
+                                put_back_reason);
+}
+
+std::string too_short(int slot, size_t bytes) {
+  const std::string count = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  return slot_problem(slot, "only " + count + ", too short to be a save; nothing was changed");
+}
+
+std::string output_failed(const std::string& reason, bool changed) {
+  return "bmlevel: standard output: " + reason + (changed ? "; the change was written" : "; nothing was changed");
 }
 
 std::string no_saves(const std::string& folder) {

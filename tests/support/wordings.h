@@ -29,8 +29,15 @@ std::string slot_problem(int slot, const std::string& reason);
 std::string slot_empty(int slot);
 // ... for a slot whose name is taken by a folder, a FIFO, a device.
 std::string slot_not_regular(int slot);
-// ... for a patch that a write failure cut short (the file keeps its old bytes).
-std::string not_written_in_full(int slot, const std::string& reason);
+// ... for a confirmed change that could not be written, the save put back
+// as it was; and when putting it back failed too, with that reason.
+std::string not_written(int slot, const std::string& reason);
+std::string not_written_nor_put_back(int slot, const std::string& reason, const std::string& put_back_reason);
+// ... for a file shorter than a save, which is never changed.
+std::string too_short(int slot, size_t bytes);
+// The command-line mode's line when standard output could not be written,
+// before the change (nothing was changed) or after it.
+std::string output_failed(const std::string& reason, bool changed);
 // The hint after a run in a folder without any slot file, naming the folder.
 std::string no_saves(const std::string& folder);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/fault.h"
 #include "platform/files/files.h"
 
 namespace {
@@ -31,28 +32,65 @@ FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
   return FileOpen::Regular;
 }
 
-void file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count) {
+long file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::memset(bytes, 0, count);
-  if (lseek(fd_of(file), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return;
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = read(fd_of(file), bytes + done, count - done);
+    const ssize_t n = pread(fd_of(file), bytes + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0) return -1;
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  return static_cast<long>(done);
 }
 
-bool file_write_byte_at(FileHandle file, uint32_t offset, uint8_t value) {
-  if (lseek(fd_of(file), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return false;
-  ssize_t n = 0;
-  do n = write(fd_of(file), &value, 1);
-  while (n < 0 && errno == EINTR);
-  return n == 1;
+bool file_size(FileHandle file, uint64_t& size) {
+  struct stat info {};
+  if (fstat(fd_of(file), &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
 }
 
-bool file_sync(FileHandle file) { return fsync(fd_of(file)) == 0; }
+size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const FileFault fault = file_next_fault();
+  size_t allowed = count;
+  if (fault.fails) allowed = fault.short_write ? count / 2 : 0;
+  size_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = pwrite(fd_of(file), bytes + done, allowed - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done;
+    if (n == 0) {
+      errno = EIO;  // no progress and no reason: never loop on it
+      return done;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fault.fails) errno = fault.error;
+  return done;
+}
+
+bool file_set_size(FileHandle file, uint64_t size) {
+  if (const FileFault fault = file_next_fault(); fault.fails) {
+    errno = fault.error;
+    return false;
+  }
+  int result = 0;
+  do result = ftruncate(fd_of(file), static_cast<off_t>(size));
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool file_sync(FileHandle file) {
+  if (const FileFault fault = file_next_fault(); fault.fails) {
+    errno = fault.error;
+    return false;
+  }
+  return fsync(fd_of(file)) == 0;
+}
 
 bool file_close(FileHandle& file) {
   if (file.value < 0) return false;

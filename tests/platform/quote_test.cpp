@@ -1,6 +1,6 @@
 // Outside text in diagnostics: no byte that could act on a terminal gets
 // through, and plain text reads as it is.
-#include "editor/quote.h"
+#include "platform/pc/quote.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +49,9 @@ const QuoteCase quote_cases[] = {
     {"beyond_unicode", "\xf4\x90\x80\x80", true, "\\xF4\\x90\\x80\\x80", "'\\xF4\\x90\\x80\\x80'"},
     {"cut_short", "ab\xe2\x95", true, "ab\\xE2\\x95", "'ab\\xE2\\x95'"},
     {"lead_then_escape", "\xe2\x1b[m", true, "\\xE2\\x1B[m", "'\\xE2\\x1B[m'"},
+    {"c1_byte_in_ascii_locale", "\x85x\x9b", false, "\\x85x\\x9B", "'\\x85x\\x9B'"},
+    {"bytes_never_in_utf8", "\xc1\xbf\xf5\x80\xfe\xff", true, "\\xC1\\xBF\\xF5\\x80\\xFE\\xFF",
+     "'\\xC1\\xBF\\xF5\\x80\\xFE\\xFF'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Quote, ::testing::ValuesIn(quote_cases),

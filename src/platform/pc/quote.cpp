@@ -1,4 +1,4 @@
-#include "editor/quote.h"
+#include "platform/pc/quote.h"
 
 #include <cstdint>
 
