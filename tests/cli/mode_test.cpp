@@ -453,24 +453,16 @@ TEST_F(CliTest, SetTwiceLeavesTheSecondChoice) {
 // never extends it, and the list still shows it as the slot menu does.
 TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
   const Bytes save = make_save("Short", 2, 2);
-  const struct {
-    size_t size;
-    const char* reason;
-  } cases[] = {{0, "only 0 bytes, too short to be a save"},
-               {1, "only 1 byte, too short to be a save"},
-               {3, "only 3 bytes, too short to be a save"},
-               {50, "only 50 bytes, too short to be a save"},
-               {82, "only 82 bytes, too short to be a save"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.size);
-    const Bytes cut(save.begin(), save.begin() + static_cast<long>(c.size));
+  for (const size_t size : {0u, 1u, 3u, 50u, 82u}) {
+    SCOPED_TRACE(size);
+    const Bytes cut(save.begin(), save.begin() + static_cast<long>(size));
     write_file(slot_file_name(1), cut);
     const std::string listed = lines_of(list(true).out).at(1);
     const auto before = files();
     const Output o = set("1", "C", "M");
     EXPECT_EQ(o.code, CLI_FILE_ERROR) << report(o);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, wording::too_short(1, c.size) + "\n");
+    EXPECT_EQ(o.err, wording::too_short(1, size) + "\n");
     EXPECT_EQ(files(), before);
     // --list shows the slot menu's line as before; the JSON says why the
     // slot cannot be changed.
@@ -480,7 +472,7 @@ TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
     const JsonValue read_back = parsed(json.out);
     const JsonValue& slot = read_back.items.at(1);
     ASSERT_NE(slot.find("problem"), nullptr) << json.out;
-    EXPECT_EQ(slot.find("problem")->text, c.reason);
+    EXPECT_EQ(slot.find("problem")->text, wording::too_short_reason(size));
     EXPECT_FALSE(slot.find("empty")->boolean);
     EXPECT_EQ(read_back.items.at(0).find("problem"), nullptr) << "a whole save has no problem";
   }

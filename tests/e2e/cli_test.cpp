@@ -395,7 +395,7 @@ TEST_F(CommandLine, AFileTooShortToBeASaveIsRefusedAndNamed) {
   ASSERT_TRUE(parse_json(json.out, value, error)) << error;
   const JsonValue* problem = value.items.at(1).find("problem");
   ASSERT_NE(problem, nullptr) << json.out;
-  EXPECT_EQ(problem->text, "only 3 bytes, too short to be a save");
+  EXPECT_EQ(problem->text, wording::too_short_reason(3));
   EXPECT_EQ(value.items.at(0).find("problem"), nullptr);
 }
 

@@ -37,9 +37,12 @@ std::string not_written_nor_put_back(int slot, const std::string& reason, const 
                                 put_back_reason);
 }
 
+std::string too_short_reason(size_t bytes) {
+  return "only " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", too short to be a save";
+}
+
 std::string too_short(int slot, size_t bytes) {
-  const std::string count = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  return slot_problem(slot, "only " + count + ", too short to be a save; nothing was changed");
+  return slot_problem(slot, too_short_reason(bytes) + "; nothing was changed");
 }
 
 std::string output_failed(const std::string& reason, bool changed) {

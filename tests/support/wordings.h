@@ -33,8 +33,10 @@ std::string slot_not_regular(int slot);
 // as it was; and when putting it back failed too, with that reason.
 std::string not_written(int slot, const std::string& reason);
 std::string not_written_nor_put_back(int slot, const std::string& reason, const std::string& put_back_reason);
-// ... for a file shorter than a save, which is never changed.
+// ... for a file shorter than a save, which --set never changes; and the
+// reason alone, as --list --json gives it.
 std::string too_short(int slot, size_t bytes);
+std::string too_short_reason(size_t bytes);
 // The command-line mode's line when standard output could not be written,
 // before the change (nothing was changed) or after it.
 std::string output_failed(const std::string& reason, bool changed);
