@@ -70,12 +70,19 @@ char letter_for_level(uint8_t level) {
   return 0;
 }
 
-std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, bool present, bool utf8) {
+std::string slot_json(int n, const SlotFields& fields, bool present, bool utf8) {
   std::string s = "{\"slot\": " + std::to_string(n) + ", \"file\": ";
   char file[13];
   save_file_name(n, file);
   append_json_string(file, false, utf8, s);
-  if (!present) return s + ", \"empty\": true}";
+  if (!present) {
+    s += ", \"empty\": true";
+    if (save_listed_empty_with_file(n)) {
+      s += ", \"problem\": ";
+      append_json_string(save_problem_reason(save_scan_problem(n)), false, utf8, s);
+    }
+    return s + "}";
+  }
   s += ", \"empty\": false";
   if (fields.file_size < SAVE_MIN_SIZE) {
     char problem[64];
@@ -83,8 +90,9 @@ std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, boo
     s += ", \"problem\": ";
     append_json_string(problem, false, utf8, s);
   }
+  // The whole name the game stored, not the list's 25 characters.
   s += ", \"name\": ";
-  append_json_string(slot.save_name, true, utf8, s);
+  append_json_string(fields.stored_name, true, utf8, s);
   s += ", \"level\": " + std::to_string(fields.level) + ", \"level_name\": ";
   append_json_string(save_level_name(fields.level), false, utf8, s);
   s += ", \"letter\": ";
@@ -100,6 +108,17 @@ std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, boo
     s += "null";
   }
   return s + "}";
+}
+
+void add_line(const std::string& text, std::string& err) { err += std::string(PROGRAM) + ": " + text + "\n"; }
+
+// What the look at every slot found beyond the list (names ignored, why a
+// slot is EMPTY although a file is there), then the hint for a folder
+// without saves: the lines the editor prints after its run.
+void listing_notes(std::string& err) {
+  for (int n = 0; n < SLOT_COUNT; ++n)
+    for (const std::string& note : save_slot_notes(n)) add_line(note, err);
+  if (save_found_no_file()) add_line(save_no_saves_note(), err);
 }
 
 // "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
@@ -153,25 +172,27 @@ std::string cli_usage_error(const std::string& message) {
   return std::string(PROGRAM) + ": " + message + "\n" + cli_try_help + "\n";
 }
 
-int cli_list(bool utf8, std::string& out, std::string&) {
+int cli_list(bool utf8, std::string& out, std::string& err) {
   for (int n = 0; n < SLOT_COUNT; ++n) {
     SaveSlot slot{};
     SlotFields fields{};
     save_read_slot(n, slot, fields);
     out += shown_line(slot.list_line, utf8) + "\n";
   }
+  listing_notes(err);
   return CLI_OK;
 }
 
-int cli_list_json(bool utf8, std::string& out, std::string&) {
+int cli_list_json(bool utf8, std::string& out, std::string& err) {
   out += "[\n";
   for (int n = 0; n < SLOT_COUNT; ++n) {
     SaveSlot slot{};
     SlotFields fields{};
     const bool present = save_read_slot(n, slot, fields) == 0;
-    out += "  " + slot_json(n, slot, fields, present, utf8) + (n + 1 < SLOT_COUNT ? ",\n" : "\n");
+    out += "  " + slot_json(n, fields, present, utf8) + (n + 1 < SLOT_COUNT ? ",\n" : "\n");
   }
   out += "]\n";
+  listing_notes(err);
   return CLI_OK;
 }
 
@@ -223,7 +244,10 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
 
   SaveSlot slot{};
   SlotFields fields{};
-  if (const int problem = save_read_slot(n, slot, fields); problem != 0) {
+  const int problem = save_read_slot(n, slot, fields);
+  // Names ignored for their case are said whatever comes next.
+  for (const std::string& note : save_case_notes(n)) add_line(note, err);
+  if (problem != 0) {
     slot_problem(n, problem, err);
     return CLI_FILE_ERROR;
   }

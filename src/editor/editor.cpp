@@ -3,8 +3,6 @@
 // the chosen slot file is patched and the slots are scanned afresh.
 #include "editor/editor.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -13,8 +11,6 @@
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "menus/select.h"
-#include "platform/pc/cp437.h"
-#include "platform/pc/quote.h"
 #include "screen/primitives.h"
 #include "windows/decor.h"
 #include "windows/output.h"
@@ -200,9 +196,14 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
 
   editor_slot_file = save_open_slot(slots[slot]);
   if (editor_slot_file == nullptr) {
-    // A slot listed EMPTY failed in the scan already, and for its own reason.
+    // A slot listed EMPTY failed in the scan already, and for its own reason,
+    // which the shutdown tells in the same words.
     const int listed_problem = save_scan_problem(slot);
-    note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
+    if (save_listed_empty_with_file(slot)) {
+      for (const std::string& note : save_slot_notes(slot)) exit_lines_add(note.c_str());
+    } else {
+      note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
+    }
     win_error_box(OPEN_ERROR);
     editor_shutdown();
   }
@@ -252,15 +253,8 @@ void editor_main() {
 
 void editor_note_last_scan() {
   for (int n = 0; n < SLOT_COUNT; ++n)
-    if (save_scan_problem(n) != ENOENT) return;
-  // A folder where none of the six slot files exists is most often not the
-  // game's folder: name it.
-  std::error_code failed;
-  std::string folder = std::filesystem::current_path(failed).string();
-  if (failed) folder = ".";
-  const std::string line = "no saves in " + quote_name(folder, locale_is_utf8()) +
-                           " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
-  exit_lines_add(line.c_str());
+    for (const std::string& note : save_slot_notes(n)) exit_lines_add(note.c_str());
+  if (save_found_no_file()) exit_lines_add(save_no_saves_note().c_str());
 }
 
 void editor_reset_state() {

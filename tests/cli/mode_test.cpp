@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -49,13 +50,13 @@ struct FixtureSave {
 
 // Names with every awkward kind of byte: control bytes (an escape sequence
 // among them), bytes above 127, JSON's own quote and backslash, a name too
-// long for the field, bytes outside the tables.
+// long for the list's column (whole in the JSON), bytes outside the tables.
 const std::vector<FixtureSave>& fixture_saves() {
   static const std::vector<FixtureSave> saves = {
       {0, "Snake Logan", 0, 1, "Snake Logan", "A", "Easy", "Down Town"},
       {1, "\x01Hi\x1B[31m\x07\x7F", 21, 2, "\u263AHi\u2190[31m\u2022\u2302", "H", "Medium", "Secret Level 2"},
       {2, "Caf\x82 \x9B\xE1\xFF", 16, 0, "Caf\u00E9 \u00A2\u00DF\u00A0", std::nullopt, std::nullopt, "No Such Level"},
-      {4, "Down to the Sewers of Doom!", 13, 3, "Down to the Sewers of Doo", "R", "Hard", "Asteroids"},
+      {4, "Down to the Sewers of Doom!", 13, 3, "Down to the Sewers of Doom!", "R", "Hard", "Asteroids"},
       {5, "Say \"hi\" \\o/", 200, 9, "Say \"hi\" \\o/", std::nullopt, std::nullopt, "No Such Level"},
   };
   return saves;
@@ -205,12 +206,21 @@ TEST_F(CliTest, ListLinesSpelledOut) {
   EXPECT_EQ(ascii[2].substr(15, 8), "Cafe cB ");
 }
 
-TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlots) {
+// The editor's hint for such a folder comes on standard error, in its words.
+TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlotsAndSaysSo) {
   for (int n = 0; n < SLOT_COUNT; ++n) fs::remove(slot_file_name(n));
+  write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));  // no slot's name
+  const std::string hint = wording::no_saves(fs::current_path().string()) + "\n";
   const Output o = list(true);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, hint);
+  const Output json = list_json(true);
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.err, hint);
+  // One save is enough to silence it.
+  write_file(slot_file_name(5), make_save("Five", 4, 1));
+  EXPECT_EQ(list(true).err, "");
 }
 
 TEST_F(CliTest, PathsThatAreNoSaveListAsTheMenuShowsThem) {
@@ -224,6 +234,76 @@ TEST_F(CliTest, PathsThatAreNoSaveListAsTheMenuShowsThem) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(lines_of(o.out), slot_menu_rows(true));
   EXPECT_EQ(lines_of(o.out)[4], "SAVEGAM4.BM1 - zzzzzzzzzzzz              - Down Town      -");
+}
+
+// ---- Names in any case ---------------------------------------------------------------------------
+
+// The names in the folder, sorted.
+std::vector<std::string> folder_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(CliTest, SavesNamedInAnyCaseListAndChangeAsTheirSlots) {
+  const std::vector<std::string> rows = lines_of(list(true).out);
+  const std::string json = list_json(true).out;
+  fs::rename(slot_file_name(1), "savegam1.bm1");
+  fs::rename(slot_file_name(4), "SaveGam4.Bm1");
+  const Output o = list(true);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(lines_of(o.out), rows);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(list_json(true).out, json) << "the file is named as the slot's";
+
+  const Bytes four = read_file("SaveGam4.Bm1");
+  const std::vector<std::string> names = folder_names();
+  const Output changed = set("4", "D", "E");
+  EXPECT_EQ(changed.code, 0) << report(changed);
+  EXPECT_EQ(changed.err, "");
+  EXPECT_EQ(lines_of(changed.out).at(1), "SAVEGAM4.BM1 - Down to the Sewers of Doo - Secret Level 1 - Easy");
+  EXPECT_EQ(read_file("SaveGam4.Bm1"), game::patched(four, 20, 1));
+  EXPECT_EQ(folder_names(), names) << "--set made a file of its own";
+}
+
+// A diagnostic names the file as it is on disk, so that the user finds it.
+TEST_F(CliTest, ADiagnosticNamesTheFileInItsOwnCase) {
+  fs::rename(slot_file_name(1), "savegam1.bm1");
+  write_file("savegam1.bm1", Bytes(3, 'x'));
+  const Output o = set("1", "A", "E");
+  EXPECT_EQ(o.code, CLI_FILE_ERROR);
+  EXPECT_EQ(o.err, wording::too_short("savegam1.bm1", 3) + "\n");
+  EXPECT_EQ(read_file("savegam1.bm1"), Bytes(3, 'x'));
+  fs::remove("savegam1.bm1");
+  fs::create_directory("SaveGam1.bm1");
+  EXPECT_EQ(list(true).err, wording::listed_empty("SaveGam1.bm1", "not a regular file") + "\n");
+  EXPECT_EQ(set("1", "A", "E").err, wording::slot_not_regular("SaveGam1.bm1") + "\n");
+}
+
+// The upper-case name is the slot's file; each other is named on standard
+// error, by --list and by --set alike.
+TEST_F(CliTest, NamesDifferingOnlyInCaseUseTheUpperCaseOne) {
+  const Bytes lower = make_save("Lower", 3, 3), mixed = make_save("Mixed", 4, 1);
+  write_file("savegam0.bm1", lower);
+  write_file("SaveGam0.bm1", mixed);
+  const Bytes upper = read_file(slot_file_name(0));
+  const std::string ignored = wording::name_ignored("SaveGam0.bm1", "SAVEGAM0.BM1", 0) + "\n" +
+                              wording::name_ignored("savegam0.bm1", "SAVEGAM0.BM1", 0) + "\n";
+  const Output o = list(true);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(lines_of(o.out).at(0), "SAVEGAM0.BM1 - Snake Logan               - Down Town      - Easy");
+  EXPECT_EQ(o.err, ignored);
+  EXPECT_EQ(list_json(true).err, ignored);
+
+  const Output changed = set("0", "B", "M");
+  EXPECT_EQ(changed.code, 0) << report(changed);
+  EXPECT_EQ(changed.err, ignored);
+  EXPECT_EQ(read_file(slot_file_name(0)), game::patched(upper, 1, 2));
+  EXPECT_EQ(read_file("savegam0.bm1"), lower);
+  EXPECT_EQ(read_file("SaveGam0.bm1"), mixed);
+  // A slot without such names says nothing.
+  EXPECT_EQ(set("1", "B", "M").err, "");
 }
 
 // ---- --list --json -------------------------------------------------------------------------------
@@ -301,6 +381,90 @@ TEST_F(CliTest, JsonOfAnEmptySlotIsExactlyThreeMembers) {
   EXPECT_EQ(lines[0], "[");
   EXPECT_EQ(lines[4], "  {\"slot\": 3, \"file\": \"SAVEGAM3.BM1\", \"empty\": true},");
   EXPECT_EQ(lines[7], "]");
+}
+
+// The reason for each, on standard error as the editor says it after its
+// run, and in the JSON; standard output and the exit stay as they were.
+TEST_F(CliTest, ASlotWithAFileListedAsEmptySaysWhy) {
+  fs::remove(slot_file_name(1));
+  fs::create_directory(slot_file_name(1));
+  fs::remove(slot_file_name(2));
+  ASSERT_EQ(mkfifo("savegam2.bm1", 0644), 0);
+  fs::create_symlink("no-such-file", slot_file_name(3));
+  fs::remove(slot_file_name(5));
+  fs::create_symlink("/dev/null", slot_file_name(5));
+  const std::string lines = wording::listed_empty(1, "not a regular file") + "\n" +
+                            wording::listed_empty("savegam2.bm1", "not a regular file") + "\n" +
+                            wording::listed_empty(3, "No such file or directory") + "\n" +
+                            wording::listed_empty(5, "not a regular file") + "\n";
+  const Output o = list(true);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(lines_of(o.out), slot_menu_rows(true));
+  EXPECT_EQ(o.err, lines);
+
+  const Output json = list_json(true);
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.err, lines);
+  const JsonValue array = parsed(json.out);
+  ASSERT_EQ(array.items.size(), 6u);
+  const std::vector<std::string> keys = {"slot", "file", "empty", "problem"};
+  const std::map<int, std::string> problems = {
+      {1, "not a regular file"}, {2, "not a regular file"}, {3, "No such file or directory"}, {5, "not a regular file"}};
+  for (const auto& [n, problem] : problems) {
+    const JsonValue& slot = array.items[static_cast<size_t>(n)];
+    const std::string what = "slot " + std::to_string(n);
+    EXPECT_EQ(slot.keys(), keys) << what;
+    expect_bool(slot.find("empty"), true, what);
+    expect_string(slot.find("problem"), problem, what);
+    expect_string(slot.find("file"), slot_file_name(n), what);
+  }
+}
+
+// The whole name as the game stored it (up to 32 characters, to the first
+// NUL), not the list's column of 25; the list keeps its column.
+TEST_F(CliTest, JsonGivesTheWholeStoredName) {
+  const std::string thirty_two = "The Quick Brown Fox Jumps Over!!";
+  const struct {
+    const char* what;
+    std::function<Bytes()> save;
+    std::string json_name, list_name;
+  } cases[] = {
+      {"32 characters", [&] { return make_save(thirty_two, 1, 1); }, thirty_two, thirty_two.substr(0, 25)},
+      {"26 characters", [] { return make_save("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 1); }, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+      {"no NUL in the 33 bytes",
+       [&] {
+         Bytes b = make_save(thirty_two, 1, 1);
+         b[40] = '?';
+         return b;
+       },
+       thirty_two, thirty_two.substr(0, 25)},
+      {"bytes after the first NUL",
+       [] {
+         Bytes b = make_save("Short", 1, 1);
+         b[14] = 'X';  // after "Short" and its NUL
+         return b;
+       },
+       "Short", "Short"},
+      {"code page 437 past the column",
+       [] { return make_save("123456789012345678901234567\x82\xE1\x9B", 1, 1); },
+       "123456789012345678901234567\u00E9\u00DF\u00A2", "1234567890123456789012345"},
+      {"file cut inside the name",
+       [&] {
+         Bytes b = make_save(thirty_two, 1, 1);
+         b.resize(8 + 28);
+         return b;
+       },
+       thirty_two.substr(0, 28), thirty_two.substr(0, 25)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(slot_file_name(0), c.save());
+    const JsonValue array = parsed(list_json(true).out);
+    ASSERT_EQ(array.items.size(), 6u);
+    expect_string(array.items[0].find("name"), c.json_name, c.what);
+    EXPECT_EQ(lines_of(list(true).out).at(0).substr(15, 25), c.list_name + std::string(25 - c.list_name.size(), ' '));
+  }
 }
 
 // The letter and the name of every level byte, as the level menu and the
@@ -619,6 +783,36 @@ TEST_F(CliRightsTest, AnUnreadableSaveListsAsTheMenuShowsIt) {
   const std::string listed = as_nobody([] { return list(true); });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
   EXPECT_EQ(lines_of(listed).at(2), "EMPTY");  // after the exit code line
+}
+
+// Unreadable saves say why they list as EMPTY, on standard error and in
+// the JSON; the list and the exit are as for any EMPTY slot.
+TEST_F(CliRightsTest, AnUnreadableSaveSaysWhyItIsEmpty) {
+  chmod(slot_file_name(1).c_str(), 0);
+  // Run by root, the child is nobody: root's 0600 save is another owner's.
+  const bool other_owner = geteuid() == 0;
+  if (other_owner) chmod(slot_file_name(4).c_str(), 0600);
+  const std::string listed = as_nobody([] { return list(true); });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  const std::vector<std::string> lines = lines_of(listed);
+  ASSERT_EQ(lines.size(), other_owner ? 10u : 9u) << listed;
+  EXPECT_EQ(lines[0], "0");
+  EXPECT_EQ(lines[2], "EMPTY");
+  EXPECT_EQ(lines[8], wording::listed_empty(1, "Permission denied"));
+  if (other_owner) {
+    EXPECT_EQ(lines[5], "EMPTY");
+    EXPECT_EQ(lines[9], wording::listed_empty(4, "Permission denied"));
+  }
+
+  const std::string json = as_nobody([] {
+    Output o = list_json(true);
+    o.err.clear();  // as above
+    return o;
+  });
+  const JsonValue array = parsed(json.substr(json.find('\n') + 1, json.rfind("--\n") - json.find('\n') - 1));
+  ASSERT_EQ(array.items.size(), 6u);
+  expect_string(array.items[1].find("problem"), "Permission denied", "slot 1");
+  if (other_owner) expect_string(array.items[4].find("problem"), "Permission denied", "slot 4");
 }
 
 TEST_F(CliRightsTest, SetRefusesASaveItMayNotChange) {

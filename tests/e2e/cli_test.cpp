@@ -294,6 +294,48 @@ TEST_F(CommandLine, JsonParsesTheSameInEveryLocale) {
   EXPECT_TRUE(a.items[1].find("empty")->boolean);
 }
 
+// Names in another case list as their slots; what the list does not show
+// (a name ignored for its case, why a slot is EMPTY) comes on standard
+// error, and standard output stays the list.
+TEST_F(CommandLine, ListTellsOnStandardErrorWhatTheLinesDoNotShow) {
+  fs::rename(dir_.path() / slot_file_name(2), dir_.path() / "savegam2.bm1");
+  write_file(dir_.path() / "SaveGam0.Bm1", make_save("Second Zero", 3, 3));
+  fs::create_directory(dir_.path() / slot_file_name(4));
+  fs::create_symlink("nowhere", dir_.path() / "savegam5.bm1");
+  const std::string err = wording::name_ignored("SaveGam0.Bm1", "SAVEGAM0.BM1", 0) + "\n" +
+                          wording::listed_empty(4, "not a regular file") + "\n" +
+                          wording::listed_empty("savegam5.bm1", "No such file or directory") + "\n";
+  const PlainRun r = run({"--list"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, LIST_UTF8);
+  EXPECT_EQ(r.err, err);
+  const PlainRun json = run({"--list", "--json"});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_EQ(json.err, err);
+  JsonValue array;
+  std::string error;
+  ASSERT_TRUE(parse_json(json.out, array, error)) << error << "\n" << json.out;
+  ASSERT_EQ(array.items.size(), 6u);
+  EXPECT_EQ(array.items[2].find("name")->text, "Caf\u00E9 \u2190 na\u00EFve");
+  EXPECT_EQ(array.items[4].find("problem")->text, "not a regular file");
+  EXPECT_EQ(array.items[5].find("problem")->text, "No such file or directory");
+  EXPECT_EQ(array.items[1].find("problem"), nullptr);
+
+  const PlainRun set = run({"--set", "2", "b", "e"});
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_EQ(set.err, "");
+  EXPECT_EQ(read_file(dir_.path() / "savegam2.bm1"), game::patched(before_[2], 1, 1));
+  EXPECT_FALSE(fs::exists(dir_.path() / slot_file_name(2))) << "--set made a file of its own";
+}
+
+TEST_F(CommandLine, ListInAFolderWithoutSavesSaysSo) {
+  for (int n = 0; n < 6; ++n) fs::remove(dir_.path() / slot_file_name(n));
+  const PlainRun r = run({"--list"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
+  EXPECT_EQ(r.err, wording::no_saves(fs::canonical(dir_.path()).string()) + "\n");
+}
+
 TEST_F(CommandLine, OutputToAFileIsTheSameAsToAPipe) {
   PlainOptions options;
   options.directory = dir_.path().string();
@@ -314,7 +356,7 @@ TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
     SCOPED_TRACE(args.back());
     const PlainRun r = run_without_terminal(args, options);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "bmlevel: standard output: No space left on device\n");
+    EXPECT_EQ(r.err, wording::output_failed("No space left on device") + "\n");
   }
 }
 

@@ -304,12 +304,32 @@ TEST_P(ErrorLine, NamesTheSlotFileAndWhyAfterTheCreditLine) {
 INSTANTIATE_TEST_SUITE_P(
     Terminal, ErrorLine,
     ::testing::Values(
-        ErrorCase{"EmptySlotAfterAKey", 3, false, false, false, wording::slot_empty(3)},
-        ErrorCase{"EmptySlotAfterCtrlC", 5, false, false, true, wording::slot_empty(5)},
-        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, wording::slot_not_regular(4)},
+        ErrorCase{"EmptySlotAfterAKey", 3, false, false, false,
+                  wording::slot_empty(3)},
+        ErrorCase{"EmptySlotAfterCtrlC", 5, false, false, true,
+                  wording::slot_empty(5)},
+        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, wording::listed_empty(4, "not a regular file")},
         ErrorCase{"ReadOnlySaveAfterAKey", 1, true, false, false, wording::slot_problem(1, "Permission denied")},
         ErrorCase{"ReadOnlySaveAfterCtrlC", 2, true, false, true, wording::slot_problem(2, "Permission denied")}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+// A save under a lower-case name lists as its slot; a name ignored for its
+// case and a slot EMPTY for a reason are told after the credit line.
+TEST_F(Edges, WhatTheListDoesNotShowIsToldAfterTheCreditLine) {
+  fs::rename(dir_.path() / slot_file_name(1), dir_.path() / "savegam1.bm1");
+  write_file(dir_.path() / "savegam0.bm1", make_save("Second Zero", 3, 3));
+  fs::create_directory(dir_.path() / slot_file_name(4));
+  const auto before = folder_state(dir_.path());
+  auto s = start();
+  wait_slot_menu(*s);
+  EXPECT_EQ(s->view().ascii(SLOT_ROW + 1, SLOT_COL, 12), "SAVEGAM1.BM1") << screen_text(*s);
+  EXPECT_EQ(s->view().ascii(SLOT_ROW + 4, SLOT_COL, 6), "EMPTY ") << screen_text(*s);
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, wording::name_ignored("savegam0.bm1", "SAVEGAM0.BM1", 0) + "\r\n" +
+                                   wording::listed_empty(4, "not a regular file"));
+  EXPECT_EQ(folder_state(dir_.path()), before);
+}
 
 TEST_F(Edges, ErrorBoxEndedBySigtermStillNamesTheFile) {
   auto s = start();
@@ -362,9 +382,8 @@ TEST_F(Edges, FolderWithoutSavesIsNamedQuoted) {
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
-  expect_line_after_credit(*s, "bmlevel: no saves in '" + fs::canonical(dir_.path()).string() +
-                                   "/empty\\x1B]2;TITLE\\x07\\x1B[2J' (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel "
-                                   "in the game's folder, or name it: bmlevel DIR");
+  expect_line_after_credit(
+      *s, wording::no_saves("'" + fs::canonical(dir_.path()).string() + "/empty\\x1B]2;TITLE\\x07\\x1B[2J'"));
   EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
 }
 

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "support/handles.h"
 #include "support/program.h"
+#if !defined(_WIN32)
+#include "support/child.h"
+#endif
 
 namespace {
 
@@ -210,6 +218,122 @@ TEST_F(FilesTest, AReadOnlyFileCannotBeOpenedForUpdate) {
     GTEST_SKIP() << "Wine run by root opens a read-only file for writing";
   EXPECT_EQ(got, FileOpen::Failed);
   EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A name in the case it has on disk is found, and opens, on both systems;
+// Windows answers with the name asked for, which opens the same file.
+TEST_F(FilesTest, ANameIsFoundWhateverTheCaseOnDisk) {
+  write_file("savegam0.bm1", counting(10));
+  const Names found = file_find_any_case("SAVEGAM0.BM1");
+#if defined(_WIN32)
+  EXPECT_EQ(found, Names{"SAVEGAM0.BM1"});
+#else
+  EXPECT_EQ(found, Names{"savegam0.bm1"});
+#endif
+  ASSERT_EQ(found.size(), 1u);
+  FileHandle file;
+  ASSERT_EQ(file_open(found[0].c_str(), FileAccess::Read, file), FileOpen::Regular);
+  uint8_t byte = 0;
+  file_read_at(file, 3, &byte, 1);
+  EXPECT_EQ(byte, 4);
+  file_close(file);
+  EXPECT_EQ(file_find_any_case("SAVEGAM1.BM1"), Names{});
+}
+
+#if !defined(_WIN32)  // on Windows one name cannot stand twice in two cases
+struct FindCase {
+  const char* name;
+  std::function<void()> make;  // in an empty folder
+  Names found;                 // what file_find_any_case("SAVEGAM0.BM1") gives
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+void file(const char* name) { write_file(name, counting(3)); }
+
+class FindAnyCase : public FilesTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindAnyCase, TheEntryToUseComesFirst) {
+  GetParam().make();
+  EXPECT_EQ(file_find_any_case("SAVEGAM0.BM1"), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, FindAnyCase,
+    ::testing::Values(
+        FindCase{"Exact", [] { file("SAVEGAM0.BM1"); }, {"SAVEGAM0.BM1"}},
+        FindCase{"Lower", [] { file("savegam0.bm1"); }, {"savegam0.bm1"}},
+        FindCase{"Mixed", [] { file("SaveGam0.Bm1"); }, {"SaveGam0.Bm1"}},
+        FindCase{"OnlyNamesOfOtherLengthsOrLetters",
+                 [] {
+                   for (const char* n : {"SAVEGAM0.BM", "SAVEGAM0.BM1.bak", "SAVEGAM0.BM1 ", "SAVEGAM1.BM1",
+                                         "SAVEGAMO.BM1", "xSAVEGAM0.BM1"})
+                     file(n);
+                 },
+                 {}},
+        FindCase{"SeveralUpperCaseFirst",
+                 [] {
+                   file("savegam0.bm1");
+                   file("SaveGam0.Bm1");
+                   file("SAVEGAM0.BM1");
+                 },
+                 {"SAVEGAM0.BM1", "SaveGam0.Bm1", "savegam0.bm1"}},
+        FindCase{"SeveralWithoutTheUpperCaseName",
+                 [] {
+                   file("savegam0.bm1");
+                   file("SaveGam0.Bm1");
+                 },
+                 {"SaveGam0.Bm1", "savegam0.bm1"}},
+        // A regular file is a save; a folder or FIFO never is.
+        FindCase{"AFolderGivesWayToAFile",
+                 [] {
+                   fs::create_directory("SAVEGAM0.BM1");
+                   file("savegam0.bm1");
+                 },
+                 {"savegam0.bm1", "SAVEGAM0.BM1"}},
+        FindCase{"AFifoGivesWayToALinkToAFile",
+                 [] {
+                   ASSERT_EQ(mkfifo("SAVEGAM0.BM1", 0644), 0);
+                   file("real");
+                   fs::create_symlink("real", "savegam0.bm1");
+                 },
+                 {"savegam0.bm1", "SAVEGAM0.BM1"}},
+        FindCase{"NoRegularFileUpperCaseFirst",
+                 [] {
+                   fs::create_symlink("nowhere", "savegam0.bm1");
+                   fs::create_directory("SAVEGAM0.BM1");
+                 },
+                 {"SAVEGAM0.BM1", "savegam0.bm1"}},
+        FindCase{"ADanglingLinkIsThere", [] { fs::create_symlink("nowhere", "SaveGam0.bm1"); }, {"SaveGam0.bm1"}}),
+    [](const ::testing::TestParamInfo<FindCase>& p) { return std::string(p.param.name); });
+
+// A folder that may be entered but not read still gives its exact names.
+TEST_F(FilesTest, AFolderThatCannotBeListedStillHasItsExactNames) {
+  chmod(dir_.path().c_str(), 0755);  // the unprivileged child must reach it
+  fs::create_directory("locked");
+  file("locked/SAVEGAM0.BM1");
+  file("locked/savegam1.bm1");
+  chmod("locked", 0311);
+  std::string skip;
+  const std::string result = run_in_child(
+      [] {
+        if (chdir("locked") != 0) return std::string("cannot enter");
+        std::string s;
+        for (const char* name : {"SAVEGAM0.BM1", "SAVEGAM1.BM1", "SAVEGAM2.BM1"})
+          s += std::to_string(file_find_any_case(name).size());
+        return s;
+      },
+      true, skip);
+  chmod("locked", 0755);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(result, "100");
 }
 #endif
 

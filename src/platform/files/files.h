@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // An open file: a descriptor or a Windows handle.
 struct FileHandle {
@@ -17,6 +19,16 @@ enum class FileOpen : uint8_t {
   Failed,      // cannot be opened (missing, no right...): errno says why
   NotRegular,  // a folder, FIFO, device...: closed again at once
 };
+
+// The entries of the current folder that `name` stands for, found as DOS
+// finds a file: whatever the case of its ASCII letters. The entry to use
+// comes first: a regular file (or a link to one) before anything else,
+// then the name that sorts first byte by byte, which is the upper-case one
+// when it is there; the others follow in that order. Empty when nothing
+// stands under the name. Where the folder cannot be listed, only the exact
+// name is looked at. Windows matches names in any case by itself: there
+// the answer is `name` or nothing.
+std::vector<std::string> file_find_any_case(const char* name);
 
 // Opens the existing file `name` for reading, or for reading and writing,
 // never creating or truncating it, and never waiting on a FIFO or device.

@@ -1,18 +1,61 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/files/fault.h"
 #include "platform/files/files.h"
+#include "platform/pc/types.h"
 
 namespace {
 
 int fd_of(FileHandle file) { return static_cast<int>(file.value); }
 
+bool same_name_but_case(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (ascii_upper(static_cast<unsigned char>(*a)) != ascii_upper(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+bool is_regular_file(const std::string& name) {
+  struct stat info {};
+  return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether something (even a dangling link) stands under the exact name, or
+// the system cannot say: the open then tells why.
+bool exact_name_taken(const char* name) {
+  struct stat info {};
+  return lstat(name, &info) == 0 || errno != ENOENT;
+}
+
 }  // namespace
+
+std::vector<std::string> file_find_any_case(const char* name) {
+  std::vector<std::string> found;
+  if (DIR* folder = opendir(".")) {
+    while (const dirent* entry = readdir(folder))
+      if (same_name_but_case(entry->d_name, name)) found.emplace_back(entry->d_name);
+    closedir(folder);
+  }
+  // A folder that may be entered but not listed still has its exact names;
+  // so has one whose listing failed part-way.
+  if (std::find(found.begin(), found.end(), name) == found.end() && exact_name_taken(name)) found.emplace_back(name);
+
+  std::vector<std::pair<bool, std::string>> ranked;  // (not a regular file, name): the one to use sorts first
+  for (std::string& entry : found) {
+    const bool regular = is_regular_file(entry);
+    ranked.emplace_back(!regular, std::move(entry));
+  }
+  std::sort(ranked.begin(), ranked.end());
+  found.clear();
+  for (auto& entry : ranked) found.push_back(std::move(entry.second));
+  return found;
+}
 
 // The open is made without blocking, so that a FIFO or device never waits;
 // blocking is turned back on only for a regular file.

@@ -46,6 +46,15 @@ bool seek(FileHandle file, uint32_t offset) {
 
 }  // namespace
 
+// The system finds a name in any case, so one entry at most answers; the
+// attributes of a link are its own, so a dangling link is found too.
+std::vector<std::string> file_find_any_case(const char* name) {
+  if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) return {name};
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+  return {name};  // something is there that cannot be looked at: the open says why
+}
+
 // A folder is told by its attributes (opening one fails without saying so);
 // anything else that opens but is not a file on a disk (a device, a pipe)
 // is closed again at once. The game may hold a save open: others may read
