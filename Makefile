@@ -1,6 +1,6 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# deb, windows, windows-zip, test-windows, clean. Each installs only what it needs
+# uninstall, deb, windows, windows-zip, test-windows, clean. Each installs only what it needs
 # (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -13,7 +13,7 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install deb windows windows-zip test-windows clean
+.PHONY: all build test sanitize demo bench fuzz install uninstall deb windows windows-zip test-windows clean
 
 all: build
 
@@ -78,6 +78,12 @@ install:
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target bmlevel
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
+# Removes exactly the files the last `make install` installed, as CMake's
+# manifest in INSTALL_BUILD lists them, under DESTDIR when that is given;
+# folders are left, as they may hold files of others.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
+
 # The Debian package, built by dpkg-buildpackage from a copy of the sources
 # in build-deb/ (its tests run there with Debian's hardening flags), checked
 # by lintian and copied into $(BUILD)/; its path is the last line printed.
@@ -100,7 +106,7 @@ windows:
 
 # The zip to download, build-windows/bmlevel-<version>-windows-x86_64.zip:
 # bmlevel.exe, README.txt and LICENSE.txt, the same bytes from the same
-# sources (its times are the version's date in debian/changelog).
+# sources (its times are the version's release date, BMLEVEL_RELEASE_DATE).
 windows-zip: windows
 	cmake --build $(WINDOWS) -j $(JOBS) --target windows_zip
 

@@ -1,6 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
 // which needs no terminal, or the back end of this system (the terminal, or
 // the Windows console) and the editor, which ends the process itself.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,67 +31,34 @@ using Backend = TerminalBackend;
 
 namespace {
 
-// The help, in the words of the system it runs on: a terminal and Linux
-// folders, or a console window and Windows folders.
-#if defined(_WIN32)
-#define HELP_SCREEN "console window"
-#define HELP_KEYS_END "\nA left click chooses an item, a right click acts as Escape.\n"
-#define HELP_COMMAND_LINE "From a command prompt, without the full screen:\n"
-#define HELP_FOLDER "\"C:\\Games\\Bio Menace\""
-#else
-#define HELP_SCREEN "terminal"
-#define HELP_KEYS_END                                                           \
-  " On a terminal,\n"                                                          \
-  "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n" \
-  "click chooses an item, a right click acts as Escape.\n"
-#define HELP_COMMAND_LINE "From the command line, without a terminal:\n"
-#define HELP_FOLDER "~/dosbox/biomenace"
-#endif
-const char help[] =
-    "usage: bmlevel [DIRECTORY]\n"
-    "       bmlevel --list [--json] [DIRECTORY]\n"
-    "       bmlevel --set SLOT LEVEL DIFFICULTY [DIRECTORY]\n"
-    "\n"
-    "Changes the level and difficulty of the Bio Menace saved games SAVEGAM0.BM1\n"
-    "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n"
-    "\n"
-    "Without --list or --set it takes the whole " HELP_SCREEN ": the list of saves,\n"
-    "then the level, the difficulty and a confirmation.\n"
-    "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
-    "letter shown in an item chooses it at once; Escape goes back to the list\n"
-    "of saves (and leaves from it); Ctrl-C leaves at any time." HELP_KEYS_END
-    "\n"
-    HELP_COMMAND_LINE
-    "  --list         print the six slots, one a line, as the list of saves does\n"
-    "  --json         with --list: print them as a JSON array instead\n"
-    "  --set SLOT LEVEL DIFFICULTY\n"
-    "                 change slot SLOT (0 to 5) as a confirmed change does: LEVEL\n"
-    "                 is a letter A to R or a level's name (\"secret level 3\"),\n"
-    "                 DIFFICULTY is E, M, H, Easy, Medium or Hard, in any case;\n"
-    "                 prints the slot's line before and after the change\n"
-    "\n"
-    "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --             end of options: what follows is DIRECTORY\n"
-    "\n"
-    "Examples:\n"
-    "  bmlevel " HELP_FOLDER "\n"
-    "  bmlevel --list " HELP_FOLDER "\n"
-    "  bmlevel --set 0 D hard\n"
-    "  bmlevel --set 2 \"high rise\" easy " HELP_FOLDER "\n"
-    "\n"
-    "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
-    "empty or its file cannot be changed, 2 for a wrong command line or a\n"
-    "DIRECTORY that cannot be entered.\n";
-
 // The version, then who holds the copyright and the license, as GNU tools print them.
 const char version[] =
     "bmlevel " BMLEVEL_VERSION "\n"
     "Copyright (C) 2026 the bmlevel authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n";
 
-// The back end's state lives as long as the process: the editor never returns.
-Backend terminal;
+// The back end of this system (the terminal, or the Windows console); its
+// state lives as long as the process: the editor never returns.
+Backend backend;
+
+#if !defined(_WIN32)
+// A standard stream the caller closed (`bmlevel --set ... >&-`) gets
+// /dev/null opened the other way round under its number: reading or writing
+// it still fails as on a closed stream, but the number is taken. Otherwise
+// the first file opened, a save, would get it, and a line meant for
+// standard output would be written into the save.
+void reserve_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower numbers are open already, so the lowest free one is `fd`.
+    const int reserved = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (reserved >= 0 && reserved != fd) {
+      dup2(reserved, fd);
+      close(reserved);
+    }
+  }
+}
+#endif
 
 // Text for the user: on Windows through the console's own output, so that
 // any character shows (see console_write_text); elsewhere as it is. False
@@ -196,6 +164,9 @@ int run_command_line_mode(const CliArgs& args, bool utf8) {
 }
 
 int run(int argc, char** argv) {
+#if !defined(_WIN32)
+  reserve_closed_standard_streams();
+#endif
 #if defined(SIGXFSZ)
   // A write past a file size limit then fails and is reported, in the editor
   // and on the command line, instead of ending the process in a patch.
@@ -205,7 +176,7 @@ int run(int argc, char** argv) {
   const CliArgs args = cli_parse(argc, argv, utf8);
   switch (args.mode) {
     case CliMode::Help:
-      return print_text(help);
+      return print_text(cli_help_text().c_str());
     case CliMode::Version:
       return print_text(version);
     case CliMode::UsageError:
@@ -227,11 +198,11 @@ int run(int argc, char** argv) {
   if (args.mode != CliMode::Editor) return run_command_line_mode(args, utf8);
 
   std::string error;
-  if (!terminal.start(error)) {
+  if (!backend.start(error)) {
     say_error(error);
     return 1;
   }
-  terminal.install();
+  backend.install();
   editor_main();
 }
 

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "e2e/three_saves.h"
-#include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
-// The credit line's start: whole on a screen 60 columns wide.
-const char CREDIT[] = "bmlevel 1.0 - Bio Menace save-slot level";
+// The credit line's start, whole on a screen 60 columns wide; the version
+// is the build's, the same for Linux and Windows.
+const std::string CREDIT = wording::credit_line_start(40);
 const char PRESS_ANY_KEY[] = "Press any key to close this window.";
 
 // A folder name outside every ANSI code page: Latin, Cyrillic, a CJK
@@ -155,7 +156,7 @@ TEST_F(UnderWine, AnEmptySlotChosenEndsWithTheErrorBoxAndSaysWhy) {
   // after a double click, the program waits for a key after its lines.
   ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(PRESS_ANY_KEY); })) << screen_text(*s);
   EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
-  EXPECT_TRUE(s->screen_contains("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"))
+  EXPECT_TRUE(s->screen_contains(wording::slot_empty(1)))
       << screen_text(*s);
   s->settle();
   EXPECT_FALSE(s->exited());
@@ -220,7 +221,7 @@ TEST_F(UnderWine, NamesInAnyCaseAreTheSlotsAndAFolderSaysWhyItIsEmpty) {
   auto list = start(25, 80, {"--list"});
   EXPECT_EQ(list->wait_exit(), 0) << screen_text(*list);
   EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard")) << screen_text(*list);
-  EXPECT_TRUE(list->screen_contains("bmlevel: SAVEGAM1.BM1: not a regular file (listed as EMPTY)")) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains(wording::listed_empty(1, "not a regular file"))) << screen_text(*list);
 }
 
 // A folder name with control bytes in it: the message shows each as \xHH.
@@ -253,7 +254,7 @@ TEST_F(UnderWine, ASmallConsoleShowsTheNoticeAndTakesNoKey) {
     const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
     if (first != std::string::npos) notice += (notice.empty() ? "" : " ") + line.substr(first, last - first + 1);
   }
-  EXPECT_EQ(notice, "bmlevel needs a console window of at least 80 x 25; this one is 60 x 20.");
+  EXPECT_EQ(notice, wording::size_notice("console window", 60, 20));
   // Slot 0, level P, Hard, YES: typed blind, none of it may count.
   for (char c : std::string("0phy")) s->type(static_cast<char32_t>(c));
   s->key(VTERM_KEY_ENTER);

@@ -1,0 +1,104 @@
+// The documents a user reads besides --help: the manual page's template and
+// the README must name every option the command line knows, so that a new
+// option cannot be left out of them.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "cli/args.h"
+
+namespace {
+
+std::string read_source_file(const std::string& relative) {
+  std::ifstream in(std::string(BMLEVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The manual page's text as it reads: the escaped dashes as dashes, the
+// font changes dropped.
+std::string man_text(std::string page) {
+  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+  return std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+}
+
+// Whether `text` holds `option` as a word of its own: "--list" is not found
+// in "--listing", nor "-h" in "--help".
+bool names(const std::string& text, const std::string& option) {
+  auto part_of_a_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_'; };
+  for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+    const bool starts = at == 0 || !part_of_a_word(text[at - 1]);
+    const size_t end = at + option.size();
+    const bool ends = end == text.size() || !part_of_a_word(text[end]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+TEST(Documents, TheWordTestFindsOnlyWholeOptions) {
+  EXPECT_TRUE(names("run bmlevel --list now", "--list"));
+  EXPECT_TRUE(names("`--list`", "--list"));
+  EXPECT_FALSE(names("--listing", "--list"));
+  EXPECT_FALSE(names("--help", "-h"));
+  EXPECT_FALSE(names("-hx", "-h"));
+  EXPECT_TRUE(names(man_text(".BR \\-h \", \" \\fB\\-\\-help\\fR"), "-h"));
+  EXPECT_TRUE(names(man_text(".BR \\-h \", \" \\fB\\-\\-help\\fR"), "--help"));
+}
+
+TEST(Documents, NameEveryOption) {
+  const std::string manual = man_text(read_source_file("docs/bmlevel.1.in"));
+  const std::string readme = read_source_file("README.md");
+  ASSERT_FALSE(manual.empty()) << "docs/bmlevel.1.in not read";
+  ASSERT_FALSE(readme.empty()) << "README.md not read";
+  ASSERT_FALSE(cli_option_spellings().empty());
+  for (const std::string& option : cli_option_spellings()) {
+    EXPECT_TRUE(names(manual, option)) << "docs/bmlevel.1.in does not name " << option;
+    EXPECT_TRUE(names(readme, option)) << "README.md does not name " << option;
+  }
+}
+
+// The help is made from the same table: every option is in it, in the
+// column where the texts begin.
+TEST(Documents, TheHelpNamesEveryOption) {
+  const std::string help = cli_help_text();
+  for (const std::string& option : cli_option_spellings())
+    EXPECT_TRUE(names(help, option)) << option << "\n" << help;
+  EXPECT_NE(help.find("\n  --list         print the six slots"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  -h, --help     show this text and exit\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  --set SLOT LEVEL DIFFICULTY\n                 change slot SLOT"), std::string::npos) << help;
+}
+
+// Each system's help in its own words: every option, lines that fit 80
+// columns, and nothing of the other system.
+TEST(Documents, TheHelpSpeaksEachSystemsWords) {
+  const struct {
+    CliSystem system;
+    std::vector<std::string> has, lacks;
+  } cases[] = {
+      {CliSystem::Posix,
+       {"it takes the whole terminal", "Ctrl-Z suspends it", "From the command line, without a terminal:",
+        "\n  bmlevel ~/dosbox/biomenace\n", "\n  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n"},
+       {"console window", "C:\\"}},
+      {CliSystem::Windows,
+       {"it takes the whole console window", "Ctrl-Break or closing the window",
+        "From a command prompt, without the full screen:", "\n  bmlevel \"C:\\Games\\Bio Menace\"\n",
+        "\n  bmlevel --list \"C:\\Games\\Bio Menace\"\n",
+        "\n  bmlevel --set 2 \"high rise\" easy \"C:\\Games\\Bio Menace\"\n"},
+       {"terminal", "Ctrl-Z", "fg ", "~/"}},
+  };
+  for (const auto& c : cases) {
+    const std::string help = cli_help_text(c.system);
+    for (const std::string& option : cli_option_spellings()) EXPECT_TRUE(names(help, option)) << option << "\n" << help;
+    for (const std::string& words : c.has) EXPECT_NE(help.find(words), std::string::npos) << words << "\n" << help;
+    for (const std::string& words : c.lacks) EXPECT_EQ(help.find(words), std::string::npos) << words << "\n" << help;
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+  }
+  EXPECT_EQ(cli_help_text(), cli_help_text(CLI_THIS_SYSTEM));
+}
+
+}  // namespace
