@@ -1,6 +1,6 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# deb, windows, test-windows, clean. Each installs only what it needs
+# deb, windows, test-windows, web, web-serve, test-web, clean. Each installs only what it needs
 # (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -13,7 +13,7 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows clean
+.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows web web-serve test-web clean
 
 all: build
 
@@ -102,5 +102,35 @@ windows:
 test-windows: windows build
 	scripts/test-windows $(WINDOWS) $(BUILD) $(JOBS)
 
+# The web page, built with Debian's Emscripten into $(WEB)/site: the page,
+# its style sheet and script, the program's .js and .wasm, all found by
+# relative URLs, so the folder can go on any static host at any path.
+# Emscripten's tools are run by a Node that must be shown Debian's modules.
+WEB ?= build-web
+WEB_TESTS ?= build-web-tests
+WEB_PORT ?= 8000
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+$(WEB)/build.ninja: Makefile
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF
+
+web:
+	@scripts/deps web
+	@$(MAKE) --no-print-directory $(WEB)/build.ninja
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS) --target site
+
+# The site on http://localhost:$(WEB_PORT)/ (this computer only) until
+# Ctrl-C; the server's log goes to $(WEB)/serve.log.
+web-serve: web
+	@scripts/serve-web $(WEB)/site $(WEB_PORT) $(WEB)/serve.log
+
+# The core tests built with Emscripten and run under Node, then the page in
+# headless Chromium.
+$(WEB_TESTS)/build.ninja: Makefile
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TESTS) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON
+
+test-web: web
+	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
+	scripts/test-web $(WEB) $(WEB_TESTS) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) build-deb
+	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) build-deb

@@ -16,6 +16,9 @@
 #if defined(_WIN32)
 #include "platform/console/console.h"
 using Backend = ConsoleBackend;
+#elif defined(__EMSCRIPTEN__)
+#include "platform/web/web.h"
+using Backend = WebBackend;
 #else
 #include "platform/terminal/terminal.h"
 using Backend = TerminalBackend;
