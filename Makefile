@@ -126,7 +126,8 @@ web-serve: web
 # The core tests built with Emscripten and run under Node, then the page in
 # headless Chromium.
 $(WEB_TESTS)/build.ninja: Makefile
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TESTS) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TESTS) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node)
 
 test-web: web
 	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
