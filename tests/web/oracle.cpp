@@ -3,8 +3,9 @@
 // slot 0) and the open error box [2] over the main window, for the demo
 // saves or for the slot files of a folder.
 //   web_oracle --demo | web_oracle FOLDER
-// Prints one JSON object: for each screen its 25 rows of text (each cell's
-// published code page 437 glyph) and its 2000 attributes.
+// Prints one JSON object: the credit line, and for each screen its 25 rows
+// of text (each cell's published code page 437 glyph) and its 2000
+// attributes.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "demo_saves.h"
 #include "editor/editor_screens.h"
+#include "editor/startup.h"
 #include "support/code_page_437.h"
 #include "support/game_tables.h"
 #include "support/program.h"
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
   editor_screens::add_slot_menu(slots, lines, 0);
   Screen open_error = editor_screens::main_screen();
   editor_screens::add_error_box(open_error, editor_screens::OPEN_ERROR);
-  std::printf("{\"slots\":%s,\"openError\":%s}\n", screen_json(slots).c_str(), screen_json(open_error).c_str());
+  std::printf("{\"credit\":\"%s\",\"slots\":%s,\"openError\":%s}\n", editor_credit_line, screen_json(slots).c_str(),
+              screen_json(open_error).c_str());
   return 0;
 }

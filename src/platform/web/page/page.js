@@ -323,8 +323,11 @@
     $('open-folder').addEventListener('click', openFolder);
   }
   $('saves').addEventListener('change', (event) => {
-    if (event.target.files.length) takeChosenFiles(event.target.files);
+    // The list is taken before the input is cleared (so that the same files
+    // can be chosen again), which empties it.
+    const chosen = [...event.target.files];
     event.target.value = '';
+    if (chosen.length) takeChosenFiles(chosen);
   });
   $('demo').addEventListener('click', () => {
     source.kind = 'demo';
@@ -344,7 +347,7 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    if (event.dataTransfer && event.dataTransfer.files.length) takeChosenFiles(event.dataTransfer.files);
+    if (event.dataTransfer && event.dataTransfer.files.length) takeChosenFiles([...event.dataTransfer.files]);
   });
 
   // ---- Scaling: the whole screen in the window, the controls below ----
