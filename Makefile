@@ -1,6 +1,6 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# deb, windows, test-windows, web, web-serve, test-web, clean. Each installs only what it needs
+# deb, windows, test-windows, web, web-serve, test-web, bench-web, clean. Each installs only what it needs
 # (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -13,7 +13,7 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows web web-serve test-web clean
+.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows web web-serve test-web bench-web clean
 
 all: build
 
@@ -132,6 +132,11 @@ $(WEB_TESTS)/build.ninja: Makefile
 test-web: web
 	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
 	scripts/test-web $(WEB) $(WEB_TESTS) $(JOBS)
+
+# The web page's figures in headless Chromium (docs/performance.md).
+bench-web: web
+	@scripts/test-web --npm-only
+	node bench/web.mjs $(WEB)/site
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) build-deb
