@@ -13,6 +13,7 @@
 #include "cli/mode.h"
 #include "editor/editor.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 #if defined(_WIN32)
 #include "platform/console/console.h"
 using Backend = ConsoleBackend;
@@ -74,19 +75,21 @@ const char version[] =
 Backend terminal;
 
 // Works in `dir` from now on; false, with the reason on standard error,
-// when it is not a folder that can be entered.
-bool enter_directory(const std::string& dir) {
+// when it is not a folder that can be entered. The name is the user's:
+// quoted, so that no byte of it reaches the terminal as it is.
+bool enter_directory(const std::string& dir, bool utf8) {
+  const std::string shown = quote_name(dir, utf8);
   struct stat info {};
   if (stat(dir.c_str(), &info) != 0) {
-    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "bmlevel: %s: %s\n", shown.c_str(), std::strerror(errno));
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
-    std::fprintf(stderr, "bmlevel: %s: not a directory\n", dir.c_str());
+    std::fprintf(stderr, "bmlevel: %s: not a directory\n", shown.c_str());
     return false;
   }
   if (chdir(dir.c_str()) != 0) {
-    std::fprintf(stderr, "bmlevel: %s: %s\n", dir.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "bmlevel: %s: %s\n", shown.c_str(), std::strerror(errno));
     return false;
   }
   return true;
@@ -108,8 +111,7 @@ int print_text(const char* text) {
 
 // --list, --list --json or --set, in the current directory: nothing is
 // drawn and the terminal is never touched.
-int run_command_line_mode(const CliArgs& args) {
-  const bool utf8 = locale_is_utf8();
+int run_command_line_mode(const CliArgs& args, bool utf8) {
   std::string out, err;
   int code = CLI_OK;
   if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, out, err);
@@ -127,7 +129,8 @@ int run_command_line_mode(const CliArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CliArgs args = cli_parse(argc, argv);
+  const bool utf8 = locale_is_utf8();
+  const CliArgs args = cli_parse(argc, argv, utf8);
   switch (args.mode) {
     case CliMode::Help:
       return print_text(help);
@@ -143,13 +146,13 @@ int main(int argc, char** argv) {
   }
   if (args.mode == CliMode::Set) {
     std::string err;
-    if (cli_check_set_values(args.slot, args.level, args.difficulty, err) != CLI_OK) {
+    if (cli_check_set_values(args.slot, args.level, args.difficulty, utf8, err) != CLI_OK) {
       std::fputs(err.c_str(), stderr);
       return CLI_USAGE_ERROR;
     }
   }
-  if (args.has_directory && !enter_directory(args.directory)) return 2;
-  if (args.mode != CliMode::Editor) return run_command_line_mode(args);
+  if (args.has_directory && !enter_directory(args.directory, utf8)) return 2;
+  if (args.mode != CliMode::Editor) return run_command_line_mode(args, utf8);
 
   std::string error;
   if (!terminal.start(error)) {

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pc/quote.h"
+
 const char cli_try_help[] = "Try 'bmlevel --help' for more information.";
 
 namespace {
@@ -51,7 +53,7 @@ CliMode mode_of(Action a) { return a == Action::Help ? CliMode::Help : CliMode::
 
 }  // namespace
 
-CliArgs cli_parse(int argc, const char* const* argv) {
+CliArgs cli_parse(int argc, const char* const* argv, bool utf8) {
   CliArgs result;
   std::vector<std::string_view> operands;
   bool options_ended = false, list = false, json = false, set = false;
@@ -71,7 +73,7 @@ CliArgs cli_parse(int argc, const char* const* argv) {
       const std::string_view body = arg.substr(2);
       const size_t equals = body.find('=');
       option = find_long(body.substr(0, equals));
-      if (option == nullptr) return usage_error("unrecognized option '" + std::string(arg) + "'");
+      if (option == nullptr) return usage_error("unrecognized option " + quote_value(arg, utf8));
       const std::string name = "'--" + std::string(option->long_name) + "'";
       if (equals != std::string_view::npos && option->values == 0)
         return usage_error("option " + name + " doesn't allow an argument");
@@ -81,7 +83,7 @@ CliArgs cli_parse(int argc, const char* const* argv) {
       // A cluster of short options: the first one decides, as each of
       // ours ends the parsing.
       option = find_short(arg[1]);
-      if (option == nullptr) return usage_error("invalid option -- '" + std::string(1, arg[1]) + "'");
+      if (option == nullptr) return usage_error("invalid option -- " + quote_value(arg.substr(1, 1), utf8));
     }
     if (decides_alone(option->action)) {
       CliArgs alone;  // nothing else of the command line counts
@@ -108,7 +110,7 @@ CliArgs cli_parse(int argc, const char* const* argv) {
   if (json && !list) return usage_error("option '--json' goes with '--list'");
   // Operands are looked at once every option is known, so that --help
   // works whatever else the command line holds.
-  if (operands.size() > 1) return usage_error("extra operand '" + std::string(operands[1]) + "'");
+  if (operands.size() > 1) return usage_error("extra operand " + quote_value(operands[1], utf8));
   if (!operands.empty()) {
     result.has_directory = true;
     result.directory = operands[0];

@@ -24,8 +24,10 @@ struct CliArgs {
 // Options may stand before or after the operand; "--" ends the options, and
 // a lone "-" is an operand. The first of --help and --version decides.
 // --set takes the next three arguments as its values, whatever they look
-// like; --json goes only with --list, and --list not with --set.
-CliArgs cli_parse(int argc, const char* const* argv);
+// like; --json goes only with --list, and --list not with --set. The
+// options and operands a message names are quoted for a UTF-8 locale when
+// `utf8` is set (see quote_value).
+CliArgs cli_parse(int argc, const char* const* argv, bool utf8);
 
 // The second line of every usage error.
 extern const char cli_try_help[];

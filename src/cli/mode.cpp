@@ -9,6 +9,7 @@
 #include "cli/args.h"
 #include "editor/slots.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 
 namespace {
 
@@ -30,23 +31,6 @@ char single_letter(const std::string& text, char from, char to) {
   if (text.size() != 1) return 0;
   const char c = upper(text[0]);
   return c >= from && c <= to ? c : 0;
-}
-
-// A value as an error message quotes it: bytes that would act on a terminal
-// are shown as \xHH.
-std::string quoted(const std::string& value) {
-  std::string s = "'";
-  for (const char c : value) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      s += hex;
-    } else {
-      s.push_back(c);
-    }
-  }
-  return s + "'";
 }
 
 // A line of text from the slot layer as a user reads it: trailing blanks
@@ -208,18 +192,18 @@ int cli_list_json(bool utf8, std::string& out, std::string&) {
 }
 
 int cli_check_set_values(const std::string& slot_text, const std::string& level_text,
-                         const std::string& difficulty_text, std::string& err) {
+                         const std::string& difficulty_text, bool utf8, std::string& err) {
   if (cli_parse_slot(slot_text) < 0) {
-    err += cli_usage_error("invalid slot " + quoted(slot_text) + " for '--set'\nValid slots are 0 to 5.");
+    err += cli_usage_error("invalid slot " + quote_value(slot_text, utf8) + " for '--set'\nValid slots are 0 to 5.");
     return CLI_USAGE_ERROR;
   }
   if (cli_parse_level(level_text) == 0) {
-    err += cli_usage_error("invalid level " + quoted(level_text) +
+    err += cli_usage_error("invalid level " + quote_value(level_text, utf8) +
                            " for '--set'\nValid levels, by letter or by name, in any case:\n" + level_choices());
     return CLI_USAGE_ERROR;
   }
   if (cli_parse_difficulty(difficulty_text) == 0) {
-    err += cli_usage_error("invalid difficulty " + quoted(difficulty_text) +
+    err += cli_usage_error("invalid difficulty " + quote_value(difficulty_text, utf8) +
                            " for '--set'\nValid difficulties, by letter or by name, in any case: "
                            "E Easy, M Medium, H Hard.");
     return CLI_USAGE_ERROR;
@@ -229,7 +213,7 @@ int cli_check_set_values(const std::string& slot_text, const std::string& level_
 
 int cli_set(const std::string& slot_text, const std::string& level_text, const std::string& difficulty_text,
             bool utf8, std::string& out, std::string& err) {
-  if (const int code = cli_check_set_values(slot_text, level_text, difficulty_text, err); code != CLI_OK)
+  if (const int code = cli_check_set_values(slot_text, level_text, difficulty_text, utf8, err); code != CLI_OK)
     return code;
   const int n = cli_parse_slot(slot_text);
   const uint8_t level_letter = cli_parse_level(level_text);

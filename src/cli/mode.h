@@ -29,8 +29,9 @@ int cli_set(const std::string& slot, const std::string& level, const std::string
 // CLI_OK when the three values of --set mean something; otherwise the
 // usage error that names the first wrong one, in `err`. Checked before the
 // folder is entered, so that a wrong value is told as such wherever it is.
+// The value is quoted for a UTF-8 locale when `utf8` is set.
 int cli_check_set_values(const std::string& slot, const std::string& level, const std::string& difficulty,
-                         std::string& err);
+                         bool utf8, std::string& err);
 
 // The values --set takes, as typed: the slot number 0 to 5, or -1; the
 // level menu letter 'A' to 'R', or 0; the difficulty letter 'E', 'M' or

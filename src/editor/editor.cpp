@@ -6,11 +6,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <iterator>
+#include <string>
 
+#include "editor/exit_lines.h"
 #include "editor/slots.h"
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "menus/select.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 #include "screen/primitives.h"
 #include "windows/decor.h"
 #include "windows/output.h"
@@ -22,8 +26,6 @@ Attribute colour_bar = 0;
 Attribute colour_hotkey = 0;
 
 SlotFile* editor_slot_file = nullptr;
-std::string editor_error_line;
-std::string editor_hint_line;
 
 namespace {
 
@@ -63,24 +65,7 @@ bool menu_went_well() { return window_system.status == WS_OK; }
 void note_slot_problem(int slot, int problem) {
   char text[160];
   save_describe_problem(slot, problem, text, sizeof text);
-  editor_error_line = "bmlevel: ";
-  editor_error_line += text;
-}
-
-// A folder where none of the six slot files exists is most often not the
-// game's folder: say so after the run, naming the folder.
-void note_whether_saves_exist() {
-  for (int n = 0; n < SLOT_COUNT; ++n)
-    if (save_scan_problem(n) != ENOENT) {
-      editor_hint_line.clear();
-      return;
-    }
-  std::error_code failed;
-  std::string folder = std::filesystem::current_path(failed).string();
-  if (failed) folder = ".";
-  editor_hint_line = "bmlevel: no saves in ";
-  editor_hint_line += folder;
-  editor_hint_line += " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+  exit_lines_add(text);
 }
 
 // Title, footer and shadow of a choice menu's own window, in that order.
@@ -186,7 +171,6 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
     win_error_box(SCAN_ERROR);
     editor_shutdown();
   }
-  note_whether_saves_exist();
   const int16_t slot = run_slot_menu(slots);
   if (!menu_went_well() || slot < 0 || slot >= SLOT_COUNT) return false;
 
@@ -254,10 +238,22 @@ void editor_main() {
   editor_shutdown();
 }
 
+void editor_note_last_scan() {
+  for (int n = 0; n < SLOT_COUNT; ++n)
+    if (save_scan_problem(n) != ENOENT) return;
+  // A folder where none of the six slot files exists is most often not the
+  // game's folder: name it.
+  std::error_code failed;
+  std::string folder = std::filesystem::current_path(failed).string();
+  if (failed) folder = ".";
+  const std::string line = "no saves in " + quote_name(folder, locale_is_utf8()) +
+                           " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+  exit_lines_add(line.c_str());
+}
+
 void editor_reset_state() {
   if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);
   editor_slot_file = nullptr;
-  editor_error_line.clear();
-  editor_hint_line.clear();
+  exit_lines_reset();
   colour_text = colour_border = colour_bar = colour_hotkey = 0;
 }

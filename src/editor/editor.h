@@ -1,8 +1,6 @@
 // The editor main loop: the main window, the four menus, the verify window
 // and the patch.
 #pragma once
-#include <string>
-
 #include "platform/pc/types.h"
 
 extern Attribute colour_text;
@@ -15,12 +13,10 @@ struct SlotFile;
 // here so that a shutdown from inside that wait can give it back unwritten.
 extern SlotFile* editor_slot_file;
 
-// Lines for standard error, printed by the shutdown after the credit line
-// so that the user reads them once the screen is given back: which slot
-// file an error box was about and why, and a hint when the folder holds no
-// saves at all. Empty when there is nothing to say.
-extern std::string editor_error_line;
-extern std::string editor_hint_line;
+// Adds the lines after exit that the last scan of the slots gives (see
+// exit_lines.h): a hint naming the folder when it holds no saves at all.
+// The shutdown calls it, so that the lines say what the user last saw.
+void editor_note_last_scan();
 
 // Gives back a slot file a run cut short left open and puts the colours back
 // to their load values (tests run the program many times in one process).

@@ -4,6 +4,7 @@
 #include "editor/startup.h"
 
 #include "editor/editor.h"
+#include "editor/exit_lines.h"
 #include "editor/slots.h"
 #include "platform/pc/pc.h"
 #include "screen/keyboard.h"
@@ -100,9 +101,9 @@ void editor_shutdown() {
     scr_restore_screen(screen);
   }
   vid_set_cursor(saved_cursor_row, saved_cursor_col);
+  editor_note_last_scan();
   pc_print_line(editor_credit_line);
-  if (!editor_error_line.empty()) pc_print_error_line(editor_error_line.c_str());
-  if (!editor_hint_line.empty()) pc_print_error_line(editor_hint_line.c_str());
+  exit_lines_print();
   timer_delay(SHUTDOWN_DELAY_TICKS);
   pc_exit(0);
 }

@@ -21,14 +21,18 @@ struct ParseCase {
 
 void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
+CliArgs parse(const std::vector<std::string>& args, bool utf8) {
+  std::vector<const char*> argv = {"bmlevel"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return cli_parse(static_cast<int>(argv.size() - 1), argv.data(), utf8);
+}
+
 class Parse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parse, GivesTheModeTheFolderOrTheReason) {
   const ParseCase& c = GetParam();
-  std::vector<const char*> argv = {"bmlevel"};
-  for (const std::string& a : c.args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  const CliArgs args = cli_parse(static_cast<int>(argv.size() - 1), argv.data());
+  const CliArgs args = parse(c.args, true);
   EXPECT_EQ(args.mode, c.mode);
   EXPECT_EQ(args.has_directory, c.directory != nullptr);
   EXPECT_EQ(args.directory, c.directory != nullptr ? c.directory : "");
@@ -106,5 +110,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "extra operand '0'"},
         ParseCase{"AFolderNamedLikeTheOption", {"--", "--list"}, EDITOR, "--list", ""}),
     [](const ::testing::TestParamInfo<ParseCase>& p) { return std::string(p.param.name); });
+
+// An option or operand a message names comes from outside: every byte that
+// could act on a terminal is shown as \xHH, in any locale; text outside
+// ASCII stays as it is only in a UTF-8 one.
+struct QuotedCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool utf8;
+  const char* error;
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* os) { *os << c.name; }
+
+class QuotedInTheMessage : public ::testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedInTheMessage, ShowsUnsafeBytesAsHex) {
+  const QuotedCase& c = GetParam();
+  const CliArgs args = parse(c.args, c.utf8);
+  EXPECT_EQ(args.mode, CliMode::UsageError);
+  EXPECT_EQ(args.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutsideText, QuotedInTheMessage,
+    ::testing::Values(
+        QuotedCase{"ExtraOperandClearingTheScreen", {"a", "b\x1b[2J"}, true, "extra operand 'b\\x1B[2J'"},
+        QuotedCase{"ExtraOperandWithAnEightBitCsi", {"a", "b\x9b" "2J"}, true, "extra operand 'b\\x9B2J'"},
+        QuotedCase{"ExtraOperandWithAnEncodedCsi", {"a", "b\xc2\x9b" "2J"}, true, "extra operand 'b\\xC2\\x9B2J'"},
+        QuotedCase{"ExtraOperandWithANewline", {"a", "b\nc"}, false, "extra operand 'b\\x0Ac'"},
+        QuotedCase{"ExtraOperandEmpty", {"a", ""}, true, "extra operand ''"},
+        QuotedCase{"ExtraOperandInUtf8", {"a", "caf\xc3\xa9"}, true, "extra operand 'caf\xc3\xa9'"},
+        QuotedCase{"ExtraOperandInUtf8InAsciiLocale", {"a", "caf\xc3\xa9"}, false, "extra operand 'caf\\xC3\\xA9'"},
+        QuotedCase{"ShortOptionEscape", {"-\x1b"}, true, "invalid option -- '\\x1B'"},
+        QuotedCase{"ShortOptionDelete", {"-\x7f"}, false, "invalid option -- '\\x7F'"},
+        QuotedCase{"ShortOptionFirstByteOfUtf8", {"-\xc3\xa9"}, true, "invalid option -- '\\xC3'"},
+        QuotedCase{"LongOptionSettingTheTitle", {"--\x1b]2;X\x07"}, true, "unrecognized option '--\\x1B]2;X\\x07'"},
+        QuotedCase{"LongOptionWithAnEscapeInItsValue", {"--bogus=\x1b[2J"}, true,
+                   "unrecognized option '--bogus=\\x1B[2J'"},
+        QuotedCase{"LongOptionWithABellInItsValue", {"--help=\x07"}, true, "option '--help' doesn't allow an argument"}),
+    [](const ::testing::TestParamInfo<QuotedCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -374,6 +374,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "bmlevel: invalid level 'High Rise ' for '--set'"},
         SetCase{"ControlBytesAreShownEscaped", "0", "\x1B[2J\x07", "E", 2, 0, 0,
                 "bmlevel: invalid level '\\x1B[2J\\x07' for '--set'"},
+        SetCase{"EightBitCsiIsShownEscaped", "0", "\x9B" "2J", "E", 2, 0, 0,
+                "bmlevel: invalid level '\\x9B2J' for '--set'"},
+        SetCase{"EncodedCsiIsShownEscaped", "0", "A", "\xC2\x9B" "2J", 2, 0, 0,
+                "bmlevel: invalid difficulty '\\xC2\\x9B2J' for '--set'"},
+        SetCase{"Utf8TextIsShownAsItIs", "\xC3\xA9", "A", "E", 2, 0, 0, "bmlevel: invalid slot '\xC3\xA9' for '--set'"},
         SetCase{"TheGamesOwnWordForMedium", "0", "A", "Normal", 2, 0, 0,
                 "bmlevel: invalid difficulty 'Normal' for '--set'"},
         SetCase{"DifficultyCode", "0", "A", "1", 2, 0, 0, "bmlevel: invalid difficulty '1' for '--set'"},
@@ -398,6 +403,12 @@ TEST_F(CliTest, UsageErrorsListTheValidChoices) {
             "bmlevel: invalid difficulty 'x' for '--set'\n"
             "Valid difficulties, by letter or by name, in any case: E Easy, M Medium, H Hard.\n" +
                 std::string(TRY_HELP) + "\n");
+}
+
+TEST_F(CliTest, ValuesOutsideAsciiAreShownAsHexOutsideAUtf8Locale) {
+  const Output o = set("0", "caf\xC3\xA9", "E", false);
+  EXPECT_EQ(o.code, CLI_USAGE_ERROR);
+  EXPECT_EQ(lines_of(o.err).at(0), "bmlevel: invalid level 'caf\\xC3\\xA9' for '--set'") << report(o);
 }
 
 TEST_F(CliTest, SetShowsSaveNamesAsTheListDoes) {

@@ -147,6 +147,107 @@ INSTANTIATE_TEST_SUITE_P(
                      "bmlevel: /nonexistent/saves: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& p) { return std::string(p.param.name); });
 
+// ---- Outside text in the messages ------------------------------------------------------------------
+
+// The offset of the first byte in `text` that a terminal could act on or
+// that is not text in the locale: a control other than the newline, DEL, a
+// C1 control as a byte or UTF-8 encoded, or a byte of no valid UTF-8
+// sequence (any byte above 127 outside a UTF-8 locale); npos when none.
+size_t first_unsafe_byte(const std::string& text, bool utf8) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == '\n' || (b >= 0x20 && b < 0x7F)) {
+      ++i;
+      continue;
+    }
+    if (!utf8 || b < 0xC2 || b > 0xF4) return i;
+    const size_t length = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) return i;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return i;
+    if (b == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0) return i;  // U+0080 to U+009F
+    i += length;
+  }
+  return std::string::npos;
+}
+
+struct OutsideTextCase {
+  const char* name;
+  std::vector<std::string> args;  // "DIR" at the start stands for the folder of saves
+  const char* lang;
+  int exit_code;
+  std::string err;  // "DIR" at the start of a name stands for the folder too
+};
+void PrintTo(const OutsideTextCase& c, std::ostream* os) { *os << c.name; }
+
+class OutsideTextInMessages : public CommandLine, public ::testing::WithParamInterface<OutsideTextCase> {};
+
+// Every reproduction of outside bytes reaching the terminal through a
+// message: the message names the text with each such byte shown as \xHH,
+// and nothing a terminal would act on reaches standard error.
+TEST_P(OutsideTextInMessages, ReachStandardErrorQuoted) {
+  const OutsideTextCase& c = GetParam();
+  write_file(dir_.path() / "notes\x1b[2J", make_save("not a folder", 0, 1, 1));
+  const std::string dir = dir_.path().string();
+  std::vector<std::string> args = c.args;
+  for (std::string& a : args)
+    if (a.rfind("DIR", 0) == 0) a.replace(0, 3, dir);
+  std::string err = c.err;
+  for (size_t at; (at = err.find("DIR")) != std::string::npos;) err.replace(at, 3, dir);
+  const PlainRun r = run(args, c.lang);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, err);
+  const bool utf8 = std::string(c.lang).find("UTF-8") != std::string::npos;
+  const size_t unsafe = first_unsafe_byte(r.err, utf8);
+  EXPECT_EQ(unsafe, std::string::npos) << "byte " << int{static_cast<uint8_t>(r.err[unsafe])} << " at " << unsafe;
+  EXPECT_EQ(files(), before_);
+}
+
+const char UTF8[] = "C.UTF-8", ASCII[] = "C";
+const char MISSING[] = ": No such file or directory\n";
+const std::string DIFFICULTIES = "\nValid difficulties, by letter or by name, in any case: E Easy, M Medium, H Hard.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutsideTextInMessages,
+    ::testing::Values(
+        OutsideTextCase{"ListAFolderSettingTheTitle", {"--list", "/nonexistent/\x1b]2;X\a"}, UTF8, 2,
+                        std::string("bmlevel: '/nonexistent/\\x1B]2;X\\x07'") + MISSING},
+        OutsideTextCase{"ExtraOperandClearingTheScreen", {"a", "b\x1b[2J"}, UTF8, 2, usage("extra operand 'b\\x1B[2J'")},
+        OutsideTextCase{"ShortOptionEscape", {"-\x1b"}, UTF8, 2, usage("invalid option -- '\\x1B'")},
+        OutsideTextCase{"LongOptionSettingTheTitle", {"--list", "--\x1b]2;X\a"}, UTF8, 2,
+                        usage("unrecognized option '--\\x1B]2;X\\x07'")},
+        OutsideTextCase{"EmptyFolderName", {""}, UTF8, 2, std::string("bmlevel: ''") + MISSING},
+        OutsideTextCase{"EmptyFolderNameToList", {"--list", ""}, ASCII, 2, std::string("bmlevel: ''") + MISSING},
+        OutsideTextCase{"AFileInPlaceOfTheFolder", {"--list", "DIR/notes\x1b[2J"}, UTF8, 2,
+                        "bmlevel: 'DIR/notes\\x1B[2J': not a directory\n"},
+        OutsideTextCase{"AFolderInUtf8", {"--list", "/nonexistent/caf\xc3\xa9"}, UTF8, 2,
+                        std::string("bmlevel: /nonexistent/caf\xc3\xa9") + MISSING},
+        OutsideTextCase{"AFolderInUtf8InAsciiLocale", {"--list", "/nonexistent/caf\xc3\xa9"}, ASCII, 2,
+                        std::string("bmlevel: '/nonexistent/caf\\xC3\\xA9'") + MISSING},
+        OutsideTextCase{"SetAnEightBitCsi", {"--set", "0", "A", "\x9b" "2J"}, UTF8, 2,
+                        usage("invalid difficulty '\\x9B2J' for '--set'" + DIFFICULTIES)},
+        OutsideTextCase{"SetAnEncodedCsi", {"--set", "0", "A", "\xc2\x9b" "2J"}, UTF8, 2,
+                        usage("invalid difficulty '\\xC2\\x9B2J' for '--set'" + DIFFICULTIES)},
+        OutsideTextCase{"SetAnEncodedCsiInAsciiLocale", {"--set", "0", "A", "\xc2\x9b" "2J"}, ASCII, 2,
+                        usage("invalid difficulty '\\xC2\\x9B2J' for '--set'" + DIFFICULTIES)},
+        OutsideTextCase{"SetASlotWithANewline", {"--set", "0\n", "A", "E"}, UTF8, 2,
+                        usage("invalid slot '0\\x0A' for '--set'\nValid slots are 0 to 5.")}),
+    [](const ::testing::TestParamInfo<OutsideTextCase>& p) { return std::string(p.param.name); });
+
+// An unknown TERM is the user's text too: the terminal is told nothing but
+// the reason, with TERM's value quoted.
+TEST_F(CommandLine, AnUnknownTerminalTypeIsNamedQuoted) {
+  SessionOptions options;
+  options.directory = dir_.path().string();
+  options.env["TERM"] = "nosuch\x1b]2;X\a\x9b" "2J";
+  PtySession s(options);
+  EXPECT_EQ(s.wait_exit(), 1);
+  s.wait_for([] { return false; }, 200);  // whatever is still on its way
+  EXPECT_EQ(s.output(), "bmlevel: no terminfo entry for terminal type 'nosuch\\x1B]2;X\\x07\\x9B2J'\r\n");
+  EXPECT_EQ(files(), before_);
+}
+
 TEST_F(CommandLine, ListFollowsTheLocale) {
   struct LocaleCase {
     const char* lang;

@@ -357,6 +357,24 @@ TEST_F(Edges, FolderNamedOnTheCommandLineIsTheOneNamed) {
                                    "bmlevel DIR");
 }
 
+// A folder name is outside text: its bytes would set the terminal's title
+// and wipe the credit line if they reached the terminal as they are.
+TEST_F(Edges, FolderWithoutSavesIsNamedQuoted) {
+  const std::string name = "empty\x1b]2;TITLE\a\x1b[2J";
+  fs::create_directory(dir_.path() / name);
+  SessionOptions options;
+  options.args = {name};
+  auto s = start(options);
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 5, SLOT_COL, "EMPTY")) << screen_text(*s);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, "bmlevel: no saves in '" + fs::canonical(dir_.path()).string() +
+                                   "/empty\\x1B]2;TITLE\\x07\\x1B[2J' (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel "
+                                   "in the game's folder, or name it: bmlevel DIR");
+  EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
+}
+
 TEST_F(Edges, OneSaveIsEnoughToSayNothing) {
   fs::remove(dir_.path() / slot_file_name(0));
   fs::remove(dir_.path() / slot_file_name(1));

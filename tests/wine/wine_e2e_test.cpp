@@ -137,6 +137,16 @@ TEST_F(UnderWine, TheCommandLineModeSetsAndListsASlot) {
   EXPECT_TRUE(list->screen_contains("SAVEGAM0.BM1 - Snake Logan")) << screen_text(*list);
 }
 
+// A folder name with control bytes in it: the message shows each as \xHH.
+// Wine's console draws the text with sequences of its own, so the screen
+// is what is checked: the name whole, its escape sequence never acted on.
+TEST_F(UnderWine, AMissingFolderIsNamedQuoted) {
+  auto s = start(25, 80, {"--list", "/nonexistent/\x1b]2;X\a\x1b[2J"});
+  EXPECT_EQ(s->wait_exit(), 2) << screen_text(*s);
+  EXPECT_TRUE(s->screen_contains("bmlevel: '/nonexistent/\\x1B]2;X\\x07\\x1B[2J': No such file or directory"))
+      << screen_text(*s);
+}
+
 TEST_F(UnderWine, ALargerConsoleShowsTheScreenInTheMiddle) {
   auto s = start(30, 100);
   wait_slot_menu(*s, 2, 10);

@@ -12,6 +12,7 @@
 
 #include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminfo.h"
 
@@ -234,7 +235,7 @@ bool TerminalBackend::load_terminal(const char*& term, std::string& error) {
   if (!ti_load(term, out_fd_, error)) return false;
   codes_.cup = ti_string("cup");
   if (codes_.cup.empty()) {
-    error = std::string("the terminal type '") + term + "' cannot place the cursor";
+    error = "the terminal type " + quote_value(term, locale_is_utf8()) + " cannot place the cursor";
     return false;
   }
   if (tcgetattr(in_fd_, &saved_) != 0) {

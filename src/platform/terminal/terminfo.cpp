@@ -5,6 +5,9 @@
 
 #include <cctype>
 
+#include "platform/pc/cp437.h"
+#include "platform/pc/quote.h"
+
 namespace {
 
 // The length of the delay "$<" digits ["." digit] ["*"] ["/"] ">" that
@@ -48,8 +51,8 @@ std::string ti_strip_padding(std::string code) {
 bool ti_load(const char* term, int fd, std::string& error) {
   int status = 0;
   if (setupterm(term, fd, &status) == OK) return true;
-  const char* name = term != nullptr ? term : "";
-  error = status == 0 ? std::string("no terminfo entry for terminal type '") + name + "'"
+  const char* name = term != nullptr ? term : "";  // TERM's value, as the user set it
+  error = status == 0 ? "no terminfo entry for terminal type " + quote_value(name, locale_is_utf8())
                       : std::string("cannot read the terminfo database");
   return false;
 }

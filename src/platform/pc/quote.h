@@ -1,0 +1,17 @@
+// Outside text (a folder name, an argument, a file name found on disk) as a
+// diagnostic shows it: no byte of it can act on the terminal. Printable text
+// stays as it is, in a UTF-8 locale valid UTF-8 too; every C0 control, DEL,
+// C1 control (as a byte or UTF-8 encoded) and every byte that is not valid
+// text is shown as \xHH.
+#pragma once
+#include <string>
+#include <string_view>
+
+// The text with its unsafe bytes shown as \xHH, nothing else added.
+std::string quote_text(std::string_view text, bool utf8);
+// A file or folder name as GNU tools name it in a message: as it is when
+// plain; in single quotes when empty ('') or when a byte had to be shown
+// as \xHH, so that the reader sees where the name starts and ends.
+std::string quote_name(std::string_view name, bool utf8);
+// A value or an option, always in single quotes: 'secret level 9'.
+std::string quote_value(std::string_view value, bool utf8);
