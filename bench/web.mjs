@@ -36,7 +36,8 @@ const browser = await launch();
 try {
   // Page load to the first full frame: from the start of the navigation to
   // the moment the program's first screen is in the page, then to the next
-  // animation frame (the first paint that can show it).
+  // animation frame once the screen's font is loaded (the first paint that
+  // can show it).
   const loads = [], painted = [];
   for (let i = 0; i < LOADS; ++i) {
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
@@ -49,7 +50,8 @@ try {
           const check = () => {
             if (!screen.dataset.frames) return requestAnimationFrame(check);
             const framed = window.bmlevelTimes.frames[0];
-            requestAnimationFrame(() => resolve({ framed, painted: performance.now() }));
+            // With its font: the glyphs are not drawn before it is there.
+            document.fonts.ready.then(() => requestAnimationFrame(() => resolve({ framed, painted: performance.now() })));
           };
           check();
         });
@@ -115,7 +117,7 @@ try {
   console.log('| figure | median | aim |');
   console.log('|---|---|---|');
   console.log(`| page load to the first full frame in the page | ${ms(median(loads))} | under 150 ms |`);
-  console.log(`| page load to the animation frame after it | ${ms(median(painted))} | |`);
+  console.log(`| page load to the animation frame after it, font loaded | ${ms(median(painted))} | |`);
   console.log(`| key to the frame in the page, laid out | ${ms(median(keyTimes.map((t) => t.laidOut)))} | under 8 ms |`);
   console.log(`| key to the animation frame after it | ${ms(median(keyTimes.map((t) => t.animationFrame)))} | |`);
   console.log(`| site, raw | ${(size.raw / 1024).toFixed(1)} KB | |`);

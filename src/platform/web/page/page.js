@@ -369,6 +369,11 @@
   }
   window.addEventListener('resize', fit);
   fit();
+  // Measured again once the screen's font is there.
+  document.fonts.ready.then(() => {
+    perPixel = null;
+    fit();
+  });
 
   start().catch((error) => say('The program could not start: ' + error.message));
 })();
