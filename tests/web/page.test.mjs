@@ -87,9 +87,7 @@ describe('the screen', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     // The pointer where the browser may have put it at load, then on a cell
     // of the test's choice: its colours follow it.
-    const { x, y } = await cellCentre(page, 3, 5);
-    await page.mouse.move(x, y);
-    await page.waitForTimeout(100);
+    await pointAt(page, 3, 5);
     await expectScreen(page, expected, { row: 3, column: 5 });
   });
 
@@ -122,6 +120,27 @@ describe('the screen', () => {
       assert.notEqual(box.select, 'none');
       await page.close();
     }
+  });
+
+  test('Open game folder is offered only where the browser can open a folder', async () => {
+    await context.addInitScript(() => { delete window.showDirectoryPicker; });
+    const page = await openPage(context, server.url);
+    assert.equal(await page.isVisible('#open-folder'), false);
+    assert.equal(await page.isVisible('#saves'), true);
+  });
+
+  test('save files dropped on the page are listed, and other files left out', async () => {
+    const page = await openPage(context, server.url);
+    const files = threeSaves();
+    await page.evaluate((entries) => {
+      const transfer = new DataTransfer();
+      for (const [name, bytes] of entries) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById('help').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [...files, ['README.TXT', [65, 66]]].map(([name, bytes]) => [name, [...bytes]]));
+    await waitSlotList(page);
+    await pointAt(page, 20, 70);
+    await expectScreen(page, oracle(folderOf(files)).slots, { row: 20, column: 70 });
+    assert.match(await page.textContent('#status'), /README\.TXT/);
   });
 
   test('only the rows that changed are drawn again', async () => {
@@ -243,6 +262,14 @@ describe('the patch', () => {
       // The folder picker cannot be answered by a test: a folder of the
       // origin's private file system has the same handle interface.
       window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+      // Every write into a file of it, where and how long.
+      window.writes = [];
+      const write = FileSystemWritableFileStream.prototype.write;
+      FileSystemWritableFileStream.prototype.write = function (chunk) {
+        window.writes.push(chunk && chunk.type === 'write' ? { position: chunk.position, size: chunk.data.length }
+          : { position: null, size: chunk.length ?? chunk.size });
+        return write.call(this, chunk);
+      };
     });
     const page = await context.newPage();
     await page.goto(server.url);
@@ -259,6 +286,7 @@ describe('the patch', () => {
         await writable.write(new Uint8Array(bytes));
         await writable.close();
       }
+      window.writes = [];  // the page's writes from here on
     }, [...files].map(([name, bytes]) => [name, [...bytes]]));
     await page.click('#open-folder');
     await waitSlotList(page);
@@ -278,6 +306,15 @@ describe('the patch', () => {
     expected['SAVEGAM2.BM1'] = [...patched(files.get('SAVEGAM2.BM1'))];
     assert.deepEqual(inFolder, expected);
     assert.equal(downloads, 0);
+    // Only the bytes the patch changed were written: the level (49), the
+    // lives (79) and the difficulty (82); the health (81) was 4 already.
+    const written = new Set();
+    for (const { position, size } of await page.evaluate(() => window.writes)) {
+      assert.notEqual(position, null, 'a write of the whole file');
+      for (let i = 0; i < size; ++i) written.add(position + i);
+    }
+    const programs = [...written].sort((a, b) => a - b);
+    assert.deepEqual(programs, [49, 79, 82]);
   });
 });
 
@@ -334,6 +371,14 @@ describe('the end', () => {
 });
 
 // ---- Helpers ----
+
+// The pointer moved over a cell, and the screen drawn with it there.
+async function pointAt(page, row, column) {
+  const { x, y } = await cellCentre(page, row, column);
+  const frames = await page.$eval('#screen', (screen) => Number(screen.dataset.frames));
+  await page.mouse.move(x, y);
+  await page.waitForFunction((n) => Number(document.getElementById('screen').dataset.frames) > n, frames);
+}
 
 async function streamBytes(stream) {
   const chunks = [];

@@ -179,9 +179,10 @@
         const now = self.module.FS.readFile(FOLDER + '/' + name);
         const before = self.known.get(name);
         if (sameBytes(before, now)) continue;
-        self.known.set(name, now.slice());
-        source.files.set(name, now.slice());
+        self.known.set(name, now.slice());  // looked at once, whether or not it can be saved
         await deliver(name, before || new Uint8Array(0), now);
+        // Once saved, it is what the next run starts from.
+        if (run === self || source.files.has(name)) source.files.set(name, now.slice());
       }
     }).catch((error) => say('The changed file could not be saved: ' + error.message));
     return self.settling;
