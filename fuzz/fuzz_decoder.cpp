@@ -2,11 +2,13 @@
 // terminal input decoder.
 //
 // Rules checked: every key is one the PC keyboard has (a character's key or
-// one of the named extended keys), every mouse report has a cell on the
-// screen a terminal can report and a PC button; no byte gives more than one
-// input, so nothing is invented; the same bytes read at the same moment give
-// the same inputs however the reads cut them; the decoder is never stuck:
-// after a pause and a few Enter bytes it is back at rest and hands out Enter.
+// one of the named extended keys), a suspend comes only with a suspend
+// character, every mouse report has a cell on the screen a terminal can
+// report and a PC button; no byte gives more than one input, so nothing is
+// invented; the same bytes read at the same moment give the same inputs
+// however the reads cut them; the decoder is never stuck: after a pause and
+// a few Enter bytes it is back at rest and hands out Enter, and a reset puts
+// it at rest at once.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -39,10 +41,14 @@ bool same(const TerminalInput& a, const TerminalInput& b) {
   return a.kind == b.kind && a.key == b.key && a.button == b.button && a.row == b.row && a.col == b.col;
 }
 
-void check_inputs(const std::vector<TerminalInput>& out) {
+void check_inputs(const std::vector<TerminalInput>& out, int suspend_byte) {
   for (const TerminalInput& in : out) {
     if (in.kind == TerminalInput::Kind::Key) {
       FUZZ_CHECK(keys.count(in.key) == 1, "key %04X is no PC key", in.key);
+      continue;
+    }
+    if (in.kind == TerminalInput::Kind::Suspend) {
+      FUZZ_CHECK(suspend_byte >= 0, "a suspend without a suspend character");
       continue;
     }
     FUZZ_CHECK(in.row >= 0 && in.row <= MOST_CELL && in.col >= 0 && in.col <= MOST_CELL, "mouse at %d,%d", in.row,
@@ -62,6 +68,7 @@ struct Read {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data_bytes, size_t size) {
   FuzzedDataProvider data(data_bytes, size);
   const bool utf8 = data.ConsumeBool();
+  const int suspend_byte = data.ConsumeBool() ? 0x1A : -1;  // Ctrl-Z, as most terminals have it
   std::vector<Read> reads;
   int64_t now = 1000;
   size_t total = 0;
@@ -73,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data_bytes, size_t size) {
   }
 
   InputDecoder whole(utf8);
+  whole.set_suspend_byte(suspend_byte);
   std::vector<TerminalInput> out;
   for (const Read& r : reads) {
     whole.feed(r.bytes.data(), r.bytes.size(), r.at_ms, out);
@@ -80,11 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data_bytes, size_t size) {
     FUZZ_CHECK(whole.wait_ms(r.at_ms) <= ESCAPE_WAIT_MS, "an Escape waits %lld ms",
                static_cast<long long>(whole.wait_ms(r.at_ms)));
   }
-  check_inputs(out);
+  check_inputs(out, suspend_byte);
   FUZZ_CHECK(out.size() <= total, "%zu inputs from %zu bytes", out.size(), total);
 
   // The same reads, byte by byte.
   InputDecoder split(utf8);
+  split.set_suspend_byte(suspend_byte);
   std::vector<TerminalInput> out_split;
   for (const Read& r : reads) {
     for (uint8_t b : r.bytes) split.feed(&b, 1, r.at_ms, out_split);
@@ -106,6 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data_bytes, size_t size) {
   bool got_enter = false;
   for (size_t i = before; i < out.size(); ++i) got_enter |= out[i].kind == TerminalInput::Kind::Key && out[i].key == KEY_ENTER;
   FUZZ_CHECK(got_enter, "four Enter bytes after a pause gave no Enter");
-  check_inputs(out);
+  check_inputs(out, suspend_byte);
+
+  // A reset (after a suspend) leaves it at rest wherever the bytes left it.
+  if (!reads.empty()) {
+    split.feed(reads.back().bytes.data(), reads.back().bytes.size(), now, out_split);
+    split.reset();
+    FUZZ_CHECK(split.idle() && split.wait_ms(now) == -1, "the decoder is not at rest after a reset");
+  }
   return 0;
 }

@@ -5,8 +5,9 @@
 // array and nothing outside the six records is touched; a slot's line is
 // exactly the line its file's bytes give (a missing byte reads as 0, a name
 // keeps at most 25 characters, unknown levels and difficulties have their
-// fixed names); an empty slot keeps the save name of the earlier scan; a scan
-// changes no file; a patch changes exactly its four bytes (a short file grows
+// fixed names) and its stored name is the whole field up to 32 characters;
+// an empty slot keeps the save name of the earlier scan, and says why it is
+// empty exactly when something stands under its name; a scan changes no file; a patch changes exactly its four bytes (a short file grows
 // with zeros to hold them) and the next scan shows it.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <fcntl.h>
@@ -70,10 +71,11 @@ void make_path(int slot, const SlotSetup& s) {
 
 uint8_t byte_at(const std::vector<uint8_t>& bytes, size_t offset) { return offset < bytes.size() ? bytes[offset] : 0; }
 
-// The save name a file's bytes hold: from offset 8 up to a NUL, at most 25.
-std::string expected_name(const std::vector<uint8_t>& bytes) {
+// The save name a file's bytes hold: from offset 8 up to a NUL, at most 25
+// (as listed) or 32 (as stored).
+std::string expected_name(const std::vector<uint8_t>& bytes, size_t most = 25) {
   std::string name;
-  for (size_t i = 0; i < 25; ++i) {
+  for (size_t i = 0; i < most; ++i) {
     const uint8_t b = byte_at(bytes, 8 + i);
     if (b == 0) break;
     name.push_back(static_cast<char>(b));
@@ -115,6 +117,12 @@ void scan_and_check(GuardedSlots& g, const SlotSetup setups[SLOT_COUNT]) {
     FUZZ_CHECK(ends_within(s.file_name, sizeof s.file_name), "slot %d: file_name has no NUL", n);
     FUZZ_CHECK(ends_within(s.save_name, sizeof s.save_name), "slot %d: save_name has no NUL", n);
     FUZZ_CHECK(ends_within(s.list_line, sizeof s.list_line), "slot %d: list_line has no NUL", n);
+    FUZZ_CHECK(ends_within(s.disk_name, sizeof s.disk_name), "slot %d: disk_name has no NUL", n);
+    const bool something_there = setups[n].kind != PathKind::File && setups[n].kind != PathKind::Absent;
+    FUZZ_CHECK(save_listed_empty_with_file(n) == something_there, "slot %d: listed EMPTY for a reason: %d", n,
+               save_listed_empty_with_file(n));
+    FUZZ_CHECK(save_slot_notes(n).size() == (something_there ? 1u : 0u), "slot %d: %zu notes", n,
+               save_slot_notes(n).size());
     // The read-only path of a listing describes every slot as the scan does.
     SaveSlot read{};
     SlotFields fields{};
@@ -133,6 +141,9 @@ void scan_and_check(GuardedSlots& g, const SlotSetup setups[SLOT_COUNT]) {
     const std::vector<uint8_t>& bytes = setups[n].bytes;
     FUZZ_CHECK(file_name(n) == s.file_name, "slot %d: file_name '%s'", n, s.file_name);
     FUZZ_CHECK(expected_name(bytes) == s.save_name, "slot %d: save_name '%s'", n, s.save_name);
+    FUZZ_CHECK(ends_within(fields.stored_name, sizeof fields.stored_name) &&
+                   expected_name(bytes, 32) == fields.stored_name,
+               "slot %d: stored_name '%s'", n, fields.stored_name);
     const std::string line = game::slot_line(n, bytes);
     FUZZ_CHECK(line == s.list_line, "slot %d: list_line\n  '%s', expected\n  '%s'", n, s.list_line, line.c_str());
     FUZZ_CHECK(line.size() <= 66, "slot %d: a list line of %zu characters", n, line.size());

@@ -1,6 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
 // which needs no terminal, or the back end of this system (the terminal, or
 // the Windows console) and the editor, which ends the process itself.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +40,9 @@ const char help[] =
     "then the level, the difficulty and a confirmation.\n"
     "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
     "letter shown in an item chooses it at once; Escape goes back to the list\n"
-    "of saves (and leaves from it); Ctrl-C leaves at any time. A left click\n"
-    "chooses an item, a right click acts as Escape.\n"
+    "of saves (and leaves from it); Ctrl-C leaves at any time. On a terminal,\n"
+    "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n"
+    "click chooses an item, a right click acts as Escape.\n"
     "\n"
     "From the command line, without a terminal:\n"
     "  --list         print the six slots, one a line, as the list of saves does\n"
@@ -109,12 +111,23 @@ int print_text(const char* text) {
   return flushed_stdout() ? 0 : 1;
 }
 
+// A line of --set, out at once: the change waits until it has gone out.
+bool print_now(const std::string& text) {
+  errno = 0;
+  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
 // --list, --list --json or --set, in the current directory: nothing is
 // drawn and the terminal is never touched.
 int run_command_line_mode(const CliArgs& args, bool utf8) {
   std::string out, err;
   int code = CLI_OK;
-  if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, out, err);
+#if defined(SIGPIPE)
+  // A reader gone away is then told as a failed write that --set reports
+  // (whether the change was made), not a silent end.
+  if (args.mode == CliMode::Set) signal(SIGPIPE, SIG_IGN);
+#endif
+  if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, print_now, err);
   else if (args.json) code = cli_list_json(utf8, out, err);
   else code = cli_list(utf8, out, err);
   std::fputs(out.c_str(), stdout);
@@ -129,6 +142,11 @@ int run_command_line_mode(const CliArgs& args, bool utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(SIGXFSZ)
+  // A write past a file size limit then fails and is reported, in the editor
+  // and on the command line, instead of ending the process in a patch.
+  signal(SIGXFSZ, SIG_IGN);
+#endif
   const bool utf8 = locale_is_utf8();
   const CliArgs args = cli_parse(argc, argv, utf8);
   switch (args.mode) {

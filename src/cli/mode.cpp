@@ -1,7 +1,5 @@
 #include "cli/mode.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,14 +70,29 @@ char letter_for_level(uint8_t level) {
   return 0;
 }
 
-std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, bool present, bool utf8) {
+std::string slot_json(int n, const SlotFields& fields, bool present, bool utf8) {
   std::string s = "{\"slot\": " + std::to_string(n) + ", \"file\": ";
   char file[13];
   save_file_name(n, file);
   append_json_string(file, false, utf8, s);
-  if (!present) return s + ", \"empty\": true}";
-  s += ", \"empty\": false, \"name\": ";
-  append_json_string(slot.save_name, true, utf8, s);
+  if (!present) {
+    s += ", \"empty\": true";
+    if (save_listed_empty_with_file(n)) {
+      s += ", \"problem\": ";
+      append_json_string(save_problem_reason(save_scan_problem(n)), false, utf8, s);
+    }
+    return s + "}";
+  }
+  s += ", \"empty\": false";
+  if (fields.file_size < SAVE_MIN_SIZE) {
+    char problem[64];
+    save_describe_too_short(fields.file_size, problem, sizeof problem);
+    s += ", \"problem\": ";
+    append_json_string(problem, false, utf8, s);
+  }
+  // The whole name the game stored, not the list's 25 characters.
+  s += ", \"name\": ";
+  append_json_string(fields.stored_name, true, utf8, s);
   s += ", \"level\": " + std::to_string(fields.level) + ", \"level_name\": ";
   append_json_string(save_level_name(fields.level), false, utf8, s);
   s += ", \"letter\": ";
@@ -95,6 +108,17 @@ std::string slot_json(int n, const SaveSlot& slot, const SlotFields& fields, boo
     s += "null";
   }
   return s + "}";
+}
+
+void add_line(const std::string& text, std::string& err) { err += std::string(PROGRAM) + ": " + text + "\n"; }
+
+// What the look at every slot found beyond the list (names ignored, why a
+// slot is EMPTY although a file is there), then the hint for a folder
+// without saves: the lines the editor prints after its run.
+void listing_notes(std::string& err) {
+  for (int n = 0; n < SLOT_COUNT; ++n)
+    for (const std::string& note : save_slot_notes(n)) add_line(note, err);
+  if (save_found_no_file()) add_line(save_no_saves_note(), err);
 }
 
 // "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
@@ -119,27 +143,6 @@ std::string level_choices() {
   return s;
 }
 
-#if defined(SIGXFSZ)
-// Ignores SIGXFSZ while it lives, so that a write past the file size limit
-// fails and is reported instead of ending the process mid-patch.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() { previous_ = signal(SIGXFSZ, SIG_IGN); }
-  ~FileSizeSignalIgnored() {
-    if (previous_ != SIG_ERR) signal(SIGXFSZ, previous_);
-  }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  void (*previous_)(int) = SIG_ERR;
-};
-#else
-// Windows has no such signal: a write past a limit fails by itself.
-struct FileSizeSignalIgnored {
-  FileSizeSignalIgnored() {}
-};
-#endif
 
 }  // namespace
 
@@ -169,25 +172,27 @@ std::string cli_usage_error(const std::string& message) {
   return std::string(PROGRAM) + ": " + message + "\n" + cli_try_help + "\n";
 }
 
-int cli_list(bool utf8, std::string& out, std::string&) {
+int cli_list(bool utf8, std::string& out, std::string& err) {
   for (int n = 0; n < SLOT_COUNT; ++n) {
     SaveSlot slot{};
     SlotFields fields{};
     save_read_slot(n, slot, fields);
     out += shown_line(slot.list_line, utf8) + "\n";
   }
+  listing_notes(err);
   return CLI_OK;
 }
 
-int cli_list_json(bool utf8, std::string& out, std::string&) {
+int cli_list_json(bool utf8, std::string& out, std::string& err) {
   out += "[\n";
   for (int n = 0; n < SLOT_COUNT; ++n) {
     SaveSlot slot{};
     SlotFields fields{};
     const bool present = save_read_slot(n, slot, fields) == 0;
-    out += "  " + slot_json(n, slot, fields, present, utf8) + (n + 1 < SLOT_COUNT ? ",\n" : "\n");
+    out += "  " + slot_json(n, fields, present, utf8) + (n + 1 < SLOT_COUNT ? ",\n" : "\n");
   }
   out += "]\n";
+  listing_notes(err);
   return CLI_OK;
 }
 
@@ -211,8 +216,24 @@ int cli_check_set_values(const std::string& slot_text, const std::string& level_
   return CLI_OK;
 }
 
+namespace {
+
+// "bmlevel: standard output: No space left on device; nothing was changed".
+void stdout_problem(int reason, const char* outcome, std::string& err) {
+  err += std::string(PROGRAM) + ": standard output: " + std::strerror(reason != 0 ? reason : EIO) + outcome + "\n";
+}
+
+// Prints `text` through `print`: an empty reason when it went out, else why not.
+int printed(const CliPrint& print, const std::string& text) {
+  errno = 0;
+  if (print(text)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
 int cli_set(const std::string& slot_text, const std::string& level_text, const std::string& difficulty_text,
-            bool utf8, std::string& out, std::string& err) {
+            bool utf8, const CliPrint& print, std::string& err) {
   if (const int code = cli_check_set_values(slot_text, level_text, difficulty_text, utf8, err); code != CLI_OK)
     return code;
   const int n = cli_parse_slot(slot_text);
@@ -223,35 +244,48 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
 
   SaveSlot slot{};
   SlotFields fields{};
-  if (const int problem = save_read_slot(n, slot, fields); problem != 0) {
+  const int problem = save_read_slot(n, slot, fields);
+  // Names ignored for their case are said whatever comes next.
+  for (const std::string& note : save_case_notes(n)) add_line(note, err);
+  if (problem != 0) {
     slot_problem(n, problem, err);
     return CLI_FILE_ERROR;
   }
-  const std::string before = shown_line(slot.list_line, utf8);
+  char text[240];
+  // A file too short for the patch's bytes is no save the game wrote (a copy
+  // cut short): the command line never extends it.
+  if (fields.file_size < SAVE_MIN_SIZE) {
+    SavePatchResult refused;
+    refused.too_short = true;
+    refused.old_size = fields.file_size;
+    save_describe_patch(n, refused, text, sizeof text);
+    err += std::string(PROGRAM) + ": " + text + "\n";
+    return CLI_FILE_ERROR;
+  }
 
   SlotFile* file = save_open_slot(slot);
   if (file == nullptr) {
     slot_problem(n, save_open_problem(), err);
     return CLI_FILE_ERROR;
   }
-  bool written = false;
-  int write_error = 0;
-  {
-    const FileSizeSignalIgnored ignore_file_size;
-    errno = 0;
-    written = save_write_choice(file, level, difficulty);
-    written = save_close_slot(file) && written;
-    write_error = errno;
-  }
-
-  save_read_slot(n, slot, fields);
-  out += before + "\n" + shown_line(slot.list_line, utf8) + "\n";
-  if (!written) {
-    char file_name[13];
-    save_file_name(n, file_name);
-    err += std::string(PROGRAM) + ": " + file_name + ": the change was not written in full: " +
-           (write_error != 0 ? std::strerror(write_error) : "write failed") + "\n";
+  // The line before the change goes out first: a user who cannot be told
+  // what the slot held gets no change either.
+  if (const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n"); reason != 0) {
+    save_close_slot(file);
+    stdout_problem(reason, "; nothing was changed", err);
     return CLI_FILE_ERROR;
   }
-  return CLI_OK;
+  const SavePatchResult result = save_write_choice(file, level, difficulty, SaveGrowth::Refuse);
+  // A patch is synced already: a failed close cannot lose it.
+  save_close_slot(file);
+  const bool done = save_patch_done(result);
+
+  save_read_slot(n, slot, fields);
+  const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n");
+  if (!done) {
+    save_describe_patch(n, result, text, sizeof text);
+    err += std::string(PROGRAM) + ": " + text + "\n";
+  }
+  if (reason != 0) stdout_problem(reason, done ? "; the change was written" : "", err);
+  return done && reason == 0 ? CLI_OK : CLI_FILE_ERROR;
 }

@@ -5,6 +5,7 @@
 // and returns the process's exit code.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int CLI_OK = 0;
@@ -20,11 +21,17 @@ int cli_list(bool utf8, std::string& out, std::string& err);
 // outside ASCII goes out as UTF-8, or as \u escapes when `utf8` is false.
 int cli_list_json(bool utf8, std::string& out, std::string& err);
 
+// Where --set prints as it goes: writes `text` to standard output and
+// flushes it; false, with errno saying why, when it could not.
+using CliPrint = std::function<bool(const std::string& text)>;
+
 // Writes what YES in the confirmation writes to slot `slot`: the level
 // (a letter A to R or a level's name), the difficulty (E, M, H or its
-// name), any case. Prints the slot's list line before and after.
+// name), any case. Prints the slot's list line before the change, which
+// is made only when that line went out, and after it. A file too short to
+// be a save is refused; the patch is all or nothing.
 int cli_set(const std::string& slot, const std::string& level, const std::string& difficulty, bool utf8,
-            std::string& out, std::string& err);
+            const CliPrint& print, std::string& err);
 
 // CLI_OK when the three values of --set mean something; otherwise the
 // usage error that names the first wrong one, in `err`. Checked before the

@@ -3,8 +3,6 @@
 // the chosen slot file is patched and the slots are scanned afresh.
 #include "editor/editor.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -13,8 +11,6 @@
 #include "editor/startup.h"
 #include "menus/menu.h"
 #include "menus/select.h"
-#include "platform/pc/cp437.h"
-#include "platform/pc/quote.h"
 #include "screen/primitives.h"
 #include "windows/decor.h"
 #include "windows/output.h"
@@ -65,6 +61,13 @@ bool menu_went_well() { return window_system.status == WS_OK; }
 void note_slot_problem(int slot, int problem) {
   char text[160];
   save_describe_problem(slot, problem, text, sizeof text);
+  exit_lines_add(text);
+}
+
+// Why a confirmed patch was not made, for the line printed after the run.
+void note_patch_failure(int slot, const SavePatchResult& result) {
+  char text[240];
+  save_describe_patch(slot, result, text, sizeof text);
   exit_lines_add(text);
 }
 
@@ -136,7 +139,7 @@ int16_t run_confirmation_menu() {
 // Shows the choices in the verify window and patches the open slot file when
 // the user says yes. Returns false, having written nothing, when the verify
 // window cannot be opened.
-bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) {
+bool confirm_and_patch(const SaveSlot& slot, int slot_number, uint8_t level, uint8_t difficulty) {
   if (win_open(8, 18, 16, 61, BOX_DOUBLE_SINGLE, colour_border, colour_text) == 0) return false;
   win_shadow(SHADOW_ATTR);
   win_title(" Verify Choices ", TITLE_CENTRE, TITLE_ATTR);
@@ -152,8 +155,13 @@ bool confirm_and_patch(const SaveSlot& slot, uint8_t level, uint8_t difficulty) 
   win_print_at(4, 11, colour_text, difficulty_names[difficulty]);
   win_goto(6, 3);
   win_put_string("Is This What You Want?");
-  // Whatever the menu's status, only YES writes.
-  if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) save_write_choice(editor_slot_file, level, difficulty);
+  // Whatever the menu's status, only YES writes. A patch that failed leaves
+  // the save as it was (or says why it could not), and the screens go on as
+  // after any patch: the next slot list shows the file as it now is.
+  if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) {
+    const SavePatchResult result = save_write_choice(editor_slot_file, level, difficulty);
+    if (!save_patch_done(result)) note_patch_failure(slot_number, result);
+  }
   return true;
 }
 
@@ -188,15 +196,20 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
 
   editor_slot_file = save_open_slot(slots[slot]);
   if (editor_slot_file == nullptr) {
-    // A slot listed EMPTY failed in the scan already, and for its own reason.
+    // A slot listed EMPTY failed in the scan already, and for its own reason,
+    // which the shutdown tells in the same words.
     const int listed_problem = save_scan_problem(slot);
-    note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
+    if (save_listed_empty_with_file(slot)) {
+      for (const std::string& note : save_slot_notes(slot)) exit_lines_add(note.c_str());
+    } else {
+      note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
+    }
     win_error_box(OPEN_ERROR);
     editor_shutdown();
   }
   // Without its window the confirmation counts as NO; the main window, now
   // active again, must not be written into or closed.
-  const bool shown = confirm_and_patch(slots[slot], level, difficulty);
+  const bool shown = confirm_and_patch(slots[slot], slot, level, difficulty);
   close_slot_file();
   if (shown) win_close();
   return true;
@@ -240,15 +253,8 @@ void editor_main() {
 
 void editor_note_last_scan() {
   for (int n = 0; n < SLOT_COUNT; ++n)
-    if (save_scan_problem(n) != ENOENT) return;
-  // A folder where none of the six slot files exists is most often not the
-  // game's folder: name it.
-  std::error_code failed;
-  std::string folder = std::filesystem::current_path(failed).string();
-  if (failed) folder = ".";
-  const std::string line = "no saves in " + quote_name(folder, locale_is_utf8()) +
-                           " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
-  exit_lines_add(line.c_str());
+    for (const std::string& note : save_slot_notes(n)) exit_lines_add(note.c_str());
+  if (save_found_no_file()) exit_lines_add(save_no_saves_note().c_str());
 }
 
 void editor_reset_state() {

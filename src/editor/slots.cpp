@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files/files.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/quote.h"
 
 const char level_names[24][17] = {
     "Down Town",      "High Rise",      "The Forest",     "South Side",     "The Sewers",
@@ -35,7 +38,8 @@ namespace {
 constexpr const char* EMPTY_SLOT = "EMPTY";
 
 constexpr uint32_t NAME_OFFSET = 8;
-constexpr size_t NAME_FIELD = 26;
+constexpr size_t NAME_FIELD = 26;     // the part of the stored name the list shows
+constexpr size_t STORED_NAME = 33;    // the whole field: 32 characters and a NUL
 constexpr uint32_t LEVEL_OFFSET = 49;
 constexpr uint32_t LIVES_OFFSET = 79;
 constexpr uint32_t HEALTH_OFFSET = 81;
@@ -50,10 +54,17 @@ constexpr uint8_t DIFFICULTY_EASY = 1;
 // stand among the regular ones.
 constexpr uint8_t levels_by_letter[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
 
-// Why each slot of the last scan is EMPTY (or stopped the scan), and why the
-// last open for a patch failed.
-int scan_problems[SLOT_COUNT] = {};
-int open_problem = 0;
+// What the last scan, or read of one slot, found on disk for each slot.
+struct SlotLook {
+  int problem = 0;         // why the slot is EMPTY or stopped the scan; 0 if listed
+  bool on_disk = false;    // something stands under the slot's name, in some case
+  bool stopped_scan = false;
+  char disk_name[13] = {};            // the entry used, else the slot's own name
+  std::vector<std::string> ignored;  // other entries differing only in case
+};
+
+SlotLook looks[SLOT_COUNT];
+int open_problem = 0;  // why the last open for a patch failed
 
 // Opens `name` for reading or for update, never creating or truncating it;
 // only a regular file counts, and opening anything else never waits (see
@@ -69,20 +80,61 @@ void copy_text(char* to, size_t size, const char* from) { std::snprintf(to, size
 void mark_empty(SaveSlot& slot) {
   copy_text(slot.file_name, sizeof slot.file_name, EMPTY_SLOT);
   copy_text(slot.list_line, sizeof slot.list_line, EMPTY_SLOT);
+  slot.disk_name[0] = '\0';
 }
 
-// Reads the listed fields of the open slot file `name` and describes the
-// slot from them.
-void read_slot_fields(FileHandle file, const char* name, SaveSlot& slot, SlotFields& fields) {
-  file_read_at(file, NAME_OFFSET, fields.save_name, NAME_FIELD);
+// Finds slot n's file as DOS would, whatever the case of its name, and
+// starts the slot's look afresh. False when nothing stands under the name.
+bool look_up_slot(int n, SlotLook& look) {
+  look = SlotLook{};
+  char name[13];
+  save_file_name(n, name);
+  std::vector<std::string> found = file_find_any_case(name);
+  copy_text(look.disk_name, sizeof look.disk_name, found.empty() ? name : found.front().c_str());
+  if (found.empty()) {
+    look.problem = ENOENT;
+    return false;
+  }
+  look.on_disk = true;
+  look.ignored.assign(found.begin() + 1, found.end());
+  return true;
+}
+
+// Reads the listed fields of slot n's open file and describes the slot from
+// them; the list shows the slot's own name whatever the case on disk.
+void read_slot_fields(FileHandle file, int n, const SlotLook& look, SaveSlot& slot, SlotFields& fields) {
+  file_read_at(file, NAME_OFFSET, fields.stored_name, STORED_NAME);
   file_read_at(file, LEVEL_OFFSET, &fields.level, 1);
   file_read_at(file, DIFFICULTY_OFFSET, &fields.difficulty, 1);
-  fields.save_name[NAME_FIELD - 1] = '\0';  // a name without NUL keeps 25 characters
+  fields.file_size = 0;
+  file_size(file, fields.file_size);
+  fields.stored_name[STORED_NAME - 1] = '\0';  // a name without NUL keeps 32 characters
+  std::memcpy(fields.save_name, fields.stored_name, NAME_FIELD);
+  fields.save_name[NAME_FIELD - 1] = '\0';  // and shows 25 in the list
 
+  char name[13];
+  save_file_name(n, name);
   std::snprintf(slot.list_line, sizeof slot.list_line, "%s - %-25s - %-14s - %s", name, fields.save_name,
                 save_level_name(fields.level), save_difficulty_name(fields.difficulty));
   copy_text(slot.file_name, sizeof slot.file_name, name);
+  copy_text(slot.disk_name, sizeof slot.disk_name, look.disk_name);
   std::memcpy(slot.save_name, fields.save_name, NAME_FIELD);
+}
+
+bool valid_slot(int slot) { return slot >= 0 && slot < SLOT_COUNT; }
+
+// The slot's file as a diagnostic names it: as the last look found it on
+// disk ("savegam3.bm1"), else by the slot's own name.
+std::string shown_file_name(int slot) {
+  if (valid_slot(slot) && looks[slot].disk_name[0] != '\0') return quote_name(looks[slot].disk_name, locale_is_utf8());
+  char own[13];
+  save_file_name(slot, own);
+  return own;
+}
+
+// "savegam3.bm1: Permission denied" and what follows.
+std::string describe(int slot, int problem, const char* after) {
+  return shown_file_name(slot) + ": " + save_problem_reason(problem) + after;
 }
 
 }  // namespace
@@ -94,26 +146,29 @@ const char* save_difficulty_name(uint8_t code) { return code < 4 ? difficulty_na
 
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
   for (int n = 0; n < SLOT_COUNT; ++n) {
-    scan_problems[n] = 0;
+    looks[n] = SlotLook{};
     mark_empty(slots[n]);
   }
   for (int n = 0; n < SLOT_COUNT; ++n) {
-    char name[13];
-    save_file_name(n, name);
+    SlotLook& look = looks[n];
+    if (!look_up_slot(n, look)) continue;  // absent: stays EMPTY
 
     FileHandle file;
-    int& problem = scan_problems[n];
-    if (open_regular(name, FileAccess::Read, file, problem) != FileOpen::Regular) continue;  // absent: stays EMPTY
+    const char* name = look.disk_name;
+    // Unreadable, or no regular file: stays EMPTY, for look.problem.
+    if (open_regular(name, FileAccess::Read, file, look.problem) != FileOpen::Regular) continue;
     file_close(file);
     // The slot is read through an update handle, so that a slot the editor
     // could not patch is found at once.
-    switch (open_regular(name, FileAccess::Update, file, problem)) {
+    switch (open_regular(name, FileAccess::Update, file, look.problem)) {
       case FileOpen::Regular: break;
-      case FileOpen::Failed: return static_cast<int16_t>(n);
-      case FileOpen::NotRegular: continue;  // replaced since the test: absent
+      case FileOpen::Failed:
+        look.stopped_scan = true;
+        return static_cast<int16_t>(n);
+      case FileOpen::NotRegular: continue;  // replaced since the test: EMPTY
     }
     SlotFields fields;
-    read_slot_fields(file, name, slots[n], fields);
+    read_slot_fields(file, n, look, slots[n], fields);
     file_close(file);
   }
   return SAVE_SCAN_OK;
@@ -122,13 +177,12 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
 int save_read_slot(int n, SaveSlot& slot, SlotFields& fields) {
   mark_empty(slot);
   std::memset(&fields, 0, sizeof fields);
-  if (n < 0 || n >= SLOT_COUNT) return ENOENT;
-  char name[13];
-  save_file_name(n, name);
+  if (!valid_slot(n)) return ENOENT;
+  SlotLook& look = looks[n];
+  if (!look_up_slot(n, look)) return look.problem;
   FileHandle file;
-  int problem = 0;
-  if (open_regular(name, FileAccess::Read, file, problem) != FileOpen::Regular) return problem;
-  read_slot_fields(file, name, slot, fields);
+  if (open_regular(look.disk_name, FileAccess::Read, file, look.problem) != FileOpen::Regular) return look.problem;
+  read_slot_fields(file, n, look, slot, fields);
   file_close(file);
   return 0;
 }
@@ -148,11 +202,15 @@ uint8_t save_difficulty_for_letter(uint8_t letter) {
 }
 
 SlotFile* save_open_slot(const SaveSlot& slot) {
-  const char* name = slot.file_name;
   open_problem = EINVAL;
-  if (std::memchr(name, '\0', sizeof slot.file_name) == nullptr) return nullptr;
+  if (std::memchr(slot.file_name, '\0', sizeof slot.file_name) == nullptr ||
+      std::memchr(slot.disk_name, '\0', sizeof slot.disk_name) == nullptr)
+    return nullptr;
   open_problem = ENOENT;
-  if (std::strcmp(name, EMPTY_SLOT) == 0) return nullptr;  // no file to open
+  if (std::strcmp(slot.file_name, EMPTY_SLOT) == 0) return nullptr;  // no file to open
+  // The file the scan found, in the case it has on disk: opening the slot's
+  // own name could miss it, and never makes a second file (no creation).
+  const char* name = slot.disk_name[0] != '\0' ? slot.disk_name : slot.file_name;
   FileHandle handle;
   if (open_regular(name, FileAccess::Update, handle, open_problem) != FileOpen::Regular) return nullptr;
   auto* file = static_cast<SlotFile*>(pc_alloc(sizeof(SlotFile)));
@@ -165,39 +223,161 @@ SlotFile* save_open_slot(const SaveSlot& slot) {
   return file;
 }
 
-bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty) {
-  if (file == nullptr) return false;
-  // Every byte is tried even after one failed: the editor does not look at
-  // the result, and a later byte may still land.
-  bool written = file_write_byte_at(file->file, LEVEL_OFFSET, level);
-  written &= file_write_byte_at(file->file, HEALTH_OFFSET, difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH);
-  written &= file_write_byte_at(file->file, DIFFICULTY_OFFSET, difficulty);
-  written &= file_write_byte_at(file->file, LIVES_OFFSET, FULL_LIVES);
-  return written;
+namespace {
+
+// The span a patch rewrites: from the level byte to the difficulty byte.
+constexpr uint32_t SPAN_START = LEVEL_OFFSET;
+constexpr size_t SPAN_SIZE = DIFFICULTY_OFFSET - LEVEL_OFFSET + 1;
+
+// errno as a failure's reason; a call that failed without one still failed.
+int failure_reason() { return errno != 0 ? errno : EIO; }
+
+// Puts back what the failed patch may have changed: the first `written`
+// bytes of the span (those the file had: `present`), and the old length of
+// a file the span reached past. An empty reason when that worked.
+int put_back(FileHandle file, const uint8_t* old_span, size_t present, size_t written, uint64_t old_size) {
+  if (written == 0) return 0;  // nothing reached the file
+  errno = 0;
+  const size_t restore = written < present ? written : present;
+  if (restore > 0 && file_write_at(file, SPAN_START, old_span, restore) != restore) return failure_reason();
+  if (old_size < SPAN_START + SPAN_SIZE && !file_set_size(file, old_size)) return failure_reason();
+  if (!file_sync(file)) return failure_reason();
+  return 0;
+}
+
+}  // namespace
+
+SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty, SaveGrowth growth) {
+  SavePatchResult result;
+  if (file == nullptr) {
+    result.write_error = EBADF;
+    return result;
+  }
+  const FileHandle handle = file->file;
+  errno = 0;
+  if (!file_size(handle, result.old_size)) {
+    result.write_error = failure_reason();
+    return result;
+  }
+  if (growth == SaveGrowth::Refuse && result.old_size < SAVE_MIN_SIZE) {
+    result.too_short = true;
+    return result;
+  }
+  // The bytes of the span the file has must be read whole: what is put back
+  // after a failure, and what the patch keeps between the four bytes.
+  const uint64_t tail = result.old_size > SPAN_START ? result.old_size - SPAN_START : 0;
+  const size_t present = tail < SPAN_SIZE ? static_cast<size_t>(tail) : SPAN_SIZE;
+  uint8_t old_span[SPAN_SIZE];
+  errno = 0;
+  const long got = file_read_at(handle, SPAN_START, old_span, SPAN_SIZE);
+  if (got < 0 || static_cast<size_t>(got) < present) {
+    result.write_error = failure_reason();
+    return result;
+  }
+
+  uint8_t new_span[SPAN_SIZE];
+  std::memcpy(new_span, old_span, SPAN_SIZE);  // past a short file's end: zeros, as the game's own gap
+  new_span[LEVEL_OFFSET - SPAN_START] = level;
+  new_span[HEALTH_OFFSET - SPAN_START] = difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH;
+  new_span[DIFFICULTY_OFFSET - SPAN_START] = difficulty;
+  new_span[LIVES_OFFSET - SPAN_START] = FULL_LIVES;
+
+  errno = 0;
+  const size_t written = file_write_at(handle, SPAN_START, new_span, SPAN_SIZE);
+  if (written == SPAN_SIZE && file_sync(handle)) return result;
+  result.write_error = failure_reason();
+  result.restore_error = put_back(handle, old_span, present, written, result.old_size);
+  return result;
 }
 
 bool save_close_slot(SlotFile* file) {
   if (file == nullptr) return false;
-  // The writes go straight to the file; the sync puts them on the disk
-  // before the player can start the game on it.
-  const bool synced = file_sync(file->file);
   const bool closed = file_close(file->file);
   pc_free(file);
-  return synced && closed;
+  return closed;
 }
 
-int save_scan_problem(int slot) { return slot >= 0 && slot < SLOT_COUNT ? scan_problems[slot] : 0; }
+void save_describe_too_short(uint64_t size, char* text, size_t text_size) {
+  std::snprintf(text, text_size, "only %llu byte%s, too short to be a save", static_cast<unsigned long long>(size),
+                size == 1 ? "" : "s");
+}
+
+void save_describe_patch(int slot, const SavePatchResult& result, char* text, size_t size) {
+  const std::string shown = shown_file_name(slot);
+  const char* name = shown.c_str();
+  if (result.too_short) {
+    char reason[64];
+    save_describe_too_short(result.old_size, reason, sizeof reason);
+    std::snprintf(text, size, "%s: %s; nothing was changed", name, reason);
+    return;
+  }
+  const int written = result.write_error;
+  if (result.restore_error == 0) {
+    std::snprintf(text, size, "%s: the change was not written: %s; the save is as it was", name,
+                  std::strerror(written));
+    return;
+  }
+  // strerror may hand out one buffer for every call: copy the first reason.
+  char first[96];
+  std::snprintf(first, sizeof first, "%s", std::strerror(written));
+  std::snprintf(text, size, "%s: the change was not written: %s; putting the save back failed too: %s", name,
+                first, std::strerror(result.restore_error));
+}
+
+int save_scan_problem(int slot) { return valid_slot(slot) ? looks[slot].problem : 0; }
+
+bool save_listed_empty_with_file(int slot) {
+  if (!valid_slot(slot)) return false;
+  const SlotLook& look = looks[slot];
+  return look.on_disk && look.problem != 0 && !look.stopped_scan;
+}
+
+bool save_found_no_file() {
+  for (const SlotLook& look : looks)
+    if (look.on_disk || look.problem != ENOENT) return false;  // a file, or a slot never looked at
+  return true;
+}
+
+std::vector<std::string> save_case_notes(int slot) {
+  std::vector<std::string> notes;
+  if (!valid_slot(slot)) return notes;
+  const SlotLook& look = looks[slot];
+  const bool utf8 = locale_is_utf8();
+  for (const std::string& other : look.ignored)
+    notes.push_back(quote_name(other, utf8) + ": ignored; " + quote_name(look.disk_name, utf8) + " is slot " +
+                    std::to_string(slot));
+  return notes;
+}
+
+std::vector<std::string> save_slot_notes(int slot) {
+  std::vector<std::string> notes = save_case_notes(slot);
+  if (save_listed_empty_with_file(slot)) notes.push_back(describe(slot, looks[slot].problem, " (listed as EMPTY)"));
+  return notes;
+}
+
+std::string save_no_saves_note() {
+  // A folder where none of the six slot files exists is most often not the
+  // game's folder: name it.
+  std::error_code failed;
+  std::string folder = std::filesystem::current_path(failed).string();
+  if (failed) folder = ".";
+  return "no saves in " + quote_name(folder, locale_is_utf8()) +
+         " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+}
+
+const char* save_problem_reason(int problem) {
+  return problem == SAVE_NOT_REGULAR ? "not a regular file" : std::strerror(problem);
+}
 
 int save_open_problem() { return open_problem; }
 
 void save_reset_state() {
-  for (int& problem : scan_problems) problem = 0;
+  for (SlotLook& look : looks) look = SlotLook{};
   open_problem = 0;
+  file_fail_reset();
 }
 
 void save_describe_problem(int slot, int problem, char* text, size_t size) {
-  char name[13];
-  save_file_name(slot, name);
-  const char* reason = problem == SAVE_NOT_REGULAR ? "not a regular file" : std::strerror(problem);
-  std::snprintf(text, size, "%s: %s%s", name, reason, problem == ENOENT ? " (the slot is empty)" : "");
+  const std::string line = describe(slot, problem, problem == ENOENT ? " (the slot is empty)" : "");
+  std::snprintf(text, size, "%s", line.c_str());
 }

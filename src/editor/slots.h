@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int SLOT_COUNT = 6;
 
@@ -11,6 +13,8 @@ struct SaveSlot {
   char file_name[13];   // "SAVEGAM3.BM1", or "EMPTY"
   char save_name[26];
   char list_line[81];   // the slot menu's line, or "EMPTY"
+  char disk_name[13];   // the name found on disk ("savegam3.bm1"), which a
+                        // patch opens; "" for an EMPTY slot
 };
 
 extern const char level_names[24][17];
@@ -22,31 +26,85 @@ struct SlotFile;  // an open slot file
 constexpr int16_t SAVE_SCAN_OK = -1;
 
 // SAVE_SCAN_OK, or the number of the slot whose file exists but cannot be
-// opened for update.
+// opened for update. A slot's file is found whatever the case of its name
+// (see file_find_any_case).
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]);
 // The level number of a level menu letter A to R; SAVE_NO_LEVEL otherwise.
 constexpr uint8_t SAVE_NO_LEVEL = 0xFF;
 uint8_t save_level_for_letter(uint8_t letter);
 // The difficulty code of E, M or H (1, 2, 3); 0 otherwise.
 uint8_t save_difficulty_for_letter(uint8_t letter);
-SlotFile* save_open_slot(const SaveSlot& slot);  // nullptr on failure
-// Whether all four bytes were written; the editor does not look.
-bool save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty);
-// Whether the writes reached the disk and the file closed cleanly.
+// Opens the file the record was read from (`disk_name`, or `file_name` for
+// a record that has none); nullptr on failure. Never creates a file.
+SlotFile* save_open_slot(const SaveSlot& slot);
+
+// The shortest file that holds every field a patch writes (the last is at
+// offset 82): a shorter one is no save the game wrote.
+constexpr uint64_t SAVE_MIN_SIZE = 83;
+// Whether a patch may extend a file shorter than SAVE_MIN_SIZE. The editor
+// does, as it always has; the command line refuses.
+enum class SaveGrowth : uint8_t { Extend, Refuse };
+
+// What a patch did; all fields 0 (false) when the four bytes are written and
+// on the disk.
+struct SavePatchResult {
+  int write_error = 0;     // why the change was not written: an errno value
+  int restore_error = 0;   // why putting the old bytes back failed too
+  bool too_short = false;  // refused, nothing written: shorter than SAVE_MIN_SIZE
+  uint64_t old_size = 0;   // the file's length before the patch
+};
+inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 0 && !r.too_short; }
+
+// Writes the four bytes of a patch, all or nothing: the span from offset 49
+// to 82 is read, changed in memory, written back in one positioned write and
+// synced. After a failure the old bytes (and the old length, for a file the
+// patch extended) are written back and synced, so that the file holds the
+// old or the new four bytes, unless putting them back failed too.
+SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty,
+                                  SaveGrowth growth = SaveGrowth::Extend);
+// Whether the file closed cleanly; a patch has synced its writes already.
 bool save_close_slot(SlotFile* file);
+// A failed patch as a diagnostic says it:
+// "SAVEGAM0.BM1: the change was not written: File too large; the save is as it was",
+// "...: the change was not written: Input/output error; putting the save back failed too: ...",
+// "SAVEGAM1.BM1: only 3 bytes, too short to be a save; nothing was changed".
+void save_describe_patch(int slot, const SavePatchResult& result, char* text, size_t size);
+// Why a file of `size` bytes is no save: "only 3 bytes, too short to be a save".
+void save_describe_too_short(uint64_t size, char* text, size_t text_size);
 
 // Why a slot file could not be used: an errno value, or SAVE_NOT_REGULAR
 // for a path that is there but is no regular file; 0 when nothing failed.
 constexpr int SAVE_NOT_REGULAR = -1;
-// What the last scan found for a slot: 0 when it listed the slot's file,
-// else why the slot is EMPTY, or why the scan stopped at it.
+// What the last scan (or save_read_slot) found for a slot: 0 when it listed
+// the slot's file, else why the slot is EMPTY, or why the scan stopped at
+// it.
 int save_scan_problem(int slot);
+// Whether the last look listed the slot EMPTY although something stands
+// under its name (an unreadable save, a folder, a dangling link...).
+bool save_listed_empty_with_file(int slot);
+// Whether the last look found nothing under any of the six names.
+bool save_found_no_file();
+// What the last look at a slot found that its list line does not show, as
+// diagnostic lines without the program's name: each name ignored because
+// another one differing only in case is the slot's file
+// ("savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"), then why the slot is
+// listed EMPTY although a file is there
+// ("SAVEGAM5.BM1: Permission denied (listed as EMPTY)").
+std::vector<std::string> save_slot_notes(int slot);
+// The first part of those alone: the names ignored for their case.
+std::vector<std::string> save_case_notes(int slot);
+// The hint for a folder without any slot file, naming the current folder:
+// "no saves in '/home/you' (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel ...".
+std::string save_no_saves_note();
+// The reason alone: "Permission denied", "not a regular file".
+const char* save_problem_reason(int problem);
 // Why the last save_open_slot gave none.
 int save_open_problem();
 void save_reset_state();  // no problem noted, as at load
-// The slot's file name and the reason, as a diagnostic says them:
-// "SAVEGAM3.BM1: Permission denied", "SAVEGAM1.BM1: No such file or
-// directory (the slot is empty)", "SAVEGAM2.BM1: not a regular file".
+// The slot's file name (as found on disk by the last look) and the reason,
+// as a diagnostic says them: "SAVEGAM3.BM1: Permission denied",
+// "SAVEGAM1.BM1: No such file or directory (the slot is empty)",
+// "SAVEGAM2.BM1: not a regular file".
 void save_describe_problem(int slot, int problem, char* text, size_t size);
 
 // The names a list line shows for a level byte and a difficulty byte, also
@@ -59,9 +117,11 @@ void save_file_name(int n, char (&name)[13]);
 
 // The raw fields a list line is made from.
 struct SlotFields {
-  char save_name[26];
+  char save_name[26];     // as the list shows it: at most 25 characters
+  char stored_name[33];   // as the game stored it: up to 32, to the first NUL
   uint8_t level;
   uint8_t difficulty;
+  uint64_t file_size;  // the file's length in bytes
 };
 
 // Reads slot n as the scan does, through a handle opened for reading only,

@@ -2,13 +2,16 @@
 // it prints, what it exits with, and every slot file byte by byte.
 #include "cli/mode.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,6 +21,7 @@
 
 #include "editor/editor_screens.h"
 #include "editor/slots.h"
+#include "platform/files/files.h"
 #include "platform/pc/cp437.h"
 #include "support/child.h"
 #include "support/game_tables.h"
@@ -45,13 +49,13 @@ struct FixtureSave {
 
 // Names with every awkward kind of byte: control bytes (an escape sequence
 // among them), bytes above 127, JSON's own quote and backslash, a name too
-// long for the field, bytes outside the tables.
+// long for the list's column (whole in the JSON), bytes outside the tables.
 const std::vector<FixtureSave>& fixture_saves() {
   static const std::vector<FixtureSave> saves = {
       {0, "Snake Logan", 0, 1, "Snake Logan", "A", "Easy", "Down Town"},
       {1, "\x01Hi\x1B[31m\x07\x7F", 21, 2, "\u263AHi\u2190[31m\u2022\u2302", "H", "Medium", "Secret Level 2"},
       {2, "Caf\x82 \x9B\xE1\xFF", 16, 0, "Caf\u00E9 \u00A2\u00DF\u00A0", std::nullopt, std::nullopt, "No Such Level"},
-      {4, "Down to the Sewers of Doom!", 13, 3, "Down to the Sewers of Doo", "R", "Hard", "Asteroids"},
+      {4, "Down to the Sewers of Doom!", 13, 3, "Down to the Sewers of Doom!", "R", "Hard", "Asteroids"},
       {5, "Say \"hi\" \\o/", 200, 9, "Say \"hi\" \\o/", std::nullopt, std::nullopt, "No Such Level"},
   };
   return saves;
@@ -87,9 +91,21 @@ Output list_json(bool utf8) {
   o.code = cli_list_json(utf8, o.out, o.err);
   return o;
 }
-Output set(const std::string& slot, const std::string& level, const std::string& difficulty, bool utf8 = true) {
+// --set with its lines gathered in `out`; the print numbered `failing_print`
+// (1 = the first) fails with `error` instead, 0 none.
+Output set(const std::string& slot, const std::string& level, const std::string& difficulty, bool utf8 = true,
+           int failing_print = 0, int error = 0) {
   Output o;
-  o.code = cli_set(slot, level, difficulty, utf8, o.out, o.err);
+  int prints = 0;
+  const CliPrint print = [&](const std::string& text) {
+    if (++prints == failing_print) {
+      errno = error;
+      return false;
+    }
+    o.out += text;
+    return true;
+  };
+  o.code = cli_set(slot, level, difficulty, utf8, print, o.err);
   return o;
 }
 
@@ -189,12 +205,22 @@ TEST_F(CliTest, ListLinesSpelledOut) {
   EXPECT_EQ(ascii[2].substr(15, 8), "Cafe cB ");
 }
 
-TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlots) {
+// The editor's hint for such a folder comes on standard error, in its words.
+TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlotsAndSaysSo) {
   for (int n = 0; n < SLOT_COUNT; ++n) fs::remove(slot_file_name(n));
+  write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));  // no slot's name
+  const std::string hint = "bmlevel: no saves in " + fs::current_path().string() +
+                           " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR\n";
   const Output o = list(true);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
-  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.err, hint);
+  const Output json = list_json(true);
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.err, hint);
+  // One save is enough to silence it.
+  write_file(slot_file_name(5), make_save("Five", 4, 1));
+  EXPECT_EQ(list(true).err, "");
 }
 
 TEST_F(CliTest, PathsThatAreNoSaveListAsTheMenuShowsThem) {
@@ -208,6 +234,77 @@ TEST_F(CliTest, PathsThatAreNoSaveListAsTheMenuShowsThem) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(lines_of(o.out), slot_menu_rows(true));
   EXPECT_EQ(lines_of(o.out)[4], "SAVEGAM4.BM1 - zzzzzzzzzzzz              - Down Town      -");
+}
+
+// ---- Names in any case ---------------------------------------------------------------------------
+
+// The names in the folder, sorted.
+std::vector<std::string> folder_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(CliTest, SavesNamedInAnyCaseListAndChangeAsTheirSlots) {
+  const std::vector<std::string> rows = lines_of(list(true).out);
+  const std::string json = list_json(true).out;
+  fs::rename(slot_file_name(1), "savegam1.bm1");
+  fs::rename(slot_file_name(4), "SaveGam4.Bm1");
+  const Output o = list(true);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(lines_of(o.out), rows);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(list_json(true).out, json) << "the file is named as the slot's";
+
+  const Bytes four = read_file("SaveGam4.Bm1");
+  const std::vector<std::string> names = folder_names();
+  const Output changed = set("4", "D", "E");
+  EXPECT_EQ(changed.code, 0) << report(changed);
+  EXPECT_EQ(changed.err, "");
+  EXPECT_EQ(lines_of(changed.out).at(1), "SAVEGAM4.BM1 - Down to the Sewers of Doo - Secret Level 1 - Easy");
+  EXPECT_EQ(read_file("SaveGam4.Bm1"), game::patched(four, 20, 1));
+  EXPECT_EQ(folder_names(), names) << "--set made a file of its own";
+}
+
+// A diagnostic names the file as it is on disk, so that the user finds it.
+TEST_F(CliTest, ADiagnosticNamesTheFileInItsOwnCase) {
+  fs::rename(slot_file_name(1), "savegam1.bm1");
+  write_file("savegam1.bm1", Bytes(3, 'x'));
+  const Output o = set("1", "A", "E");
+  EXPECT_EQ(o.code, CLI_FILE_ERROR);
+  EXPECT_EQ(o.err, "bmlevel: savegam1.bm1: only 3 bytes, too short to be a save; nothing was changed\n");
+  EXPECT_EQ(read_file("savegam1.bm1"), Bytes(3, 'x'));
+  fs::remove("savegam1.bm1");
+  fs::create_directory("SaveGam1.bm1");
+  EXPECT_EQ(list(true).err, "bmlevel: SaveGam1.bm1: not a regular file (listed as EMPTY)\n");
+  EXPECT_EQ(set("1", "A", "E").err, "bmlevel: SaveGam1.bm1: not a regular file\n");
+}
+
+// The upper-case name is the slot's file; each other is named on standard
+// error, by --list and by --set alike.
+TEST_F(CliTest, NamesDifferingOnlyInCaseUseTheUpperCaseOne) {
+  const Bytes lower = make_save("Lower", 3, 3), mixed = make_save("Mixed", 4, 1);
+  write_file("savegam0.bm1", lower);
+  write_file("SaveGam0.bm1", mixed);
+  const Bytes upper = read_file(slot_file_name(0));
+  const std::string ignored =
+      "bmlevel: SaveGam0.bm1: ignored; SAVEGAM0.BM1 is slot 0\n"
+      "bmlevel: savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0\n";
+  const Output o = list(true);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(lines_of(o.out).at(0), "SAVEGAM0.BM1 - Snake Logan               - Down Town      - Easy");
+  EXPECT_EQ(o.err, ignored);
+  EXPECT_EQ(list_json(true).err, ignored);
+
+  const Output changed = set("0", "B", "M");
+  EXPECT_EQ(changed.code, 0) << report(changed);
+  EXPECT_EQ(changed.err, ignored);
+  EXPECT_EQ(read_file(slot_file_name(0)), game::patched(upper, 1, 2));
+  EXPECT_EQ(read_file("savegam0.bm1"), lower);
+  EXPECT_EQ(read_file("SaveGam0.bm1"), mixed);
+  // A slot without such names says nothing.
+  EXPECT_EQ(set("1", "B", "M").err, "");
 }
 
 // ---- --list --json -------------------------------------------------------------------------------
@@ -285,6 +382,91 @@ TEST_F(CliTest, JsonOfAnEmptySlotIsExactlyThreeMembers) {
   EXPECT_EQ(lines[0], "[");
   EXPECT_EQ(lines[4], "  {\"slot\": 3, \"file\": \"SAVEGAM3.BM1\", \"empty\": true},");
   EXPECT_EQ(lines[7], "]");
+}
+
+// The reason for each, on standard error as the editor says it after its
+// run, and in the JSON; standard output and the exit stay as they were.
+TEST_F(CliTest, ASlotWithAFileListedAsEmptySaysWhy) {
+  fs::remove(slot_file_name(1));
+  fs::create_directory(slot_file_name(1));
+  fs::remove(slot_file_name(2));
+  ASSERT_EQ(mkfifo("savegam2.bm1", 0644), 0);
+  fs::create_symlink("no-such-file", slot_file_name(3));
+  fs::remove(slot_file_name(5));
+  fs::create_symlink("/dev/null", slot_file_name(5));
+  const std::string lines =
+      "bmlevel: SAVEGAM1.BM1: not a regular file (listed as EMPTY)\n"
+      "bmlevel: savegam2.bm1: not a regular file (listed as EMPTY)\n"
+      "bmlevel: SAVEGAM3.BM1: No such file or directory (listed as EMPTY)\n"
+      "bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)\n";
+  const Output o = list(true);
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(lines_of(o.out), slot_menu_rows(true));
+  EXPECT_EQ(o.err, lines);
+
+  const Output json = list_json(true);
+  EXPECT_EQ(json.code, 0);
+  EXPECT_EQ(json.err, lines);
+  const JsonValue array = parsed(json.out);
+  ASSERT_EQ(array.items.size(), 6u);
+  const std::vector<std::string> keys = {"slot", "file", "empty", "problem"};
+  const std::map<int, std::string> problems = {
+      {1, "not a regular file"}, {2, "not a regular file"}, {3, "No such file or directory"}, {5, "not a regular file"}};
+  for (const auto& [n, problem] : problems) {
+    const JsonValue& slot = array.items[static_cast<size_t>(n)];
+    const std::string what = "slot " + std::to_string(n);
+    EXPECT_EQ(slot.keys(), keys) << what;
+    expect_bool(slot.find("empty"), true, what);
+    expect_string(slot.find("problem"), problem, what);
+    expect_string(slot.find("file"), slot_file_name(n), what);
+  }
+}
+
+// The whole name as the game stored it (up to 32 characters, to the first
+// NUL), not the list's column of 25; the list keeps its column.
+TEST_F(CliTest, JsonGivesTheWholeStoredName) {
+  const std::string thirty_two = "The Quick Brown Fox Jumps Over!!";
+  const struct {
+    const char* what;
+    std::function<Bytes()> save;
+    std::string json_name, list_name;
+  } cases[] = {
+      {"32 characters", [&] { return make_save(thirty_two, 1, 1); }, thirty_two, thirty_two.substr(0, 25)},
+      {"26 characters", [] { return make_save("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, 1); }, "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+      {"no NUL in the 33 bytes",
+       [&] {
+         Bytes b = make_save(thirty_two, 1, 1);
+         b[40] = '?';
+         return b;
+       },
+       thirty_two, thirty_two.substr(0, 25)},
+      {"bytes after the first NUL",
+       [] {
+         Bytes b = make_save("Short", 1, 1);
+         b[14] = 'X';  // after "Short" and its NUL
+         return b;
+       },
+       "Short", "Short"},
+      {"code page 437 past the column",
+       [] { return make_save("123456789012345678901234567\x82\xE1\x9B", 1, 1); },
+       "123456789012345678901234567\u00E9\u00DF\u00A2", "1234567890123456789012345"},
+      {"file cut inside the name",
+       [&] {
+         Bytes b = make_save(thirty_two, 1, 1);
+         b.resize(8 + 28);
+         return b;
+       },
+       thirty_two.substr(0, 28), thirty_two.substr(0, 25)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(slot_file_name(0), c.save());
+    const JsonValue array = parsed(list_json(true).out);
+    ASSERT_EQ(array.items.size(), 6u);
+    expect_string(array.items[0].find("name"), c.json_name, c.what);
+    EXPECT_EQ(lines_of(list(true).out).at(0).substr(15, 25), c.list_name + std::string(25 - c.list_name.size(), ' '));
+  }
 }
 
 // The letter and the name of every level byte, as the level menu and the
@@ -433,13 +615,114 @@ TEST_F(CliTest, SetTwiceLeavesTheSecondChoice) {
   EXPECT_EQ(lines_of(o.out).at(1), "SAVEGAM0.BM1 - Snake Logan               - Asteroids      - Easy");
 }
 
-TEST_F(CliTest, SetOnAShortFileExtendsItAsThePatchDoes) {
+// A file shorter than the patch's last byte is no save the game wrote: --set
+// never extends it, and the list still shows it as the slot menu does.
+TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
   const Bytes save = make_save("Short", 2, 2);
-  const Bytes cut(save.begin(), save.begin() + 30);
-  write_file(slot_file_name(0), cut);
-  const Output o = set("0", "C", "M");
+  const struct {
+    size_t size;
+    const char* reason;
+  } cases[] = {{0, "only 0 bytes, too short to be a save"},
+               {1, "only 1 byte, too short to be a save"},
+               {3, "only 3 bytes, too short to be a save"},
+               {50, "only 50 bytes, too short to be a save"},
+               {82, "only 82 bytes, too short to be a save"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const Bytes cut(save.begin(), save.begin() + static_cast<long>(c.size));
+    write_file(slot_file_name(1), cut);
+    const std::string listed = lines_of(list(true).out).at(1);
+    const auto before = files();
+    const Output o = set("1", "C", "M");
+    EXPECT_EQ(o.code, CLI_FILE_ERROR) << report(o);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "bmlevel: SAVEGAM1.BM1: " + std::string(c.reason) + "; nothing was changed\n");
+    EXPECT_EQ(files(), before);
+    // --list shows the slot menu's line as before; the JSON says why the
+    // slot cannot be changed.
+    EXPECT_EQ(lines_of(list(true).out).at(1), listed);
+    EXPECT_EQ(lines_of(list(true).out), slot_menu_rows(true));
+    const Output json = list_json(true);
+    const JsonValue read_back = parsed(json.out);
+    const JsonValue& slot = read_back.items.at(1);
+    ASSERT_NE(slot.find("problem"), nullptr) << json.out;
+    EXPECT_EQ(slot.find("problem")->text, c.reason);
+    EXPECT_FALSE(slot.find("empty")->boolean);
+    EXPECT_EQ(read_back.items.at(0).find("problem"), nullptr) << "a whole save has no problem";
+  }
+  // 83 bytes hold every byte the patch writes.
+  const Bytes whole(save.begin(), save.begin() + 83);
+  write_file(slot_file_name(1), whole);
+  const Output o = set("1", "C", "M");
   EXPECT_EQ(o.code, 0) << report(o);
-  EXPECT_EQ(read_file(slot_file_name(0)), game::patched(cut, 2, 2));
+  EXPECT_EQ(read_file(slot_file_name(1)), game::patched(whole, 2, 2));
+  EXPECT_EQ(parsed(list_json(true).out).items.at(1).find("problem"), nullptr);
+}
+
+// The line before the change goes out first; when it cannot, nothing is
+// changed. When the line after it cannot, standard error says the change
+// was made.
+TEST_F(CliTest, SetTellsTheTruthAboutStandardOutput) {
+  const struct {
+    const char* name;
+    int failing_print;
+    int error;
+    bool changed;
+    std::string err;
+    size_t lines_out;
+  } cases[] = {
+      {"before", 1, ENOSPC, false, "bmlevel: standard output: No space left on device; nothing was changed\n", 0},
+      {"before, pipe", 1, EPIPE, false, "bmlevel: standard output: Broken pipe; nothing was changed\n", 0},
+      {"after", 2, EPIPE, true, "bmlevel: standard output: Broken pipe; the change was written\n", 1},
+      {"after, no reason", 2, 0, true, "bmlevel: standard output: Input/output error; the change was written\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(slot_file_name(0), make_save("Snake Logan", 0, 1, 1));
+    const Bytes save = read_file(slot_file_name(0));
+    const Output o = set("0", "D", "H", true, c.failing_print, c.error);
+    EXPECT_EQ(o.code, CLI_FILE_ERROR);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(lines_of(o.out).size(), c.lines_out);
+    EXPECT_EQ(read_file(slot_file_name(0)), c.changed ? game::patched(save, 20, 3) : save);
+  }
+}
+
+// A patch that fails says so with the same words as the editor's line, and
+// leaves the save as it was; the lines show the file as it is.
+TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
+  write_file(slot_file_name(0), make_save("Snake Logan", 0, 1, 1));
+  const Bytes save = read_file(slot_file_name(0));
+  const std::string line = lines_of(list(true).out).at(0);
+  const struct {
+    const char* name;
+    std::vector<long> failing;  // calls of the write side
+    std::string err;
+    bool as_it_was;
+  } cases[] = {
+      {"the sync", {2}, "bmlevel: SAVEGAM0.BM1: the change was not written: Input/output error; the save is as it was\n",
+       true},
+      {"the sync, then the write back", {2, 3},
+       "bmlevel: SAVEGAM0.BM1: the change was not written: Input/output error; "
+       "putting the save back failed too: Input/output error\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(slot_file_name(0), save);
+    file_fail_reset();
+    for (const long nth : c.failing) file_fail_call(nth, EIO);
+    const Output o = set("0", "D", "H");
+    file_fail_reset();
+    EXPECT_EQ(o.code, CLI_FILE_ERROR);
+    EXPECT_EQ(o.err, c.err);
+    const Bytes now = read_file(slot_file_name(0));
+    EXPECT_EQ(now, c.as_it_was ? save : game::patched(save, 20, 3));
+    const std::vector<std::string> out = lines_of(o.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], line);
+    EXPECT_EQ(out[1], lines_of(list(true).out).at(0));
+  }
 }
 
 struct NotASaveCase {
@@ -515,6 +798,36 @@ TEST_F(CliRightsTest, AnUnreadableSaveListsAsTheMenuShowsIt) {
   EXPECT_EQ(lines_of(listed).at(2), "EMPTY");  // after the exit code line
 }
 
+// Unreadable saves say why they list as EMPTY, on standard error and in
+// the JSON; the list and the exit are as for any EMPTY slot.
+TEST_F(CliRightsTest, AnUnreadableSaveSaysWhyItIsEmpty) {
+  chmod(slot_file_name(1).c_str(), 0);
+  // Run by root, the child is nobody: root's 0600 save is another owner's.
+  const bool other_owner = geteuid() == 0;
+  if (other_owner) chmod(slot_file_name(4).c_str(), 0600);
+  const std::string listed = as_nobody([] { return list(true); });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  const std::vector<std::string> lines = lines_of(listed);
+  ASSERT_EQ(lines.size(), other_owner ? 10u : 9u) << listed;
+  EXPECT_EQ(lines[0], "0");
+  EXPECT_EQ(lines[2], "EMPTY");
+  EXPECT_EQ(lines[8], "bmlevel: SAVEGAM1.BM1: Permission denied (listed as EMPTY)");
+  if (other_owner) {
+    EXPECT_EQ(lines[5], "EMPTY");
+    EXPECT_EQ(lines[9], "bmlevel: SAVEGAM4.BM1: Permission denied (listed as EMPTY)");
+  }
+
+  const std::string json = as_nobody([] {
+    Output o = list_json(true);
+    o.err.clear();  // as above
+    return o;
+  });
+  const JsonValue array = parsed(json.substr(json.find('\n') + 1, json.rfind("--\n") - json.find('\n') - 1));
+  ASSERT_EQ(array.items.size(), 6u);
+  expect_string(array.items[1].find("problem"), "Permission denied", "slot 1");
+  if (other_owner) expect_string(array.items[4].find("problem"), "Permission denied", "slot 4");
+}
+
 TEST_F(CliRightsTest, SetRefusesASaveItMayNotChange) {
   for (const mode_t mode : {mode_t{0444}, mode_t{0222}, mode_t{0}}) {
     SCOPED_TRACE(mode);
@@ -528,15 +841,15 @@ TEST_F(CliRightsTest, SetRefusesASaveItMayNotChange) {
   }
 }
 
-TEST_F(CliRightsTest, AWriteThatFailsIsReportedNotHidden) {
-  // A short save and a file size limit that lets only the first byte land.
-  const Bytes save = make_save("Short", 5, 2);
-  const Bytes cut(save.begin(), save.begin() + 40);
-  write_file(slot_file_name(0), cut);
+TEST_F(CliRightsTest, AWriteThatFailsIsReportedAndUndone) {
+  // A whole save and a file size limit that cuts the patch's write short.
+  const Bytes save = make_save("Limited", 5, 2);
+  write_file(slot_file_name(0), save);
   std::string skip;
   const std::string result = run_in_child(
       [] {
-        const rlimit limit{60, 60};
+        signal(SIGXFSZ, SIG_IGN);  // as main does at start
+        const rlimit limit{80, 80};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
         return report(set("0", "D", "H"));
       },
@@ -545,13 +858,10 @@ TEST_F(CliRightsTest, AWriteThatFailsIsReportedNotHidden) {
   const std::vector<std::string> lines = lines_of(result);
   ASSERT_EQ(lines.size(), 5u) << result;
   EXPECT_EQ(lines[0], "1");
-  EXPECT_EQ(lines[1], "SAVEGAM0.BM1 - Short                     - Down Town      -");
-  EXPECT_EQ(lines[2], "SAVEGAM0.BM1 - Short                     - Secret Level 1 -");  // what the file now holds
-  EXPECT_EQ(lines[4], "bmlevel: SAVEGAM0.BM1: the change was not written in full: File too large");
-  Bytes expected = cut;
-  expected.resize(50, 0);
-  expected[49] = 20;
-  EXPECT_EQ(read_file(slot_file_name(0)), expected);
+  EXPECT_EQ(lines[1], "SAVEGAM0.BM1 - Limited                   - The Caves      - Medium");
+  EXPECT_EQ(lines[2], lines[1]);  // what the file now holds: the save as it was
+  EXPECT_EQ(lines[4], "bmlevel: SAVEGAM0.BM1: the change was not written: File too large; the save is as it was");
+  EXPECT_EQ(read_file(slot_file_name(0)), save);
 }
 
 // ---- The values --set takes ------------------------------------------------------------------------

@@ -293,6 +293,50 @@ TEST_F(CommandLine, JsonParsesTheSameInEveryLocale) {
   EXPECT_TRUE(a.items[1].find("empty")->boolean);
 }
 
+// Names in another case list as their slots; what the list does not show
+// (a name ignored for its case, why a slot is EMPTY) comes on standard
+// error, and standard output stays the list.
+TEST_F(CommandLine, ListTellsOnStandardErrorWhatTheLinesDoNotShow) {
+  fs::rename(dir_.path() / slot_file_name(2), dir_.path() / "savegam2.bm1");
+  write_file(dir_.path() / "SaveGam0.Bm1", make_save("Second Zero", 3, 3));
+  fs::create_directory(dir_.path() / slot_file_name(4));
+  fs::create_symlink("nowhere", dir_.path() / "savegam5.bm1");
+  const std::string err =
+      "bmlevel: SaveGam0.Bm1: ignored; SAVEGAM0.BM1 is slot 0\n"
+      "bmlevel: SAVEGAM4.BM1: not a regular file (listed as EMPTY)\n"
+      "bmlevel: savegam5.bm1: No such file or directory (listed as EMPTY)\n";
+  const PlainRun r = run({"--list"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, LIST_UTF8);
+  EXPECT_EQ(r.err, err);
+  const PlainRun json = run({"--list", "--json"});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_EQ(json.err, err);
+  JsonValue array;
+  std::string error;
+  ASSERT_TRUE(parse_json(json.out, array, error)) << error << "\n" << json.out;
+  ASSERT_EQ(array.items.size(), 6u);
+  EXPECT_EQ(array.items[2].find("name")->text, "Caf\u00E9 \u2190 na\u00EFve");
+  EXPECT_EQ(array.items[4].find("problem")->text, "not a regular file");
+  EXPECT_EQ(array.items[5].find("problem")->text, "No such file or directory");
+  EXPECT_EQ(array.items[1].find("problem"), nullptr);
+
+  const PlainRun set = run({"--set", "2", "b", "e"});
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_EQ(set.err, "");
+  EXPECT_EQ(read_file(dir_.path() / "savegam2.bm1"), game::patched(before_[2], 1, 1));
+  EXPECT_FALSE(fs::exists(dir_.path() / slot_file_name(2))) << "--set made a file of its own";
+}
+
+TEST_F(CommandLine, ListInAFolderWithoutSavesSaysSo) {
+  for (int n = 0; n < 6; ++n) fs::remove(dir_.path() / slot_file_name(n));
+  const PlainRun r = run({"--list"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
+  EXPECT_EQ(r.err, "bmlevel: no saves in " + fs::canonical(dir_.path()).string() +
+                       " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR\n");
+}
+
 TEST_F(CommandLine, OutputToAFileIsTheSameAsToAPipe) {
   PlainOptions options;
   options.directory = dir_.path().string();
@@ -315,6 +359,87 @@ TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "bmlevel: standard output: No space left on device\n");
   }
+}
+
+// --set writes its first line before it changes anything, and changes
+// nothing when that line cannot go out (a full disk, a reader gone away);
+// when the line after the change cannot go out, it says the change was made.
+TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const Bytes patched = game::patched(before_[0], 20, 3);
+  const std::string before_line = SAVE0;
+  struct Case {
+    const char* name;
+    PlainOptions options;
+    std::string err;
+    bool changed;
+    std::string out;  // what reached the file standard output went to
+  };
+  PlainOptions full, gone, limited;
+  full.stdout_path = "/dev/full";
+  gone.stdout_reader_gone = true;
+  // The first line fits below the limit, the second does not; the patch's
+  // bytes (up to offset 82) lie below it too.
+  limited.stdout_path = (dir_.path().parent_path() / (dir_.path().filename().string() + ".out")).string();
+  limited.file_size_limit = 100;
+  const Case cases[] = {
+      {"a full disk", full, "bmlevel: standard output: No space left on device; nothing was changed\n", false, ""},
+      {"a reader gone", gone, "bmlevel: standard output: Broken pipe; nothing was changed\n", false, ""},
+      {"room for one line", limited, "bmlevel: standard output: File too large; the change was written\n", true,
+       before_line},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir_.path() / slot_file_name(0), before_[0]);
+    c.options.directory = dir_.path().string();
+    const PlainRun r = run_without_terminal({"--set", "0", "d", "h"}, c.options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(dir_.path() / slot_file_name(0)), c.changed ? patched : before_[0]);
+    if (c.name == std::string("room for one line")) {
+      const Bytes out = read_file(c.options.stdout_path);
+      // The second line is cut at the limit.
+      EXPECT_EQ(std::string(out.begin(), out.end()).substr(0, before_line.size()), before_line);
+      EXPECT_EQ(out.size(), 100u);
+      fs::remove(c.options.stdout_path);
+    }
+  }
+}
+
+// A size limit cuts the patch's write short: the save is put back, and the
+// program, not killed by SIGXFSZ, says so.
+TEST_F(CommandLine, SetLeavesTheSaveAsItWasWhenThePatchCannotBeWritten) {
+  PlainOptions options;
+  options.directory = dir_.path().string();
+  options.file_size_limit = 80;
+  const PlainRun r = run_without_terminal({"--set", "0", "d", "h"}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, SAVE0 + SAVE0);
+  EXPECT_EQ(r.err, "bmlevel: SAVEGAM0.BM1: the change was not written: File too large; the save is as it was\n");
+  EXPECT_EQ(files(), before_);
+}
+
+// A copy cut short is no save: --set leaves it alone, --list shows it as the
+// slot menu does, and --list --json says why it cannot be changed.
+TEST_F(CommandLine, AFileTooShortToBeASaveIsRefusedAndNamed) {
+  write_file(dir_.path() / slot_file_name(1), Bytes{'a', 'b', 'c'});
+  const auto before = files();
+  const PlainRun set = run({"--set", "1", "a", "e"});
+  EXPECT_EQ(set.exit_code, 1);
+  EXPECT_EQ(set.out, "");
+  EXPECT_EQ(set.err, "bmlevel: SAVEGAM1.BM1: only 3 bytes, too short to be a save; nothing was changed\n");
+  EXPECT_EQ(files(), before);
+  const PlainRun list = run({"--list"});
+  EXPECT_EQ(list.exit_code, 0);
+  EXPECT_EQ(list.out, SAVE0 + "SAVEGAM1.BM1 -                           - Down Town      -\n" + LIST_UTF8.substr(SAVE0.size() + 6));
+  const PlainRun json = run({"--list", "--json"});
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(parse_json(json.out, value, error)) << error;
+  const JsonValue* problem = value.items.at(1).find("problem");
+  ASSERT_NE(problem, nullptr) << json.out;
+  EXPECT_EQ(problem->text, "only 3 bytes, too short to be a save");
+  EXPECT_EQ(value.items.at(0).find("problem"), nullptr);
 }
 
 TEST_F(CommandLine, OnATerminalNothingIsDrawnAndTheTerminalStaysAsItWas) {

@@ -399,7 +399,9 @@ TEST_F(EndToEnd, DirectoryArgumentWorksOnTheSavesThere) {
 TEST(Arguments, NotATerminalIsAnErrorWithTheTerminalUntouched) {
   const PlainRun run = run_without_terminal({});
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.err, "bmlevel: standard input and standard output must be a terminal\n");
+  EXPECT_EQ(run.err,
+            "bmlevel: standard input and standard output must be a terminal; to list or change saves without one, "
+            "use bmlevel --list or bmlevel --set (see bmlevel --help)\n");
   EXPECT_EQ(run.out, "");
 }
 

@@ -309,10 +309,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"},
         ErrorCase{"EmptySlotAfterCtrlC", 5, false, false, true,
                   "bmlevel: SAVEGAM5.BM1: No such file or directory (the slot is empty)"},
-        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, "bmlevel: SAVEGAM4.BM1: not a regular file"},
+        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, "bmlevel: SAVEGAM4.BM1: not a regular file (listed as EMPTY)"},
         ErrorCase{"ReadOnlySaveAfterAKey", 1, true, false, false, "bmlevel: SAVEGAM1.BM1: Permission denied"},
         ErrorCase{"ReadOnlySaveAfterCtrlC", 2, true, false, true, "bmlevel: SAVEGAM2.BM1: Permission denied"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+// A save under a lower-case name lists as its slot; a name ignored for its
+// case and a slot EMPTY for a reason are told after the credit line.
+TEST_F(Edges, WhatTheListDoesNotShowIsToldAfterTheCreditLine) {
+  fs::rename(dir_.path() / slot_file_name(1), dir_.path() / "savegam1.bm1");
+  write_file(dir_.path() / "savegam0.bm1", make_save("Second Zero", 3, 3));
+  fs::create_directory(dir_.path() / slot_file_name(4));
+  const auto before = folder_state(dir_.path());
+  auto s = start();
+  wait_slot_menu(*s);
+  EXPECT_EQ(s->view().ascii(SLOT_ROW + 1, SLOT_COL, 12), "SAVEGAM1.BM1") << screen_text(*s);
+  EXPECT_EQ(s->view().ascii(SLOT_ROW + 4, SLOT_COL, 6), "EMPTY ") << screen_text(*s);
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s,
+                           "bmlevel: savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0\r\n"
+                           "bmlevel: SAVEGAM4.BM1: not a regular file (listed as EMPTY)");
+  EXPECT_EQ(folder_state(dir_.path()), before);
+}
 
 TEST_F(Edges, ErrorBoxEndedBySigtermStillNamesTheFile) {
   auto s = start();

@@ -355,28 +355,40 @@ TEST_F(FaultMatrix, FolderTheUserMayNotWriteStillTakesAPatch) {
 
 // ---- A file that may not grow ----------------------------------------------------------------
 
-// A short save on a file system that refuses to let it grow (here a file
-// size limit): the write fails instead of ending the program, and what was
-// written stays as it is (the first byte, at 49, lies inside the file).
-TEST_F(FaultMatrix, WriteThatCannotGrowTheFileFailsAloneAndTheProgramGoesOn) {
-  const Bytes short_save = cut(50);
-  write_file(slot_path(), short_save);
-  const auto before = folder_state(dir_.path());
-  SessionOptions options;
-  options.file_size_limit = 60;
-  auto s = start(options);
-  wait_slot_menu(*s);
-  walk_to_confirmation(*s, SLOT, PATCH);
-  s->type('y');
-  Bytes now = short_save;
-  now[49] = PATCH.level;
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, now)))) << screen_text(*s);
-  s->settle();
-  s->key(VTERM_KEY_ESCAPE);
-  expect_clean_end(*s);
-  auto after = before;
-  after[slot_file_name(SLOT)] = "file " + std::string(now.begin(), now.end());
-  EXPECT_EQ(folder_state(dir_.path()), after);
+// A file system that refuses the patch's writes (here a file size limit):
+// the write fails instead of ending the program, the save is put back as it
+// was (a short save that the patch extended gets its old length back), the
+// next slot list shows it so, and the line after the credit line says why.
+TEST_F(FaultMatrix, APatchThatCannotBeWrittenLeavesTheSaveAsItWasAndSaysWhy) {
+  const struct {
+    const char* name;
+    Bytes save;
+    rlim_t limit;
+  } cases[] = {{"a whole save, limit 80", a_save(), 80}, {"a short save, limit 60", cut(50), 60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(slot_path(), c.save);
+    const auto before = folder_state(dir_.path());
+    SessionOptions options;
+    options.file_size_limit = c.limit;
+    auto s = start(options);
+    wait_slot_menu(*s);
+    walk_to_confirmation(*s, SLOT, PATCH);
+    s->type('y');
+    // The list comes back, showing the save as it is.
+    ASSERT_TRUE(s->wait_for([&] { return !s->screen_contains(VERIFY_QUESTION); })) << screen_text(*s);
+    s->settle();
+    EXPECT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, c.save)))) << screen_text(*s);
+    s->key(VTERM_KEY_ESCAPE);
+    expect_clean_end(*s);
+    const std::string& out = s->output();
+    const size_t credit = out.rfind(CREDIT);
+    ASSERT_NE(credit, std::string::npos) << screen_text(*s);
+    EXPECT_EQ(out.substr(out.find("\r\n", credit) + 2),
+              "bmlevel: " + slot_file_name(SLOT) +
+                  ": the change was not written: File too large; the save is as it was\r\n");
+    EXPECT_EQ(folder_state(dir_.path()), before);
+  }
 }
 
 // ---- Noise on the terminal ------------------------------------------------------------------

@@ -39,14 +39,21 @@ std::vector<std::string> make_environment(const std::map<std::string, std::strin
   return list;
 }
 
-[[noreturn]] void exec_program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+[[noreturn]] void exec_program(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                               bool through_script = false) {
   std::vector<char*> argv, envp;
+  const char* path = BMLEVEL_BINARY;
+  if (through_script) {
+    // The program as a child of the script, which waits for it.
+    path = "/bin/sh";
+    for (const char* a : {"sh", "-c", "\"$0\" \"$@\"; status=$?; exit $status"}) argv.push_back(const_cast<char*>(a));
+  }
   argv.push_back(const_cast<char*>(BMLEVEL_BINARY));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  execve(BMLEVEL_BINARY, argv.data(), envp.data());
+  execve(path, argv.data(), envp.data());
   _exit(127);
 }
 
@@ -60,7 +67,7 @@ extern "C" void ask_resume(int) { resume_asked = 1; }
 extern "C" void note_hang_up(int) { hung_up = 1; }
 
 [[noreturn]] void run_under_shell(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                                  int report) {
+                                  bool through_script, int report) {
   signal(SIGTTOU, SIG_IGN);  // handing the terminal over is done from the background
   sigset_t asked, old;
   sigemptyset(&asked);
@@ -81,7 +88,7 @@ extern "C" void note_hang_up(int) { hung_up = 1; }
     signal(SIGUSR1, SIG_DFL);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     close(report);
-    exec_program(args, env);
+    exec_program(args, env, through_script);
   }
   setpgid(program, program);
   tcsetpgrp(STDIN_FILENO, program);
@@ -130,6 +137,7 @@ PtySession::PtySession(const SessionOptions& options) {
   view_ = std::make_unique<VtermView>(options.rows, options.columns);
   view_->on_reply([this](const char* bytes, size_t length) { send(std::string(bytes, length)); });
   const std::vector<std::string> env = make_environment(options.env);
+  through_script_ = options.job_control && options.through_script;
   int report[2] = {-1, -1};
   if (options.job_control && pipe(report) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -145,7 +153,7 @@ PtySession::PtySession(const SessionOptions& options) {
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(125);
     if (options.job_control) {
       close(report[0]);
-      run_under_shell(options.args, env, report[1]);
+      run_under_shell(options.args, env, options.through_script, report[1]);
     }
     exec_program(options.args, env);
   }
@@ -268,8 +276,18 @@ int PtySession::wait_exit(int patience_ms) {
   return decode_status(status_);
 }
 
-bool PtySession::stopped() const {
-  std::ifstream stat("/proc/" + std::to_string(pid()) + "/stat");
+pid_t PtySession::program_pid() const {
+  if (!through_script_) return pid();
+  std::ifstream children("/proc/" + std::to_string(pid()) + "/task/" + std::to_string(pid()) + "/children");
+  pid_t child = -1;
+  if (children >> child) return child;
+  return -1;
+}
+
+bool PtySession::stopped() const { return is_stopped(pid()); }
+
+bool PtySession::is_stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
   const size_t end_of_name = line.rfind(") ");
@@ -312,7 +330,13 @@ PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainO
   if (pid == 0) {
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
-    if (options.stdout_path.empty()) {
+    if (options.stdout_reader_gone) {
+      int gone[2];
+      if (pipe(gone) != 0) _exit(126);
+      close(gone[0]);
+      dup2(gone[1], 1);
+      close(gone[1]);
+    } else if (options.stdout_path.empty()) {
       dup2(out_pipe[1], 1);
     } else {
       const int out_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -325,6 +349,8 @@ PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainO
     close(err_pipe[0]);
     close(err_pipe[1]);
     setsid();  // no controlling terminal either
+    const rlimit file_size{options.file_size_limit, options.file_size_limit};
+    if (options.file_size_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(124);
     if (chdir(options.directory.c_str()) != 0) _exit(125);
     exec_program(args, env);
   }

@@ -23,6 +23,10 @@ struct SessionOptions {
   // that a stop signal really stops it (a program alone in an orphaned
   // process group is never stopped) and resume() continues it as `fg` does.
   bool job_control = false;
+  // With job control: the job is a shell script that runs the program and
+  // then ends with its status, as a wrapper script would; pid() is then the
+  // script's, program_pid() the program's.
+  bool through_script = false;
   uid_t user = 0;  // not 0: the program runs as this user and group
   gid_t group = 0;
   rlim_t file_size_limit = RLIM_INFINITY;  // no file may grow past this
@@ -41,10 +45,14 @@ class PtySession {
 
   VtermView& view() { return *view_; }
   const std::string& output() const { return output_; }
-  pid_t pid() const { return program_ > 0 ? program_ : pid_; }  // the program's process
-  // With job control: whether the program is stopped, and continuing it
-  // with the terminal handed back to it.
+  pid_t pid() const { return program_ > 0 ? program_ : pid_; }  // the program's process (or its script's)
+  // The program's own process, under its script when there is one; -1 when
+  // the script has not started it (yet).
+  pid_t program_pid() const;
+  // With job control: whether the job's first process is stopped, and
+  // continuing it with the terminal handed back to it.
   bool stopped() const;
+  static bool is_stopped(pid_t pid);
   void resume();
 
   // Reads what the program wrote until `done` holds; false on giving up.
@@ -78,7 +86,8 @@ class PtySession {
 
   int master_ = -1;
   pid_t pid_ = -1;      // the child: the program, or the shell that runs it
-  pid_t program_ = -1;  // with job control, the program under the shell
+  pid_t program_ = -1;  // with job control, the program (or its script) under the shell
+  bool through_script_ = false;
   bool exited_ = false;
   int status_ = 0;
   termios initial_{};
@@ -99,6 +108,8 @@ struct PlainOptions {
   std::string directory = ".";
   std::map<std::string, std::string> env;  // added to TERM, LANG, PATH, HOME
   std::string stdout_path;  // not empty: standard output goes to this file instead of being captured
+  bool stdout_reader_gone = false;  // standard output is a pipe whose reading end is closed
+  rlim_t file_size_limit = RLIM_INFINITY;  // no file may grow past this
 };
 PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainOptions& options);
 PlainRun run_without_terminal(const std::vector<std::string>& args, const std::string& directory = ".");

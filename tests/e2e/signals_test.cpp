@@ -1,9 +1,10 @@
 // Signals against the real program on a pseudo-terminal: storms of the
 // signals that end it, of window-size changes, while it draws and while it
-// waits for the confirmation; a stop and a continue under a job-control
-// shell; the terminal closed under it; and every other signal that ends a
-// process. Never a half-written patch, never a terminal left in raw mode,
-// on the alternate screen or with the mouse reporting.
+// waits for the confirmation; a stop (by signal or by Ctrl-Z) and a
+// continue under a job-control shell; the terminal closed under it; and
+// every other signal that ends a process. Never a half-written patch, never
+// a terminal left in raw mode, on the alternate screen or with the mouse
+// reporting.
 #include <signal.h>
 
 #include <atomic>
@@ -189,11 +190,26 @@ TEST_F(Signals, SizeChangeStormDuringTheConfirmationStillPatches) {
 
 // ---- Stop and continue --------------------------------------------------------------------------
 
+// How the program is stopped.
+enum class Stop {
+  Signal,       // SIGTSTP: a suspend the program handles
+  SuspendKey,   // the terminal's suspend character typed (Ctrl-Z), which raw mode reads as a byte
+  SomeoneElse,  // SIGSTOP: nothing the program sees
+};
+
 struct StopCase {
   const char* name;
-  int stop_signal;       // SIGTSTP (a suspend the program handles) or SIGSTOP (someone else's)
+  Stop how;
   bool at_confirmation;  // stopped while the verify window waits, else at the slot list
 };
+
+void stop(PtySession& s, Stop how) {
+  switch (how) {
+    case Stop::Signal: kill(s.pid(), SIGTSTP); break;
+    case Stop::SuspendKey: s.type('z', VTERM_MOD_CTRL); break;
+    case Stop::SomeoneElse: kill(s.pid(), SIGSTOP); break;
+  }
+}
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
@@ -208,10 +224,10 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
   if (c.at_confirmation) walk_to_confirmation(*s, SLOT, PATCH);
   const std::vector<Cell> before = snapshot(s->view());
 
-  kill(s->pid(), c.stop_signal);
+  stop(*s, c.how);
   ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "the program did not stop";
   s->settle();
-  if (c.stop_signal == SIGTSTP) {
+  if (c.how != Stop::SomeoneElse) {
     // Stopped with the terminal given back as it was.
     expect_restored(*s);
   }
@@ -234,8 +250,11 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Suspend, StopAndContinue,
-    ::testing::Values(StopCase{"SuspendAtTheList", SIGTSTP, false}, StopCase{"SuspendAtTheConfirmation", SIGTSTP, true},
-                      StopCase{"StoppedBySomeoneElse", SIGSTOP, false}),
+    ::testing::Values(StopCase{"SuspendAtTheList", Stop::Signal, false},
+                      StopCase{"SuspendAtTheConfirmation", Stop::Signal, true},
+                      StopCase{"CtrlZAtTheList", Stop::SuspendKey, false},
+                      StopCase{"CtrlZAtTheConfirmation", Stop::SuspendKey, true},
+                      StopCase{"StoppedBySomeoneElse", Stop::SomeoneElse, false}),
     [](const ::testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Signals, SuspendStormThenContinueComesBackWhole) {
@@ -258,6 +277,96 @@ TEST_F(Signals, SuspendStormThenContinueComesBackWhole) {
   }
   ASSERT_TRUE(s->view().altscreen) << screen_text(*s);
   expect_screen(*s, before);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  expect_saves_unchanged();
+}
+
+// A user who pressed Ctrl-Z and typed a command at what looked like a
+// shell: what came after the suspend character was the shell's, and none of
+// it reaches the difficulty menu ("h" chose Hard, Enter the YES).
+TEST_F(Signals, KeysTypedAfterCtrlZAreNotTheMenusKeys) {
+  SessionOptions options;
+  options.job_control = true;
+  auto s = start(options);
+  wait_slot_menu(*s);
+  s->type(static_cast<char32_t>('0' + SLOT));
+  ASSERT_TRUE(s->wait_text(3, 31, LEVEL_MENU_TOP)) << screen_text(*s);
+  s->type(static_cast<char32_t>(PATCH.level_letter));
+  ASSERT_TRUE(s->wait_text(10, 27, DIFFICULTY_TITLE)) << screen_text(*s);
+  s->settle();
+  const std::vector<Cell> before = snapshot(s->view());
+
+  s->send("\x1als -lh\r");
+  ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "Ctrl-Z did not stop the program";
+  s->settle();
+  expect_restored(*s);
+  s->resume();
+  ASSERT_TRUE(s->wait_for([&] { return !s->stopped() && s->view().altscreen; })) << screen_text(*s);
+  expect_screen(*s, before, "keys after Ctrl-Z reached the menu");
+  s->settle();
+  expect_screen(*s, before, "keys after Ctrl-Z reached the menu");
+  expect_saves_unchanged();
+
+  // The menu still takes keys.
+  s->type(static_cast<char32_t>(PATCH.mode_letter));
+  ASSERT_TRUE(s->wait_text(15, 22, VERIFY_QUESTION)) << screen_text(*s);
+  s->type('y');
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, shown(game::slot_line(SLOT, patched(original_[SLOT], PATCH)))))
+      << screen_text(*s);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  EXPECT_TRUE(expect_patched_or_not());
+}
+
+// Started by a wrapper script: Ctrl-Z stops the whole job, as the terminal
+// itself stops a job, so that the shell sees it stopped and gives the prompt
+// back; `fg` continues both.
+TEST_F(Signals, CtrlZStopsTheScriptThatStartedTheProgramToo) {
+  SessionOptions options;
+  options.job_control = true;
+  options.through_script = true;
+  auto s = start(options);
+  wait_slot_menu(*s);
+  const std::vector<Cell> before = snapshot(s->view());
+  const pid_t program = s->program_pid();
+  ASSERT_GT(program, 0);
+  ASSERT_NE(program, s->pid());
+
+  s->type('z', VTERM_MOD_CTRL);
+  ASSERT_TRUE(s->wait_for([&] { return s->stopped() && PtySession::is_stopped(program); }))
+      << "script stopped: " << s->stopped() << ", program stopped: " << PtySession::is_stopped(program);
+  s->settle();
+  expect_restored(*s);
+  s->resume();
+  ASSERT_TRUE(s->wait_for([&] { return !PtySession::is_stopped(program) && s->view().altscreen; })) << screen_text(*s);
+  expect_screen(*s, before);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  expect_saves_unchanged();
+}
+
+// While the size notice stands in for the screen, keys are dropped but the
+// terminal's own suspend still works, as Ctrl-C still leaves.
+TEST_F(Signals, CtrlZSuspendsUnderTheSizeNoticeToo) {
+  const std::vector<Cell> calm = calm_first_screen();
+  SessionOptions options;
+  options.job_control = true;
+  auto s = start(options);
+  wait_slot_menu(*s);
+  s->resize(24, 79);
+  const char notice[] = "bmlevel needs a terminal of at least 80 x 25";
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(notice); })) << screen_text(*s);
+  s->settle();
+  s->type('z', VTERM_MOD_CTRL);
+  ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "Ctrl-Z did not stop the program";
+  s->settle();
+  expect_restored(*s);
+  s->resize(25, 80);
+  s->resume();
+  ASSERT_TRUE(s->wait_for([&] { return !s->stopped() && s->view().altscreen; })) << screen_text(*s);
+  expect_screen(*s, calm);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
   expect_saves_unchanged();

@@ -114,9 +114,82 @@ INSTANTIATE_TEST_SUITE_P(
                          (void)ignored;
                        },
                        keys("", KEY_ENTER), just("bmlevel: SAVEGAM0.BM1: Permission denied"), true, true},
-        // Unreadable, the slot lists as EMPTY; choosing it names the real reason.
+        // Unreadable, the slot lists as EMPTY; choosing it names the real
+        // reason, in the words of the line for the list.
         DiagnosticCase{"UnreadableSaveChosen", [] { chmod(slot_file_name(4).c_str(), 0200); }, keys("4AE", KEY_ENTER),
-                       just("bmlevel: SAVEGAM4.BM1: Permission denied"), true, true},
+                       just("bmlevel: SAVEGAM4.BM1: Permission denied (listed as EMPTY)"), true, true},
+        // A slot listed EMPTY although something stands under its name says
+        // why, one line a slot, in slot order.
+        DiagnosticCase{"FolderInASlotsPlace", [] { fs::create_directory(slot_file_name(3)); }, keys("", KEY_ESCAPE),
+                       just("bmlevel: SAVEGAM3.BM1: not a regular file (listed as EMPTY)"), true, false},
+        DiagnosticCase{"FifoInASlotsPlace", [] { ASSERT_EQ(mkfifo(slot_file_name(5).c_str(), 0644), 0); },
+                       keys("", KEY_ESCAPE), just("bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)"),
+                       true, false},
+        DiagnosticCase{"DeviceInASlotsPlace", [] { fs::create_symlink("/dev/null", slot_file_name(5)); },
+                       keys("", KEY_ESCAPE), just("bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)"),
+                       true, false},
+        DiagnosticCase{"DanglingLink", [] { fs::create_symlink("nowhere", slot_file_name(3)); }, keys("", KEY_ESCAPE),
+                       just("bmlevel: SAVEGAM3.BM1: No such file or directory (listed as EMPTY)"), true, false},
+        DiagnosticCase{"SaveWithoutRights", [] { chmod(slot_file_name(4).c_str(), 0); }, keys("", KEY_ESCAPE),
+                       just("bmlevel: SAVEGAM4.BM1: Permission denied (listed as EMPTY)"), true, true},
+        DiagnosticCase{"AnotherOwnersPrivateSave",
+                       [] {
+                         const int ignored = chown(slot_file_name(2).c_str(), 0, 0);
+                         (void)ignored;
+                         chmod(slot_file_name(2).c_str(), 0600);
+                       },
+                       keys("", KEY_CTRL_C), just("bmlevel: SAVEGAM2.BM1: Permission denied (listed as EMPTY)"), true,
+                       true},
+        DiagnosticCase{"SeveralSlotsInSlotOrder",
+                       [] {
+                         fs::create_directory(slot_file_name(5));
+                         fs::create_symlink("nowhere", slot_file_name(3));
+                         chmod(slot_file_name(1).c_str(), 0);
+                       },
+                       keys("", KEY_ESCAPE),
+                       [] {
+                         return std::vector<std::string>{
+                             "bmlevel: SAVEGAM1.BM1: Permission denied (listed as EMPTY)",
+                             "bmlevel: SAVEGAM3.BM1: No such file or directory (listed as EMPTY)",
+                             "bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)"};
+                       },
+                       true, true},
+        // Chosen, such a slot's error box gives the same line, once.
+        DiagnosticCase{"FolderChosen", [] { fs::create_directory(slot_file_name(3)); }, keys("3AE", KEY_ENTER),
+                       just("bmlevel: SAVEGAM3.BM1: not a regular file (listed as EMPTY)"), true, false},
+        // The slot that stops the scan has the error box's line; an earlier
+        // unreadable one is named as well.
+        DiagnosticCase{"UnreadableBeforeTheUnwritable",
+                       [] {
+                         chmod(slot_file_name(0).c_str(), 0);
+                         chmod(slot_file_name(1).c_str(), 0444);
+                       },
+                       keys("", KEY_ENTER),
+                       [] {
+                         return std::vector<std::string>{
+                             "bmlevel: SAVEGAM1.BM1: Permission denied",
+                             "bmlevel: SAVEGAM0.BM1: Permission denied (listed as EMPTY)"};
+                       },
+                       true, true},
+        // The list speaks of the last scan only.
+        DiagnosticCase{"FolderRemovedDuringTheRun", [] { fs::create_directory(slot_file_name(3)); },
+                       [](ScriptBackend& s) {
+                         s.keys("0");
+                         s.step({call_event([] { fs::remove(slot_file_name(3)); }), char_event('X')});
+                         s.key(KEY_ESCAPE);
+                       },
+                       nothing, true, false},
+        // Names in another case are the slots' files; where two names
+        // differ only in case, the one ignored is named.
+        DiagnosticCase{"SecondNameInAnotherCase",
+                       [] { write_file("savegam0.bm1", make_save("Lower", 1, 1)); }, keys("", KEY_ESCAPE),
+                       just("bmlevel: savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"), true, false},
+        DiagnosticCase{"OnlyLowerCaseSaves",
+                       [] {
+                         remove_all_saves();
+                         write_file("savegam3.bm1", make_save("Lower", 1, 1));
+                       },
+                       keys("", KEY_ESCAPE), nothing, true, false},
         DiagnosticCase{"NoSavesAtAll", remove_all_saves, keys("", KEY_ESCAPE), [] { return std::vector{no_saves_line()}; },
                        true, false},
         DiagnosticCase{"NoSavesAndCtrlC", remove_all_saves, keys("", KEY_CTRL_C),

@@ -163,6 +163,33 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const ::testing::TestParamInfo<FlowCase>& case_info) { return std::string(case_info.param.name); });
 
+// ---- Saves under names in any case ----------------------------------------------------------------
+
+// The screens are those of the upper-case names; the patch goes into the
+// file found, and no second file appears.
+TEST_F(EditorTest, SavesNamedInAnyCaseListAndPatchAsTheirSlots) {
+  namespace fs = std::filesystem;
+  fs::rename(slot_file_name(2), "savegam2.bm1");
+  fs::rename(slot_file_name(4), "SaveGam4.Bm1");
+  const std::vector<uint8_t> two = read_file("savegam2.bm1"), four = read_file("SaveGam4.Bm1");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  script.keys("2DHY").key(KEY_ESCAPE);
+  const RunResult r = run();
+  expect_clean_end(r);
+  expect_frames({slot_screen(standard_lines()), level_screen('A'), difficulty_screen('E'),
+                 verify_screen("SAVEGAM2.BM1", "Ripper", "Secret Level 1", "Hard", 'Y'),
+                 slot_screen(lines_after_patch())});
+  EXPECT_EQ(read_file("savegam2.bm1"), game::patched(two, 20, 3));
+  EXPECT_EQ(read_file("SaveGam4.Bm1"), four);
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator(".")) after.push_back(entry.path().filename().string());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, names);
+  EXPECT_EQ(script.error_lines, std::vector<std::string>{});
+}
+
 TEST_F(EditorTest, ArrowsMoveEachBarOneItemAtATime) {
   script.key(KEY_DOWN).key(KEY_DOWN).key(KEY_ENTER);
   script.key(KEY_DOWN).key(KEY_DOWN).key(KEY_DOWN).key(KEY_ENTER);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -191,9 +193,6 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
   put_slot(0, make_save("Zero", 1, 1, 0));
   put_slot(3, make_save("Three", 2, 2, 3));
   put_slot(5, make_save("Five", 3, 3, 5));
-#if !defined(_WIN32)  // Windows' names match in either case
-  write_file("savegam1.bm1", make_save("lower case", 4, 1));  // only the exact names count
-#endif
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, "Zero", "High Rise", "Easy"));
@@ -206,11 +205,116 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
   }
 }
 
-#if defined(_WIN32)
-TEST_F(SlotsTest, NamesInEitherCaseAreTheSameFileOnWindows) {
-  write_file("savegam1.bm1", make_save("lower case", 4, 1));
+// ---- Names in any case ------------------------------------------------------
+
+// The entries of the folder, sorted: what a patch may have created.
+std::vector<std::string> folder_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// As DOS finds them: the list shows the slot's own name, the patch goes
+// into the file found and no other file appears.
+TEST_F(SlotsTest, NamesInAnyCaseAreTheSlotsFiles) {
+  const std::vector<uint8_t> lower = make_save("lower case", 4, 1, 1), mixed = make_save("Mixed", 2, 3, 3);
+  write_file("savegam1.bm1", lower);
+  write_file("SaveGam3.Bm1", mixed);
+  const std::vector<std::string> names = folder_names();
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
   EXPECT_EQ(slots[1].list_line, slot_line(1, "lower case", "The Sewers", "Easy"));
+  EXPECT_EQ(slots[3].list_line, slot_line(3, "Mixed", "The Forest", "Hard"));
+  EXPECT_STREQ(slots[1].file_name, "SAVEGAM1.BM1");
+#if defined(_WIN32)  // the system matches the name in any case by itself
+  EXPECT_STREQ(slots[1].disk_name, "SAVEGAM1.BM1");
+#else
+  EXPECT_STREQ(slots[1].disk_name, "savegam1.bm1");
+  EXPECT_STREQ(slots[3].disk_name, "SaveGam3.Bm1");
+#endif
+  for (int n = 0; n < SLOT_COUNT; ++n) EXPECT_EQ(save_slot_notes(n), std::vector<std::string>{}) << n;
+
+  SlotFile* file = save_open_slot(slots[3]);
+  ASSERT_NE(file, nullptr);
+  save_write_choice(file, 20, 1);
+  EXPECT_TRUE(save_close_slot(file));
+  EXPECT_EQ(read_file("SaveGam3.Bm1"), game::patched(mixed, 20, 1));
+  EXPECT_EQ(read_file("savegam1.bm1"), lower);
+  EXPECT_EQ(folder_names(), names) << "the patch made a file of its own";
+}
+
+TEST_F(SlotsTest, ReadingOneSlotFindsItInAnyCaseToo) {
+  write_file("savegam2.bm1", make_save("Two", 5, 2));
+  SaveSlot slot;
+  SlotFields fields;
+  ASSERT_EQ(save_read_slot(2, slot, fields), 0);
+  EXPECT_EQ(slot.list_line, slot_line(2, "Two", "The Caves", "Medium"));
+  EXPECT_EQ(fields.level, 5);
+  EXPECT_NE(slot.disk_name[0], '\0');
+}
+
+#if !defined(_WIN32)  // one name in two cases cannot be made on Windows
+struct CaseDuplicatesCase {
+  const char* name;
+  std::vector<std::string> files;  // made in this order, each a save named after itself
+  const char* used;                // the file listed and patched
+  std::vector<std::string> notes;  // for slot 0
+};
+
+void PrintTo(const CaseDuplicatesCase& c, std::ostream* os) { *os << c.name; }
+
+class CaseDuplicatesTest : public SlotsTest, public ::testing::WithParamInterface<CaseDuplicatesCase> {};
+
+TEST_P(CaseDuplicatesTest, TheUpperCaseNameIsUsedAndTheOthersNamed) {
+  const CaseDuplicatesCase& c = GetParam();
+  for (const std::string& name : c.files) write_file(name, make_save(name, 1, 2));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, slot_line(0, c.used, "High Rise", "Medium"));
+  EXPECT_EQ(save_slot_notes(0), c.notes);
+  EXPECT_EQ(save_case_notes(0), c.notes);
+
+  SlotFile* file = save_open_slot(slots[0]);
+  ASSERT_NE(file, nullptr);
+  save_write_choice(file, 3, 3);
+  EXPECT_TRUE(save_close_slot(file));
+  for (const std::string& name : c.files) {
+    const std::vector<uint8_t> made = make_save(name, 1, 2);
+    EXPECT_EQ(read_file(name), name == c.used ? game::patched(made, 3, 3) : made) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CaseDuplicatesTest,
+    ::testing::Values(
+        CaseDuplicatesCase{"UpperAndLower",
+                           {"savegam0.bm1", "SAVEGAM0.BM1"},
+                           "SAVEGAM0.BM1",
+                           {"savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"}},
+        CaseDuplicatesCase{"ThreeNames",
+                           {"SaveGam0.Bm1", "savegam0.bm1", "SAVEGAM0.BM1"},
+                           "SAVEGAM0.BM1",
+                           {"SaveGam0.Bm1: ignored; SAVEGAM0.BM1 is slot 0",
+                            "savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"}},
+        // Without the upper-case name the one nearest to it wins: the
+        // first byte by byte.
+        CaseDuplicatesCase{"NoUpperCaseName",
+                           {"savegam0.bm1", "SAVEGAM0.bm1"},
+                           "SAVEGAM0.bm1",
+                           {"savegam0.bm1: ignored; SAVEGAM0.bm1 is slot 0"}}),
+    [](const ::testing::TestParamInfo<CaseDuplicatesCase>& p) { return std::string(p.param.name); });
+
+// A folder or FIFO can never be a save: a regular file under another case
+// of the name is the slot's file.
+TEST_F(SlotsTest, AFileWinsOverAnUpperCaseNameThatIsNone) {
+  fs::create_directory("SAVEGAM0.BM1");
+  ASSERT_EQ(mkfifo("SAVEGAM1.BM1", 0644), 0);
+  write_file("savegam0.bm1", make_save("Zero", 1, 1));
+  write_file("Savegam1.bm1", make_save("One", 2, 2));
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, slot_line(0, "Zero", "High Rise", "Easy"));
+  EXPECT_EQ(slots[1].list_line, slot_line(1, "One", "The Forest", "Medium"));
+  EXPECT_EQ(save_slot_notes(0), std::vector<std::string>{"SAVEGAM0.BM1: ignored; savegam0.bm1 is slot 0"});
+  EXPECT_EQ(save_slot_notes(1), std::vector<std::string>{"SAVEGAM1.BM1: ignored; Savegam1.bm1 is slot 1"});
 }
 #endif
 
@@ -287,6 +391,55 @@ TEST_F(SlotsTest, NonRegularSlotFilesCountAsAbsentAndNeverBlock) {
   EXPECT_EQ(open_descriptors(), before);
 }
 
+// The same paths, as the scan and as the read of one slot see them: each
+// says why it is EMPTY, in the case of its name on disk; a slot without
+// any file says nothing.
+TEST_F(SlotsTest, NonRegularSlotFilesSayWhyTheyAreEmpty) {
+  fs::create_directory(slot_file_name(1));
+  ASSERT_EQ(mkfifo("savegam2.bm1", 0644), 0);
+  fs::create_symlink("no-such-file", slot_file_name(3));
+  fs::create_symlink("/dev/null", slot_file_name(4));
+  put_slot(5, make_save("Last", 9, 3));
+  const std::vector<std::vector<std::string>> expected = {
+      {},
+      {"SAVEGAM1.BM1: not a regular file (listed as EMPTY)"},
+      {"savegam2.bm1: not a regular file (listed as EMPTY)"},
+      {"SAVEGAM3.BM1: No such file or directory (listed as EMPTY)"},
+      {"SAVEGAM4.BM1: not a regular file (listed as EMPTY)"},
+      {},
+  };
+  for (const bool whole_scan : {true, false}) {
+    SCOPED_TRACE(whole_scan ? "scan" : "read");
+    if (whole_scan) {
+      ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+    } else {
+      for (int n = 0; n < SLOT_COUNT; ++n) {
+        SlotFields fields;
+        save_read_slot(n, slots[n], fields);
+      }
+    }
+    for (int n = 0; n < SLOT_COUNT; ++n) {
+      EXPECT_EQ(save_slot_notes(n), expected[static_cast<size_t>(n)]) << n;
+      EXPECT_EQ(save_listed_empty_with_file(n), !expected[static_cast<size_t>(n)].empty()) << n;
+    }
+    EXPECT_EQ(save_scan_problem(3), ENOENT);
+    EXPECT_EQ(save_scan_problem(1), SAVE_NOT_REGULAR);
+    EXPECT_FALSE(save_found_no_file());
+  }
+}
+
+TEST_F(SlotsTest, NoFileUnderAnyNameIsTold) {
+  for (int n = 0; n < SLOT_COUNT; ++n) fs::remove(slot_file_name(n));
+  write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
+  EXPECT_FALSE(save_found_no_file()) << "nothing was looked at yet";
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_TRUE(save_found_no_file());
+  // A dangling link is something under a slot's name.
+  fs::create_symlink("nowhere", "savegam5.bm1");
+  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_FALSE(save_found_no_file());
+}
+
 TEST_F(SlotsTest, ASymlinkToASaveIsListed) {
   write_file("real-save", make_save("Linked", 3, 1));
   fs::create_symlink("real-save", slot_file_name(0));
@@ -337,6 +490,48 @@ TEST_F(SlotRightsTest, AReadableButUnwritableSlotStopsTheScan) {
   const std::string expected =
       "1\n" + slot_line(0, "Slot 0", "Down Town", "Medium") + "\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY";
   EXPECT_EQ(report, expected);
+}
+
+// What the scan found, slot by slot: the notes, or "-" for none.
+std::string scan_notes() {
+  SaveSlot scanned[SLOT_COUNT] = {};
+  std::string out = std::to_string(save_scan_slots(scanned));
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    out += "\n";
+    const std::vector<std::string> notes = save_slot_notes(n);
+    if (notes.empty()) out += "-";
+    for (const std::string& note : notes) out += note;
+  }
+  return out;
+}
+
+TEST_F(SlotRightsTest, SavesThatCannotBeReadSayWhyTheyAreEmpty) {
+  chmod(slot_file_name(0).c_str(), 0);
+  chmod(slot_file_name(1).c_str(), 0222);
+  // Run by root, the child is nobody: root's 0600 save is another owner's.
+  const bool other_owner = geteuid() == 0;
+  if (other_owner) chmod(slot_file_name(2).c_str(), 0600);
+  put_slot(5, make_save("Five", 1, 1));
+  chmod(slot_file_name(5).c_str(), 0666);
+  std::string skip;
+  const std::string report = run_in_child(scan_notes, true, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(report, std::to_string(SAVE_SCAN_OK) +
+                        "\nSAVEGAM0.BM1: Permission denied (listed as EMPTY)"
+                        "\nSAVEGAM1.BM1: Permission denied (listed as EMPTY)\n" +
+                        (other_owner ? "SAVEGAM2.BM1: Permission denied (listed as EMPTY)" : "-") + "\n-\n-\n-");
+}
+
+// The slot that stops the scan gets the error box's line instead; the
+// slots after it were never looked at.
+TEST_F(SlotRightsTest, TheSlotThatStopsTheScanIsNotListedAsEmpty) {
+  chmod(slot_file_name(0).c_str(), 0);
+  chmod(slot_file_name(1).c_str(), 0444);
+  chmod(slot_file_name(2).c_str(), 0);
+  std::string skip;
+  const std::string report = run_in_child(scan_notes, true, skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(report, "1\nSAVEGAM0.BM1: Permission denied (listed as EMPTY)\n-\n-\n-\n-\n-");
 }
 
 TEST_F(SlotRightsTest, AnUnwritableSlotCannotBeOpenedForThePatch) {

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "support/handles.h"
 #include "support/program.h"
+#if !defined(_WIN32)
+#include "support/child.h"
+#endif
 
 namespace {
 
@@ -87,29 +95,114 @@ TEST_F(FilesTest, ReadsGiveTheFileAndZeroPastItsEnd) {
   file_close(file);
 }
 
-TEST_F(FilesTest, AWriteChangesOneByteAndPastTheEndExtendsWithZeros) {
+TEST_F(FilesTest, ReadsSayHowManyBytesTheFileHad) {
+  write_file("save", counting(10));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Read, file), FileOpen::Regular);
+  const struct {
+    uint32_t offset;
+    size_t count;
+    long read;
+  } cases[] = {{0, 3, 3}, {7, 3, 3}, {8, 4, 2}, {10, 2, 0}, {500, 3, 0}};
+  for (const auto& c : cases) {
+    uint8_t got[8];
+    EXPECT_EQ(file_read_at(file, c.offset, got, c.count), c.read) << c.offset;
+  }
+  uint64_t size = 0;
+  EXPECT_TRUE(file_size(file, size));
+  EXPECT_EQ(size, 10u);
+  file_close(file);
+}
+
+TEST_F(FilesTest, AWriteChangesItsBytesAndPastTheEndExtendsWithZeros) {
   write_file("save", counting(10));
   FileHandle file;
   ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
-  EXPECT_TRUE(file_write_byte_at(file, 4, 0xAB));
-  EXPECT_TRUE(file_write_byte_at(file, 14, 0xCD));
+  const uint8_t inside[] = {0xAB, 0xAC};
+  EXPECT_EQ(file_write_at(file, 4, inside, 2), 2u);
+  const uint8_t past[] = {0xCD};
+  EXPECT_EQ(file_write_at(file, 14, past, 1), 1u);
   EXPECT_TRUE(file_sync(file));
   EXPECT_TRUE(file_close(file));
   EXPECT_FALSE(file_close(file));  // nothing left to close
   std::vector<uint8_t> expected = counting(10);
   expected[4] = 0xAB;
+  expected[5] = 0xAC;
   expected.resize(15, 0);
   expected[14] = 0xCD;
   EXPECT_EQ(read_file("save"), expected);
+}
+
+TEST_F(FilesTest, SettingTheSizeCutsOrExtendsWithZeros) {
+  write_file("save", counting(10));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+  EXPECT_TRUE(file_set_size(file, 4));
+  EXPECT_EQ(read_file("save"), counting(4));
+  EXPECT_TRUE(file_set_size(file, 6));
+  std::vector<uint8_t> expected = counting(4);
+  expected.resize(6, 0);
+  EXPECT_EQ(read_file("save"), expected);
+  file_close(file);
 }
 
 TEST_F(FilesTest, AReadOnlyOpenCannotWrite) {
   write_file("save", counting(10));
   FileHandle file;
   ASSERT_EQ(file_open("save", FileAccess::Read, file), FileOpen::Regular);
-  EXPECT_FALSE(file_write_byte_at(file, 0, 0xFF));
+  const uint8_t byte = 0xFF;
+  EXPECT_EQ(file_write_at(file, 0, &byte, 1), 0u);
+  EXPECT_FALSE(file_set_size(file, 2));
   file_close(file);
   EXPECT_EQ(read_file("save"), counting(10));
+}
+
+// The failures a test injects: the nth call of the write side fails with
+// the reason given, a short write having written the first half first;
+// every other call goes through.
+TEST_F(FilesTest, AnInjectedFailureHitsTheNthCallOfTheWriteSide) {
+  const uint8_t four[] = {0xA1, 0xA2, 0xA3, 0xA4};
+  struct Case {
+    const char* name;
+    long nth;
+    bool short_write;
+    size_t first_written;  // by the write that is call 1
+    bool sync_ok, size_ok; // calls 2 and 3
+    size_t size;           // the file's length at the end
+    std::vector<uint8_t> head;  // its first four bytes
+  };
+  const Case cases[] = {
+      {"none", 0, false, 4, true, true, 12, {0xA1, 0xA2, 0xA3, 0xA4}},
+      {"write", 1, false, 0, true, true, 12, {1, 2, 3, 4}},
+      {"short write", 1, true, 2, true, true, 12, {0xA1, 0xA2, 3, 4}},
+      {"sync", 2, false, 4, false, true, 12, {0xA1, 0xA2, 0xA3, 0xA4}},
+      {"size", 3, false, 4, true, false, 10, {0xA1, 0xA2, 0xA3, 0xA4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file("save", counting(10));
+    FileHandle file;
+    ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+    file_fail_reset();
+    file_fail_call(c.nth, ENOSPC, c.short_write);
+    errno = 0;
+    EXPECT_EQ(file_write_at(file, 0, four, sizeof four), c.first_written);
+    if (c.first_written < sizeof four) {
+      EXPECT_EQ(errno, ENOSPC);
+    }
+    errno = 0;
+    EXPECT_EQ(file_sync(file), c.sync_ok);
+    if (!c.sync_ok) {
+      EXPECT_EQ(errno, ENOSPC);
+    }
+    EXPECT_EQ(file_set_size(file, 12), c.size_ok);
+    EXPECT_EQ(file_calls_counted(), 3);
+    file_close(file);
+    const std::vector<uint8_t> now = read_file("save");
+    EXPECT_EQ(now.size(), c.size);
+    EXPECT_EQ(std::vector<uint8_t>(now.begin(), now.begin() + 4), c.head);
+  }
+  file_fail_reset();
 }
 
 #if defined(_WIN32)
@@ -125,6 +218,122 @@ TEST_F(FilesTest, AReadOnlyFileCannotBeOpenedForUpdate) {
     GTEST_SKIP() << "Wine run by root opens a read-only file for writing";
   EXPECT_EQ(got, FileOpen::Failed);
   EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A name in the case it has on disk is found, and opens, on both systems;
+// Windows answers with the name asked for, which opens the same file.
+TEST_F(FilesTest, ANameIsFoundWhateverTheCaseOnDisk) {
+  write_file("savegam0.bm1", counting(10));
+  const Names found = file_find_any_case("SAVEGAM0.BM1");
+#if defined(_WIN32)
+  EXPECT_EQ(found, Names{"SAVEGAM0.BM1"});
+#else
+  EXPECT_EQ(found, Names{"savegam0.bm1"});
+#endif
+  ASSERT_EQ(found.size(), 1u);
+  FileHandle file;
+  ASSERT_EQ(file_open(found[0].c_str(), FileAccess::Read, file), FileOpen::Regular);
+  uint8_t byte = 0;
+  file_read_at(file, 3, &byte, 1);
+  EXPECT_EQ(byte, 4);
+  file_close(file);
+  EXPECT_EQ(file_find_any_case("SAVEGAM1.BM1"), Names{});
+}
+
+#if !defined(_WIN32)  // on Windows one name cannot stand twice in two cases
+struct FindCase {
+  const char* name;
+  std::function<void()> make;  // in an empty folder
+  Names found;                 // what file_find_any_case("SAVEGAM0.BM1") gives
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+void file(const char* name) { write_file(name, counting(3)); }
+
+class FindAnyCase : public FilesTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindAnyCase, TheEntryToUseComesFirst) {
+  GetParam().make();
+  EXPECT_EQ(file_find_any_case("SAVEGAM0.BM1"), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posix, FindAnyCase,
+    ::testing::Values(
+        FindCase{"Exact", [] { file("SAVEGAM0.BM1"); }, {"SAVEGAM0.BM1"}},
+        FindCase{"Lower", [] { file("savegam0.bm1"); }, {"savegam0.bm1"}},
+        FindCase{"Mixed", [] { file("SaveGam0.Bm1"); }, {"SaveGam0.Bm1"}},
+        FindCase{"OnlyNamesOfOtherLengthsOrLetters",
+                 [] {
+                   for (const char* n : {"SAVEGAM0.BM", "SAVEGAM0.BM1.bak", "SAVEGAM0.BM1 ", "SAVEGAM1.BM1",
+                                         "SAVEGAMO.BM1", "xSAVEGAM0.BM1"})
+                     file(n);
+                 },
+                 {}},
+        FindCase{"SeveralUpperCaseFirst",
+                 [] {
+                   file("savegam0.bm1");
+                   file("SaveGam0.Bm1");
+                   file("SAVEGAM0.BM1");
+                 },
+                 {"SAVEGAM0.BM1", "SaveGam0.Bm1", "savegam0.bm1"}},
+        FindCase{"SeveralWithoutTheUpperCaseName",
+                 [] {
+                   file("savegam0.bm1");
+                   file("SaveGam0.Bm1");
+                 },
+                 {"SaveGam0.Bm1", "savegam0.bm1"}},
+        // A regular file is a save; a folder or FIFO never is.
+        FindCase{"AFolderGivesWayToAFile",
+                 [] {
+                   fs::create_directory("SAVEGAM0.BM1");
+                   file("savegam0.bm1");
+                 },
+                 {"savegam0.bm1", "SAVEGAM0.BM1"}},
+        FindCase{"AFifoGivesWayToALinkToAFile",
+                 [] {
+                   ASSERT_EQ(mkfifo("SAVEGAM0.BM1", 0644), 0);
+                   file("real");
+                   fs::create_symlink("real", "savegam0.bm1");
+                 },
+                 {"savegam0.bm1", "SAVEGAM0.BM1"}},
+        FindCase{"NoRegularFileUpperCaseFirst",
+                 [] {
+                   fs::create_symlink("nowhere", "savegam0.bm1");
+                   fs::create_directory("SAVEGAM0.BM1");
+                 },
+                 {"SAVEGAM0.BM1", "savegam0.bm1"}},
+        FindCase{"ADanglingLinkIsThere", [] { fs::create_symlink("nowhere", "SaveGam0.bm1"); }, {"SaveGam0.bm1"}}),
+    [](const ::testing::TestParamInfo<FindCase>& p) { return std::string(p.param.name); });
+
+// A folder that may be entered but not read still gives its exact names.
+TEST_F(FilesTest, AFolderThatCannotBeListedStillHasItsExactNames) {
+  chmod(dir_.path().c_str(), 0755);  // the unprivileged child must reach it
+  fs::create_directory("locked");
+  file("locked/SAVEGAM0.BM1");
+  file("locked/savegam1.bm1");
+  chmod("locked", 0311);
+  std::string skip;
+  const std::string result = run_in_child(
+      [] {
+        if (chdir("locked") != 0) return std::string("cannot enter");
+        std::string s;
+        for (const char* name : {"SAVEGAM0.BM1", "SAVEGAM1.BM1", "SAVEGAM2.BM1"})
+          s += std::to_string(file_find_any_case(name).size());
+        return s;
+      },
+      true, skip);
+  chmod("locked", 0755);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(result, "100");
 }
 #endif
 

@@ -10,7 +10,7 @@
 namespace {
 
 // Inputs written compactly: "K4800" a key, "M4,9" a move to row 4, column 9,
-// "P0" / "R1" a press / release of a PC button.
+// "P0" / "R1" a press / release of a PC button, "Z" the suspend character.
 std::string describe(const std::vector<TerminalInput>& inputs) {
   std::string s;
   char item[32];
@@ -20,6 +20,7 @@ std::string describe(const std::vector<TerminalInput>& inputs) {
       case TerminalInput::Kind::MouseMove: std::snprintf(item, sizeof item, "M%d,%d", in.row, in.col); break;
       case TerminalInput::Kind::MousePress: std::snprintf(item, sizeof item, "P%d", in.button); break;
       case TerminalInput::Kind::MouseRelease: std::snprintf(item, sizeof item, "R%d", in.button); break;
+      case TerminalInput::Kind::Suspend: std::snprintf(item, sizeof item, "Z"); break;
     }
     if (!s.empty()) s += ' ';
     s += item;
@@ -37,10 +38,12 @@ struct DecoderCase {
   std::vector<Chunk> chunks;
   std::string expected;  // after the last chunk and a wait long enough for any Escape
   bool utf8 = true;
+  int suspend_byte = 0x1A;  // the terminal's suspend character, -1 for none
 };
 
 std::string decode(const DecoderCase& c) {
   InputDecoder decoder(c.utf8);
+  decoder.set_suspend_byte(c.suspend_byte);
   std::vector<TerminalInput> out;
   int64_t last = 0;
   for (const Chunk& chunk : c.chunks) {
@@ -130,6 +133,17 @@ const DecoderCase decoder_cases[] = {
     {"stray continuation byte", {{"\x80" "a", 0}}, "K1E61"},
     {"alt with a utf-8 character", {{ESC + "\xc3\xa9" + "a", 0}}, "K1E61"},
     {"single-byte locale", {{"\xe9" "a", 0}}, "K1E61", false},
+    // The suspend character is no key, wherever a key may start; inside a
+    // mouse report it is a coordinate.
+    {"ctrl-z suspends", {{"\x1a", 0}}, "Z"},
+    {"keys around a suspend keep their order", {{"a\x1a" "b", 0}}, "K1E61 Z K3062"},
+    {"ctrl-z without a suspend character is a key", {{"\x1a", 0}}, "K2C1A", true, -1},
+    {"another suspend character", {{"\x1a\x19", 0}}, "K2C1A Z", true, 0x19},
+    {"escape then suspend", {{ESC + "\x1a", 0}}, "K011B Z"},
+    {"suspend breaks a sequence off", {{ESC + "[1" + "\x1a", 0}}, "Z"},
+    {"suspend cuts a utf-8 character short", {{"\xe2\x1a", 0}}, "Z"},
+    {"suspend in a single-byte locale", {{"\xe9\x1a", 0}}, "Z", false},
+    {"legacy report byte is no suspend", {{ESC + "[M" + "\x1a!!" + "q", 0}}, "K1071"},
 };
 
 std::string test_name(const char* text) {
@@ -188,6 +202,21 @@ TEST(Decoder, EveryByteValueAloneLeavesItReadyForTheNextKey) {
       decoder.feed(reinterpret_cast<const uint8_t*>("\x1b[A"), 3, 2000, out);
       EXPECT_EQ(describe(out).substr(describe(out).size() - 5), "K4800") << "byte " << b;
     }
+  }
+}
+
+// After a suspend the back end drops what the decoder held: the rest of a
+// sequence that came before the stop must not swallow the keys after it.
+TEST(Decoder, ResetDropsASequenceBegun) {
+  for (const std::string& begun : {ESC, ESC + "[1;", ESC + "[<0;5", ESC + "[M!", std::string("\xe2\x94")}) {
+    InputDecoder decoder;
+    std::vector<TerminalInput> out;
+    decoder.feed(reinterpret_cast<const uint8_t*>(begun.data()), begun.size(), 0, out);
+    decoder.reset();
+    EXPECT_TRUE(decoder.idle());
+    EXPECT_EQ(decoder.wait_ms(0), -1);
+    decoder.feed(reinterpret_cast<const uint8_t*>("qA"), 2, 1, out);
+    EXPECT_EQ(describe(out), "K1071 K1E41") << begun;
   }
 }
 

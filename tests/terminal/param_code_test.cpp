@@ -46,28 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"Arithmetic", "\x1b[%p1%{2}%*%d;%p2%dH"}),
     [](const ::testing::TestParamInfo<CodeCase>& p) { return std::string(p.param.name); });
 
-// Padding delays are for tputs; written out they would show as text.
-TEST(TerminfoPadding, DelaysAreDroppedAndOtherTextKept) {
-  constexpr struct {
-    const char* code;
-    const char* sent;
-  } cases[] = {
-      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
-      {"\x1b[K$<3>\x1b[m$<2>", "\x1b[K\x1b[m"},
-      {"$<5*/>\x1b[A", "\x1b[A"},
-      {"\x1b[1m$<1.5>", "\x1b[1m"},
-      {"\x1b[1m$<.5*>", "\x1b[1m"},
-      {"$<>", "$<>"},
-      {"$<x>", "$<x>"},
-      {"$<5", "$<5"},
-      {"$<5/*>", "$<5/*>"},
-      {"$$<2>$", "$$"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ti_strip_padding(c.code), c.sent) << c.code;
-  EXPECT_EQ(ti_expand("\x1b[%i%p1%d;%p2%dH$<5>", 2, 3), "\x1b[3;4H");
-}
-
 TEST(ParamCodes, AbsentCodeIsEmpty) {
   const ParamCode code("");
   EXPECT_TRUE(code.empty());

@@ -137,6 +137,28 @@ TEST_F(UnderWine, TheCommandLineModeSetsAndListsASlot) {
   EXPECT_TRUE(list->screen_contains("SAVEGAM0.BM1 - Snake Logan")) << screen_text(*list);
 }
 
+// The system finds a name in any case: a lower-case save is its slot's
+// file and is changed in place; a folder under a slot's name says why the
+// slot is EMPTY.
+TEST_F(UnderWine, NamesInAnyCaseAreTheSlotsAndAFolderSaysWhyItIsEmpty) {
+  std::filesystem::rename(dir_.path() / "SAVEGAM2.BM1", dir_.path() / "savegam2.bm1");
+  std::filesystem::create_directory(dir_.path() / "SAVEGAM1.BM1");
+  auto set = start(25, 80, {"--set", "2", "D", "hard"});
+  EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
+  std::vector<uint8_t> expected = original_[2];
+  expected[49] = 20;
+  expected[81] = 4;
+  expected[82] = 3;
+  expected[79] = 9;
+  EXPECT_EQ(read_file(dir_.path() / "savegam2.bm1"), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "SAVEGAM2.BM1")) << "a second file was made";
+
+  auto list = start(25, 80, {"--list"});
+  EXPECT_EQ(list->wait_exit(), 0) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard")) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains("bmlevel: SAVEGAM1.BM1: not a regular file (listed as EMPTY)")) << screen_text(*list);
+}
+
 // A folder name with control bytes in it: the message shows each as \xHH.
 // Wine's console draws the text with sequences of its own, so the screen
 // is what is checked: the name whole, its escape sequence never acted on.

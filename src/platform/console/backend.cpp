@@ -122,7 +122,9 @@ bool ConsoleBackend::start(std::string& error) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode) ||
       !GetConsoleScreenBufferInfo(out, &info)) {
-    error = "standard input and standard output must be a console";
+    error =
+        "standard input and standard output must be a console; to list or change saves without one, use "
+        "bmlevel --list or bmlevel --set (see bmlevel --help)";
     return false;
   }
   if (control_event == nullptr) control_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);

@@ -1,17 +1,61 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/fault.h"
 #include "platform/files/files.h"
+#include "platform/pc/types.h"
 
 namespace {
 
 int fd_of(FileHandle file) { return static_cast<int>(file.value); }
 
+bool same_name_but_case(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (ascii_upper(static_cast<unsigned char>(*a)) != ascii_upper(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+bool is_regular_file(const std::string& name) {
+  struct stat info {};
+  return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether something (even a dangling link) stands under the exact name, or
+// the system cannot say: the open then tells why.
+bool exact_name_taken(const char* name) {
+  struct stat info {};
+  return lstat(name, &info) == 0 || errno != ENOENT;
+}
+
 }  // namespace
+
+std::vector<std::string> file_find_any_case(const char* name) {
+  std::vector<std::string> found;
+  if (DIR* folder = opendir(".")) {
+    while (const dirent* entry = readdir(folder))
+      if (same_name_but_case(entry->d_name, name)) found.emplace_back(entry->d_name);
+    closedir(folder);
+  }
+  // A folder that may be entered but not listed still has its exact names;
+  // so has one whose listing failed part-way.
+  if (std::find(found.begin(), found.end(), name) == found.end() && exact_name_taken(name)) found.emplace_back(name);
+
+  std::vector<std::pair<bool, std::string>> ranked;  // (not a regular file, name): the one to use sorts first
+  for (std::string& entry : found) {
+    const bool regular = is_regular_file(entry);
+    ranked.emplace_back(!regular, std::move(entry));
+  }
+  std::sort(ranked.begin(), ranked.end());
+  found.clear();
+  for (auto& entry : ranked) found.push_back(std::move(entry.second));
+  return found;
+}
 
 // The open is made without blocking, so that a FIFO or device never waits;
 // blocking is turned back on only for a regular file.
@@ -31,28 +75,65 @@ FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
   return FileOpen::Regular;
 }
 
-void file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count) {
+long file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::memset(bytes, 0, count);
-  if (lseek(fd_of(file), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return;
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = read(fd_of(file), bytes + done, count - done);
+    const ssize_t n = pread(fd_of(file), bytes + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0) return -1;
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  return static_cast<long>(done);
 }
 
-bool file_write_byte_at(FileHandle file, uint32_t offset, uint8_t value) {
-  if (lseek(fd_of(file), static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return false;
-  ssize_t n = 0;
-  do n = write(fd_of(file), &value, 1);
-  while (n < 0 && errno == EINTR);
-  return n == 1;
+bool file_size(FileHandle file, uint64_t& size) {
+  struct stat info {};
+  if (fstat(fd_of(file), &info) != 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
 }
 
-bool file_sync(FileHandle file) { return fsync(fd_of(file)) == 0; }
+size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const FileFault fault = file_next_fault();
+  size_t allowed = count;
+  if (fault.fails) allowed = fault.short_write ? count / 2 : 0;
+  size_t done = 0;
+  while (done < allowed) {
+    const ssize_t n = pwrite(fd_of(file), bytes + done, allowed - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done;
+    if (n == 0) {
+      errno = EIO;  // no progress and no reason: never loop on it
+      return done;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fault.fails) errno = fault.error;
+  return done;
+}
+
+bool file_set_size(FileHandle file, uint64_t size) {
+  if (const FileFault fault = file_next_fault(); fault.fails) {
+    errno = fault.error;
+    return false;
+  }
+  int result = 0;
+  do result = ftruncate(fd_of(file), static_cast<off_t>(size));
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool file_sync(FileHandle file) {
+  if (const FileFault fault = file_next_fault(); fault.fails) {
+    errno = fault.error;
+    return false;
+  }
+  return fsync(fd_of(file)) == 0;
+}
 
 bool file_close(FileHandle& file) {
   if (file.value < 0) return false;

@@ -117,7 +117,8 @@ bool reports_mouse(const char* term) {
   return !ti_string("kmous").empty() && std::strncmp(term, "linux", 5) != 0;
 }
 
-// Raw mode: every byte as it comes, no echo, no signals from keys, no
+// Raw mode: every byte as it comes, no echo, no signals from keys (Ctrl-C
+// is the program's own key; the decoder finds the suspend character), no
 // translation of CR and NL either way.
 termios raw_mode(const termios& saved) {
   termios raw = saved;
@@ -129,6 +130,13 @@ termios raw_mode(const termios& saved) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   return raw;
+}
+
+// The character that stops the job when the terminal makes signals of keys
+// (normally Ctrl-Z); -1 when it makes none.
+int suspend_character(const termios& settings) {
+  if ((settings.c_lflag & ISIG) == 0 || settings.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
+  return settings.c_cc[VSUSP];
 }
 
 // The signals the program ends or repaints on: the handlers only note them
@@ -146,9 +154,6 @@ bool note_signals(std::string& error) {
   note.sa_flags = SA_RESTART;
   for (int sig : noted_signals) sigaction(sig, &note, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  // A write past a file size limit then fails alone instead of ending the
-  // program in the middle of a patch.
-  signal(SIGXFSZ, SIG_IGN);
   return true;
 }
 
@@ -224,7 +229,9 @@ std::string TerminalBackend::restore_sequence(bool clear_screen) const {
 
 bool TerminalBackend::load_terminal(const char*& term, std::string& error) {
   if (!isatty(in_fd_) || !isatty(out_fd_)) {
-    error = "standard input and standard output must be a terminal";
+    error =
+        "standard input and standard output must be a terminal; to list or change saves without one, use "
+        "bmlevel --list or bmlevel --set (see bmlevel --help)";
     return false;
   }
   term = std::getenv("TERM");
@@ -298,6 +305,9 @@ void TerminalBackend::acquire(bool enter_screen) {
   out_ += codes_.civis;
   if (mouse_) out_ += MOUSE_ON;
   renderer_->invalidate();
+  // Raw mode reads the suspend character as a byte: the decoder finds it.
+  decoder_.set_suspend_byte(suspend_character(saved_));
+  ++acquisitions_;
   active_ = true;
   crash_termios = saved_;
   crash_restore_armed = 1;
@@ -377,6 +387,14 @@ void TerminalBackend::present() {
 bool TerminalBackend::deliver(const std::vector<TerminalInput>& inputs) {
   bool delivered = false;
   for (const TerminalInput& in : inputs) {
+    if (in.kind == TerminalInput::Kind::Suspend) {
+      // What was typed after it was meant for the shell: the rest of this
+      // read is dropped, and giving the terminal back discards the rest of
+      // its input.
+      decoder_.reset();
+      suspend(true);
+      break;
+    }
     // While the screen cannot be seen only Ctrl-C gets through, the way out.
     if (input_blocked_ && !(in.kind == TerminalInput::Kind::Key && in.key == KEY_CTRL_C)) continue;
     if (in.kind == TerminalInput::Kind::Key) {
@@ -412,14 +430,19 @@ bool TerminalBackend::drain(int timeout_ms) {
   }
   const int ready = poll(fds, count, timeout_ms);
   bool delivered = false;
+  const uint32_t taken = acquisitions_;
   if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
     char signals[64];
     ssize_t n;
     while ((n = ::read(signal_pipe[0], signals, sizeof signals)) > 0)
       for (ssize_t i = 0; i < n; ++i) delivered |= handle_signal(signals[i]);
   }
+  // Taken again after a stop, the terminal is not as poll saw it: the input
+  // waiting then was discarded, and a read could block with the screen not
+  // yet drawn again. The next poll looks afresh.
+  const bool terminal_as_polled = acquisitions_ == taken;
   inputs_.clear();
-  if (ready > 0 && watch_terminal && active_ && fds[1].revents != 0) {
+  if (ready > 0 && watch_terminal && terminal_as_polled && active_ && fds[1].revents != 0) {
     bool ended = false;
     if ((fds[1].revents & POLLIN) != 0) {
       uint8_t bytes[4096];
@@ -454,7 +477,7 @@ bool TerminalBackend::handle_signal(int sig) {
       need_present_ = true;
       return false;
     case SIGTSTP:
-      suspend();
+      suspend(false);
       return false;
     case SIGCONT:
       if (skip_next_continue_) {
@@ -471,7 +494,13 @@ bool TerminalBackend::handle_signal(int sig) {
   }
 }
 
-void TerminalBackend::suspend() {
+// A SIGTSTP stops this process alone. The suspend character, which raw mode
+// reads instead of the terminal turning it into SIGTSTP for the job, stops
+// the whole process group as the terminal would have (a shell script that
+// started the program stops too, so that its shell sees the job stopped),
+// but only once the terminal is given back: the shell takes it as soon as
+// the job is stopped.
+void TerminalBackend::suspend(bool whole_job) {
   const bool was_active = active_;
   release();
   struct sigaction dfl {}, note {};
@@ -479,7 +508,9 @@ void TerminalBackend::suspend() {
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGTSTP, &dfl, &note);
   continued = 0;
-  raise(SIGTSTP);  // stops here until continued (a process group without a shell is not stopped)
+  // Stops here until continued (a process group without a shell is not stopped).
+  if (whole_job) kill(0, SIGTSTP);
+  else raise(SIGTSTP);
   sigaction(SIGTSTP, &note, nullptr);
   // The continue's note is in the pipe already; taking the terminal here
   // does its work.

@@ -94,6 +94,12 @@ int64_t InputDecoder::wait_ms(int64_t now_ms) const {
   return left > 0 ? left : 0;
 }
 
+void InputDecoder::reset() {
+  state_ = State::Ground;
+  legacy_count_ = 0;
+  utf8_left_ = 0;
+}
+
 void InputDecoder::start_csi() {
   marker_ = 0;
   param_count_ = 0;
@@ -178,6 +184,12 @@ void InputDecoder::feed_byte(uint8_t b, int64_t now_ms, std::vector<TerminalInpu
 }
 
 void InputDecoder::ground(uint8_t b, int64_t now_ms, std::vector<TerminalInput>& out) {
+  if (b == suspend_byte_) {
+    TerminalInput in;
+    in.kind = TerminalInput::Kind::Suspend;
+    out.push_back(in);
+    return;
+  }
   if (b == ESC) {
     state_ = State::Escape;
     escape_at_ = now_ms;

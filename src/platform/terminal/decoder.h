@@ -1,7 +1,7 @@
 // Turns the bytes a terminal sends into PC input: keys as the BIOS reports
-// them (US keyboard scan codes) and mouse reports in terminal cells. A small
-// state machine fed from read(); a lone Escape is told from the start of a
-// sequence by a short wait.
+// them (US keyboard scan codes) and mouse reports in terminal cells, and the
+// terminal's suspend character. A small state machine fed from read(); a
+// lone Escape is told from the start of a sequence by a short wait.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,8 @@
 #include "platform/pc/types.h"
 
 struct TerminalInput {
-  enum class Kind : uint8_t { Key, MouseMove, MousePress, MouseRelease };
+  // Suspend: the terminal's suspend character, which is no key for the PC.
+  enum class Kind : uint8_t { Key, MouseMove, MousePress, MouseRelease, Suspend };
   Kind kind = Kind::Key;
   KeyCode key = 0;
   int button = 0;        // press and release: 0 left, 1 right (the PC driver's numbers)
@@ -25,6 +26,12 @@ class InputDecoder {
   // utf8: the terminal sends UTF-8, so a character outside ASCII arrives as
   // several bytes that are dropped together.
   explicit InputDecoder(bool utf8 = true) : utf8_(utf8) {}
+
+  // The byte that gives Suspend instead of a key wherever a key may start
+  // (normally Ctrl-Z, 1Ah); -1 for none, so that every byte is read as keys.
+  void set_suspend_byte(int byte) { suspend_byte_ = byte; }
+  // Drops a sequence begun (its bytes were meant for someone else).
+  void reset();
 
   // Feeds bytes received at `now_ms`; decoded inputs are appended to `out`.
   void feed(const uint8_t* bytes, size_t count, int64_t now_ms, std::vector<TerminalInput>& out);
@@ -47,6 +54,7 @@ class InputDecoder {
   void start_csi();
 
   bool utf8_;
+  int suspend_byte_ = -1;
   State state_ = State::Ground;
   int64_t escape_at_ = 0;
   // CSI: private marker ('<', '?', ...), parameters, intermediates seen.

@@ -49,7 +49,7 @@ class TerminalBackend : public PcBackend {
   bool drain(int timeout_ms);  // true when an input event reached the PC
   bool deliver(const std::vector<TerminalInput>& inputs);
   bool handle_signal(int sig);
-  void suspend();
+  void suspend(bool whole_job);
   void read_size();
   bool screen_fits_terminal() const;
   // What gives the terminal back. The alternate screen is always blanked
@@ -67,6 +67,7 @@ class TerminalBackend : public PcBackend {
   bool output_dead_ = false;
   bool need_present_ = false;
   bool skip_next_continue_ = false;
+  uint32_t acquisitions_ = 0;  // times the terminal was taken: a stop meanwhile changes it
   bool mouse_ = false;
   // Set while the size notice stands in for the screen, and until the
   // screen has been drawn again: keys and mouse reports are dropped, so

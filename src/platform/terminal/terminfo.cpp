@@ -10,25 +10,28 @@
 
 namespace {
 
-// The length of the delay "$<" digits ["." digit] ["*"] ["/"] ">" that
-// starts at code[at], or 0 when none does.
+// The length of the delay that starts at code[at], or 0 when none does:
+// "$<", a number of milliseconds with at most one decimal place ("5", "1.5",
+// ".5"), then any run of "*" (per line affected) and "/" (mandatory) in
+// either order, as tputs reads them, and ">".
 size_t padding_length(const std::string& code, size_t at) {
   if (code.compare(at, 2, "$<") != 0) return 0;
   size_t i = at + 2;
-  const auto digits = [&] {
-    const size_t from = i;
-    while (i < code.size() && std::isdigit(static_cast<unsigned char>(code[i]))) ++i;
-    return i > from;
-  };
-  const bool whole = digits();
-  bool fraction = false;
+  const auto is_digit = [&] { return i < code.size() && std::isdigit(static_cast<unsigned char>(code[i])); };
+  bool number = false;
+  while (is_digit()) {
+    ++i;
+    number = true;
+  }
   if (i < code.size() && code[i] == '.') {
     ++i;
-    fraction = digits();
+    if (is_digit()) {
+      ++i;
+      number = true;
+    }
   }
-  if (!whole && !fraction) return 0;
-  if (i < code.size() && code[i] == '*') ++i;
-  if (i < code.size() && code[i] == '/') ++i;
+  if (!number) return 0;
+  while (i < code.size() && (code[i] == '*' || code[i] == '/')) ++i;
   if (i >= code.size() || code[i] != '>') return 0;
   return i + 1 - at;
 }

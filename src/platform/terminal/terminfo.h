@@ -13,7 +13,7 @@ int ti_number(const char* name);
 bool ti_flag(const char* name);
 // A parameterised string with up to two integer parameters, without padding.
 std::string ti_expand(const std::string& pattern, int p1, int p2 = 0);
-// `code` without its padding delays ("$<5>", "$<2*/>", "$<1.5>"). They are
-// meant for tputs, which we do not use: written as they are, the terminal
-// shows them as text. A "$<" that is no delay stays.
+// `code` without its padding delays ("$<5>", "$<2*/>", "$<2/*>", "$<1.5>").
+// They are meant for tputs, which we do not use: written as they are, the
+// terminal shows them as text. A "$<" that is no delay stays.
 std::string ti_strip_padding(std::string code);

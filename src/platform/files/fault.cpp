@@ -1,0 +1,38 @@
+#include "platform/files/fault.h"
+
+#include "platform/files/files.h"
+
+namespace {
+
+struct InjectedFailure {
+  long nth;
+  FileFault fault;
+};
+
+// A few failures are enough for any sequence a test walks through: a write,
+// then the writes that put it right.
+constexpr int MAX_FAILURES = 8;
+InjectedFailure failures[MAX_FAILURES] = {};
+int failure_count = 0;
+long calls = 0;
+
+}  // namespace
+
+void file_fail_reset() {
+  failure_count = 0;
+  calls = 0;
+}
+
+void file_fail_call(long nth, int error, bool short_write) {
+  if (nth <= 0 || failure_count == MAX_FAILURES) return;
+  failures[failure_count++] = {nth, {true, error, short_write}};
+}
+
+long file_calls_counted() { return calls; }
+
+FileFault file_next_fault() {
+  ++calls;
+  for (int i = 0; i < failure_count; ++i)
+    if (failures[i].nth == calls) return failures[i].fault;
+  return {};
+}

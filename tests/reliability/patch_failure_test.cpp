@@ -1,0 +1,110 @@
+// A confirmed patch is all or nothing: a failure injected at each call of
+// the file interface's write side (the write, a short write, the sync, and
+// the writes that put the save back) leaves the four old bytes, and the old
+// length of a short file the patch extended, or says why it could not. The
+// line after the credit line tells it; the next slot list shows the file as
+// it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "reliability/patch_run.h"
+#include "support/game_tables.h"
+#include "support/program.h"
+
+namespace {
+
+using namespace patch_run;
+
+// ---- Failures injected into the file interface ----------------------------------------------------
+
+struct Failure {
+  long nth;  // the call of the write side: 1 the patch's write, 2 its sync, 3... putting it back
+  int error;
+  bool short_write = false;
+};
+
+struct InjectedCase {
+  const char* name;
+  size_t file_size;
+  std::vector<Failure> failures;
+  long calls;         // calls of the write side the patch made
+  bool left_patched;  // the file holds the new bytes; else exactly the old file
+  std::string line;   // after the credit line, without "bmlevel: SAVEGAM0.BM1: "; empty: none
+  // Putting back failed: the bytes from offset new_from to new_to stay as
+  // the patch wrote them, the file at least that long.
+  size_t new_from = 0, new_to = 0;
+};
+
+void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
+
+class InjectedFailure : public ::testing::TestWithParam<InjectedCase> {};
+
+TEST_P(InjectedFailure, LeavesTheOldBytesOrTheNewOnesAndSaysWhy) {
+  const InjectedCase& c = GetParam();
+  ScopedTempDir dir;
+  const Bytes save = a_save(c.file_size);
+  write_file(slot_file_name(0), save);
+  ScriptBackend script;
+  reset_program(script);
+  for (const Failure& f : c.failures) file_fail_call(f.nth, f.error, f.short_write);
+
+  const RunReport r = run_patch(script);
+  EXPECT_EQ(r.failure, "");
+  EXPECT_EQ(file_calls_counted(), c.calls);
+
+  Bytes expected = save;
+  if (c.left_patched) {
+    expected = game::patched(save, LEVEL, DIFFICULTY);
+  } else if (c.new_to > 0) {
+    const Bytes patched = game::patched(save, LEVEL, DIFFICULTY);
+    expected.resize(std::max(save.size(), c.new_to), 0);
+    for (size_t i = c.new_from; i < c.new_to; ++i) expected[i] = patched[i];
+  }
+  EXPECT_EQ(read_file(slot_file_name(0)), expected);
+
+  const std::vector<std::string> lines =
+      c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{"bmlevel: SAVEGAM0.BM1: " + c.line};
+  EXPECT_EQ(r.error_lines, lines);
+  // The list is read from the file again: it shows what is on disk.
+  if (c.file_size >= 83 && c.new_to == 0) {
+    EXPECT_EQ(r.listed, c.left_patched ? SLOT_LINE_NEW : SLOT_LINE_OLD);
+  }
+  file_fail_reset();
+}
+
+const std::string NOT_WRITTEN = "the change was not written: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    FileInterface, InjectedFailure,
+    ::testing::Values(
+        InjectedCase{"nothing fails", 131, {}, 2, true, ""},
+        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, NOT_WRITTEN + "Input/output error" + AS_IT_WAS},
+        InjectedCase{"a short write", 131, {{1, ENOSPC, true}}, 3, false,
+                     NOT_WRITTEN + "No space left on device" + AS_IT_WAS},
+        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, NOT_WRITTEN + "Input/output error" + AS_IT_WAS},
+        // Putting the save back fails too: the program says so, and why.
+        InjectedCase{"a short write, then the write back", 131, {{1, ENOSPC, true}, {2, EIO}}, 2, false,
+                     NOT_WRITTEN + "No space left on device; putting the save back failed too: Input/output error", 49, 66},
+        InjectedCase{"a short write, then the sync back", 131, {{1, ENOSPC, true}, {3, EROFS}}, 3, false,
+                     NOT_WRITTEN + "No space left on device; putting the save back failed too: Read-only file system"},
+        InjectedCase{"the sync, then the write back", 131, {{2, EIO}, {3, ENOSPC}}, 3, false,
+                     NOT_WRITTEN + "Input/output error; putting the save back failed too: No space left on device", 49, 83},
+        // A short file, which the editor extends: on a failure it gets its
+        // old length back, too.
+        InjectedCase{"short file, nothing fails", 60, {}, 2, true, ""},
+        InjectedCase{"short file, the write", 60, {{1, EFBIG}}, 1, false, NOT_WRITTEN + "File too large" + AS_IT_WAS},
+        InjectedCase{"short file, a short write", 60, {{1, ENOSPC, true}}, 4, false,
+                     NOT_WRITTEN + "No space left on device" + AS_IT_WAS},
+        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, NOT_WRITTEN + "Input/output error" + AS_IT_WAS},
+        InjectedCase{"short file, the sync, then the length", 60, {{2, EIO}, {4, EIO}}, 4, false,
+                     NOT_WRITTEN + "Input/output error; putting the save back failed too: Input/output error", 60, 83},
+        InjectedCase{"file ending before the span, the sync", 30, {{2, EIO}}, 4, false,
+                     NOT_WRITTEN + "Input/output error" + AS_IT_WAS}),
+    [](const ::testing::TestParamInfo<InjectedCase>& param) { return test_name(param.param.name); });
+
+}  // namespace
