@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +32,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the C library says for EIO: glibc's and Windows' "Input/output
+// error", the web build's "I/O error".
+const std::string IO_ERROR = std::strerror(EIO);
 
 using Bytes = std::vector<uint8_t>;
 
@@ -674,7 +679,7 @@ TEST_F(CliTest, SetTellsTheTruthAboutStandardOutput) {
       {"before", 1, ENOSPC, false, "bmlevel: standard output: No space left on device; nothing was changed\n", 0},
       {"before, pipe", 1, EPIPE, false, "bmlevel: standard output: Broken pipe; nothing was changed\n", 0},
       {"after", 2, EPIPE, true, "bmlevel: standard output: Broken pipe; the change was written\n", 1},
-      {"after, no reason", 2, 0, true, "bmlevel: standard output: Input/output error; the change was written\n", 1},
+      {"after, no reason", 2, 0, true, "bmlevel: standard output: " + IO_ERROR + "; the change was written\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -700,11 +705,11 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
     std::string err;
     bool as_it_was;
   } cases[] = {
-      {"the sync", {2}, "bmlevel: SAVEGAM0.BM1: the change was not written: Input/output error; the save is as it was\n",
+      {"the sync", {2}, "bmlevel: SAVEGAM0.BM1: the change was not written: " + IO_ERROR + "; the save is as it was\n",
        true},
       {"the sync, then the write back", {2, 3},
-       "bmlevel: SAVEGAM0.BM1: the change was not written: Input/output error; "
-       "putting the save back failed too: Input/output error\n",
+       "bmlevel: SAVEGAM0.BM1: the change was not written: " + IO_ERROR + "; "
+       "putting the save back failed too: " + IO_ERROR + "\n",
        false},
   };
   for (const auto& c : cases) {

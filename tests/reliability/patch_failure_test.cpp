@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "support/program.h"
 
 namespace {
+
+// What the C library says for EIO: glibc's and Windows' "Input/output
+// error", the web build's "I/O error".
+const std::string IO_ERROR = std::strerror(EIO);
 
 using namespace patch_run;
 
@@ -83,28 +88,28 @@ INSTANTIATE_TEST_SUITE_P(
     FileInterface, InjectedFailure,
     ::testing::Values(
         InjectedCase{"nothing fails", 131, {}, 2, true, ""},
-        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, NOT_WRITTEN + "Input/output error" + AS_IT_WAS},
+        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, NOT_WRITTEN + IO_ERROR + AS_IT_WAS},
         InjectedCase{"a short write", 131, {{1, ENOSPC, true}}, 3, false,
                      NOT_WRITTEN + "No space left on device" + AS_IT_WAS},
-        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, NOT_WRITTEN + "Input/output error" + AS_IT_WAS},
+        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, NOT_WRITTEN + IO_ERROR + AS_IT_WAS},
         // Putting the save back fails too: the program says so, and why.
         InjectedCase{"a short write, then the write back", 131, {{1, ENOSPC, true}, {2, EIO}}, 2, false,
-                     NOT_WRITTEN + "No space left on device; putting the save back failed too: Input/output error", 49, 66},
+                     NOT_WRITTEN + "No space left on device; putting the save back failed too: " + IO_ERROR, 49, 66},
         InjectedCase{"a short write, then the sync back", 131, {{1, ENOSPC, true}, {3, EROFS}}, 3, false,
                      NOT_WRITTEN + "No space left on device; putting the save back failed too: Read-only file system"},
         InjectedCase{"the sync, then the write back", 131, {{2, EIO}, {3, ENOSPC}}, 3, false,
-                     NOT_WRITTEN + "Input/output error; putting the save back failed too: No space left on device", 49, 83},
+                     NOT_WRITTEN + IO_ERROR + "; putting the save back failed too: No space left on device", 49, 83},
         // A short file, which the editor extends: on a failure it gets its
         // old length back, too.
         InjectedCase{"short file, nothing fails", 60, {}, 2, true, ""},
         InjectedCase{"short file, the write", 60, {{1, EFBIG}}, 1, false, NOT_WRITTEN + "File too large" + AS_IT_WAS},
         InjectedCase{"short file, a short write", 60, {{1, ENOSPC, true}}, 4, false,
                      NOT_WRITTEN + "No space left on device" + AS_IT_WAS},
-        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, NOT_WRITTEN + "Input/output error" + AS_IT_WAS},
+        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, NOT_WRITTEN + IO_ERROR + AS_IT_WAS},
         InjectedCase{"short file, the sync, then the length", 60, {{2, EIO}, {4, EIO}}, 4, false,
-                     NOT_WRITTEN + "Input/output error; putting the save back failed too: Input/output error", 60, 83},
+                     NOT_WRITTEN + IO_ERROR + "; putting the save back failed too: " + IO_ERROR, 60, 83},
         InjectedCase{"file ending before the span, the sync", 30, {{2, EIO}}, 4, false,
-                     NOT_WRITTEN + "Input/output error" + AS_IT_WAS}),
+                     NOT_WRITTEN + IO_ERROR + AS_IT_WAS}),
     [](const ::testing::TestParamInfo<InjectedCase>& param) { return test_name(param.param.name); });
 
 }  // namespace

@@ -275,7 +275,8 @@ describe('the patch', () => {
     await page.goto(server.url);
     await page.waitForSelector('#screen[data-frames]');
     assert.equal(await page.isVisible('#open-folder'), true);
-    const files = threeSaves();
+    // The saves' names in any case, as the game's folder may have them.
+    const files = new Map([...threeSaves()].map(([name, bytes]) => [name === 'SAVEGAM2.BM1' ? 'savegam2.bm1' : name, bytes]));
     files.set('BMENACE1.EXE', Uint8Array.from({ length: 300 }, (_, i) => i % 251));
     await page.evaluate(async (entries) => {
       const root = await navigator.storage.getDirectory();
@@ -290,7 +291,7 @@ describe('the patch', () => {
     }, [...files].map(([name, bytes]) => [name, [...bytes]]));
     await page.click('#open-folder');
     await waitSlotList(page);
-    await chooseThePatchByKeys(page);
+    await chooseThePatchByKeys(page);  // the verify window names the slot's file in capitals
     let downloads = 0;
     page.on('download', () => ++downloads);
     await page.keyboard.press('y');
@@ -303,7 +304,7 @@ describe('the patch', () => {
       return out;
     });
     const expected = Object.fromEntries([...files].map(([name, bytes]) => [name, [...bytes]]));
-    expected['SAVEGAM2.BM1'] = [...patched(files.get('SAVEGAM2.BM1'))];
+    expected['savegam2.bm1'] = [...patched(files.get('savegam2.bm1'))];
     assert.deepEqual(inFolder, expected);
     assert.equal(downloads, 0);
     // Only the bytes the patch changed were written: the level (49), the
