@@ -131,11 +131,13 @@ $(WEB_TESTS)/build.ninja: Makefile
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node)
 
 test-web: web
+	@scripts/deps web-test
 	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
 	scripts/test-web $(WEB) $(WEB_TESTS) $(JOBS)
 
 # The web page's figures in headless Chromium (docs/performance.md).
 bench-web: web
+	@scripts/deps web-test
 	@scripts/test-web --npm-only
 	node bench/web.mjs $(WEB)/site
 
