@@ -164,7 +164,7 @@ void patch_and_check(int slot, GuardedSlots& g, SlotSetup setups[SLOT_COUNT], Fu
 
   SlotFile* file = save_open_slot(g.slots[slot]);
   FUZZ_CHECK(file != nullptr, "slot %d: cannot open a file the scan listed", slot);
-  FUZZ_CHECK(save_write_choice(file, level, difficulty), "slot %d: a write failed", slot);
+  FUZZ_CHECK(save_patch_done(save_write_choice(file, level, difficulty)), "slot %d: a write failed", slot);
   FUZZ_CHECK(save_close_slot(file), "slot %d: the sync or the close failed", slot);
 
   std::vector<uint8_t>& expected = setups[slot].bytes;
