@@ -49,7 +49,7 @@ try {
         window.firstPaint = new Promise((resolve) => {
           const check = () => {
             if (!screen.dataset.frames) return requestAnimationFrame(check);
-            const framed = window.bmlevelTimes.frames[0];
+            const framed = window.bmlevelTimes.firstFrame;
             // With its font: the glyphs are not drawn before it is there.
             document.fonts.ready.then(() => requestAnimationFrame(() => resolve({ framed, painted: performance.now() })));
           };

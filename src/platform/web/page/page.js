@@ -37,7 +37,9 @@
   // them now), where they came from, and for the folder its handle.
   const source = { kind: 'none', files: new Map(), folder: null, directories: [] };
   let run = null;  // the current run
-  const times = { load: performance.now(), frames: [] };
+  // When the current run's first frame was in the page, and how many it drew
+  // (for the tests and the figures).
+  const times = { firstFrame: null, frames: 0 };
   window.bmlevelTimes = times;
 
   // ---- The program's module ----
@@ -89,10 +91,10 @@
       nextEvent: () => self.queue.shift(),
       drawRow: (row, markup) => { rows[row].innerHTML = markup; },
       frameDone: () => {
-        times.frames.push(performance.now());
-        screen.dataset.frames = String(times.frames.length);
+        if (times.frames++ === 0) times.firstFrame = performance.now();
+        screen.dataset.frames = String(times.frames);
       },
-      bell: () => {},
+      bell: () => {},  // the page stays silent: a browser may play no sound before the first click
       line: (text) => { after.append(text + '\n'); },
       exited: (code) => {
         self.ended = true;
@@ -129,7 +131,8 @@
     end.hidden = true;
     screen.hidden = false;
     delete screen.dataset.frames;
-    times.frames = [];
+    times.firstFrame = null;
+    times.frames = 0;
     const wasm = await compiledWasm();
     const module = await createBmlevel({
       web: self.web,
