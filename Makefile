@@ -1,6 +1,7 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# deb, windows, test-windows, web, web-serve, test-web, bench-web, clean. Each installs only what it needs
+# uninstall, deb, windows, test-windows, web, web-serve, test-web, bench-web,
+# clean. Each installs only what it needs
 # (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -13,7 +14,8 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install deb windows test-windows web web-serve test-web bench-web clean
+.PHONY: all build test sanitize demo bench fuzz install uninstall deb windows test-windows web web-serve test-web \
+  bench-web clean
 
 all: build
 
@@ -77,6 +79,12 @@ install:
 	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBMLEVEL_TESTS=OFF
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target bmlevel
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+# Removes exactly the files the last `make install` installed, as CMake's
+# manifest in INSTALL_BUILD lists them, under DESTDIR when that is given;
+# folders are left, as they may hold files of others.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
 
 # The Debian package, built by dpkg-buildpackage from a copy of the sources
 # in build-deb/ (its tests run there with Debian's hardening flags), checked

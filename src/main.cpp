@@ -28,53 +28,15 @@ using Backend = TerminalBackend;
 
 namespace {
 
-const char help[] =
-    "usage: bmlevel [DIRECTORY]\n"
-    "       bmlevel --list [--json] [DIRECTORY]\n"
-    "       bmlevel --set SLOT LEVEL DIFFICULTY [DIRECTORY]\n"
-    "\n"
-    "Changes the level and difficulty of the Bio Menace saved games SAVEGAM0.BM1\n"
-    "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n"
-    "\n"
-    "Without --list or --set it takes the whole terminal: the list of saves,\n"
-    "then the level, the difficulty and a confirmation.\n"
-    "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
-    "letter shown in an item chooses it at once; Escape goes back to the list\n"
-    "of saves (and leaves from it); Ctrl-C leaves at any time. On a terminal,\n"
-    "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n"
-    "click chooses an item, a right click acts as Escape.\n"
-    "\n"
-    "From the command line, without a terminal:\n"
-    "  --list         print the six slots, one a line, as the list of saves does\n"
-    "  --json         with --list: print them as a JSON array instead\n"
-    "  --set SLOT LEVEL DIFFICULTY\n"
-    "                 change slot SLOT (0 to 5) as a confirmed change does: LEVEL\n"
-    "                 is a letter A to R or a level's name (\"secret level 3\"),\n"
-    "                 DIFFICULTY is E, M, H, Easy, Medium or Hard, in any case;\n"
-    "                 prints the slot's line before and after the change\n"
-    "\n"
-    "  -h, --help     show this text and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --             end of options: what follows is DIRECTORY\n"
-    "\n"
-    "Examples:\n"
-    "  bmlevel ~/dosbox/biomenace\n"
-    "  bmlevel --list ~/dosbox/biomenace\n"
-    "  bmlevel --set 0 D hard\n"
-    "  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n"
-    "\n"
-    "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
-    "empty or its file cannot be changed, 2 for a wrong command line or a\n"
-    "DIRECTORY that cannot be entered.\n";
-
 // The version, then who holds the copyright and the license, as GNU tools print them.
 const char version[] =
     "bmlevel " BMLEVEL_VERSION "\n"
     "Copyright (C) 2026 the bmlevel authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n";
 
-// The back end's state lives as long as the process: the editor never returns.
-Backend terminal;
+// The back end of this system (the terminal, or the Windows console); its
+// state lives as long as the process: the editor never returns.
+Backend backend;
 
 // Works in `dir` from now on; false, with the reason on standard error,
 // when it is not a folder that can be entered. The name is the user's:
@@ -151,7 +113,7 @@ int main(int argc, char** argv) {
   const CliArgs args = cli_parse(argc, argv, utf8);
   switch (args.mode) {
     case CliMode::Help:
-      return print_text(help);
+      return print_text(cli_help_text().c_str());
     case CliMode::Version:
       return print_text(version);
     case CliMode::UsageError:
@@ -173,10 +135,10 @@ int main(int argc, char** argv) {
   if (args.mode != CliMode::Editor) return run_command_line_mode(args, utf8);
 
   std::string error;
-  if (!terminal.start(error)) {
+  if (!backend.start(error)) {
     std::fprintf(stderr, "bmlevel: %s\n", error.c_str());
     return 1;
   }
-  terminal.install();
+  backend.install();
   editor_main();
 }

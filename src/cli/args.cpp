@@ -1,5 +1,6 @@
 #include "cli/args.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,23 +11,87 @@ const char cli_try_help[] = "Try 'bmlevel --help' for more information.";
 
 namespace {
 
-// Every option the program knows, long and short form (0: none), and how
-// many of the arguments after it are its values.
+// Every option the program knows, long and short form (0: none), how many
+// of the arguments after it are its values, and its entry in the help: the
+// names of its values, its text (a '\n' starts the next line) and whether it
+// is one of the command-line mode's options, listed apart from the others.
 enum class Action { Help, Version, List, Json, Set };
 struct CliOption {
   const char* long_name;
   char short_name;
   Action action;
   int values;
+  const char* value_names;
+  const char* help;
+  bool command_line_mode;
 };
 
 constexpr CliOption options[] = {
-    {"help", 'h', Action::Help, 0},
-    {"version", 'V', Action::Version, 0},
-    {"list", 0, Action::List, 0},
-    {"json", 0, Action::Json, 0},
-    {"set", 0, Action::Set, 3},
+    {"list", 0, Action::List, 0, "", "print the six slots, one a line, as the list of saves does", true},
+    {"json", 0, Action::Json, 0, "", "with --list: print them as a JSON array instead", true},
+    {"set", 0, Action::Set, 3, "SLOT LEVEL DIFFICULTY",
+     "change slot SLOT (0 to 5) as a confirmed change does: LEVEL\n"
+     "is a letter A to R or a level's name (\"secret level 3\"),\n"
+     "DIFFICULTY is E, M, H, Easy, Medium or Hard, in any case;\n"
+     "prints the slot's line before and after the change",
+     true},
+    {"help", 'h', Action::Help, 0, "", "show this text and exit", false},
+    {"version", 'V', Action::Version, 0, "", "show the version and exit", false},
 };
+
+// The help's plain paragraphs, around the lines made from the table.
+const char help_usage[] =
+    "usage: bmlevel [DIRECTORY]\n"
+    "       bmlevel --list [--json] [DIRECTORY]\n"
+    "       bmlevel --set SLOT LEVEL DIFFICULTY [DIRECTORY]\n";
+const char help_purpose[] =
+    "Changes the level and difficulty of the Bio Menace saved games SAVEGAM0.BM1\n"
+    "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n";
+const char help_screen[] =
+    "Without --list or --set it takes the whole terminal: the list of saves,\n"
+    "then the level, the difficulty and a confirmation.\n";
+const char help_keys[] =
+    "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
+    "letter shown in an item chooses it at once; Escape goes back to the list\n"
+    "of saves (and leaves from it); Ctrl-C leaves at any time. On a terminal,\n"
+    "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n"
+    "click chooses an item, a right click acts as Escape.\n";
+const char help_command_line_mode[] = "From the command line, without a terminal:\n";
+const char help_end_of_options[] = "  --             end of options: what follows is DIRECTORY\n";
+const char help_examples[] =
+    "Examples:\n"
+    "  bmlevel ~/dosbox/biomenace\n"
+    "  bmlevel --list ~/dosbox/biomenace\n"
+    "  bmlevel --set 0 D hard\n"
+    "  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n";
+const char help_exit_status[] =
+    "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
+    "empty or its file cannot be changed, 2 for a wrong command line or a\n"
+    "DIRECTORY that cannot be entered.\n";
+
+// An option's lines in the help: the option as typed, then its text from
+// column 17, on the next line when the option leaves no room for it.
+std::string help_lines(const CliOption& o) {
+  constexpr size_t text_column = 17;
+  std::string line = "  ";
+  if (o.short_name != 0) line += std::string("-") + o.short_name + ", ";
+  line += std::string("--") + o.long_name;
+  if (*o.value_names != '\0') line += std::string(" ") + o.value_names;
+  if (line.size() + 2 > text_column) line += "\n" + std::string(text_column, ' ');
+  else line.append(text_column - line.size(), ' ');
+  for (const char* c = o.help; *c != '\0'; ++c) {
+    line += *c;
+    if (*c == '\n') line.append(text_column, ' ');
+  }
+  return line + "\n";
+}
+
+std::string help_lines(bool command_line_mode) {
+  std::string lines;
+  for (const CliOption& o : options)
+    if (o.command_line_mode == command_line_mode) lines += help_lines(o);
+  return lines;
+}
 
 CliArgs usage_error(std::string message) {
   CliArgs args;
@@ -47,11 +112,39 @@ const CliOption* find_short(char c) {
   return nullptr;
 }
 
-// The options that end the parsing at once.
-bool decides_alone(Action a) { return a == Action::Help || a == Action::Version; }
-CliMode mode_of(Action a) { return a == Action::Help ? CliMode::Help : CliMode::Version; }
+// The mode of an option that ends the parsing at once, or none for one
+// that does not. Every action is named, and the switch has no default: an
+// action added to the enum does not compile until it is given its place here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+std::optional<CliMode> mode_alone(Action a) {
+  switch (a) {
+    case Action::Help: return CliMode::Help;
+    case Action::Version: return CliMode::Version;
+    case Action::List:
+    case Action::Json:
+    case Action::Set: return std::nullopt;
+  }
+  return std::nullopt;  // not reached: `a` is always one of the actions
+}
+#pragma GCC diagnostic pop
 
 }  // namespace
+
+std::string cli_help_text() {
+  return std::string(help_usage) + "\n" + help_purpose + "\n" + help_screen + help_keys + "\n" +
+         help_command_line_mode + help_lines(true) + "\n" + help_lines(false) + help_end_of_options + "\n" +
+         help_examples + "\n" + help_exit_status;
+}
+
+std::vector<std::string> cli_option_spellings() {
+  std::vector<std::string> spellings;
+  for (const CliOption& o : options) {
+    spellings.push_back(std::string("--") + o.long_name);
+    if (o.short_name != 0) spellings.push_back(std::string("-") + o.short_name);
+  }
+  return spellings;
+}
 
 CliArgs cli_parse(int argc, const char* const* argv, bool utf8) {
   CliArgs result;
@@ -85,9 +178,9 @@ CliArgs cli_parse(int argc, const char* const* argv, bool utf8) {
       option = find_short(arg[1]);
       if (option == nullptr) return usage_error("invalid option -- " + quote_value(arg.substr(1, 1), utf8));
     }
-    if (decides_alone(option->action)) {
+    if (const std::optional<CliMode> mode = mode_alone(option->action)) {
       CliArgs alone;  // nothing else of the command line counts
-      alone.mode = mode_of(option->action);
+      alone.mode = *mode;
       return alone;
     }
     switch (option->action) {

@@ -1,7 +1,9 @@
 // The command line: argv turned into what the program is to do, or the
-// reason it cannot be understood. No I/O here; main prints and exits.
+// reason it cannot be understood, and the help that describes it. No I/O
+// here; main prints and exits.
 #pragma once
 #include <string>
+#include <vector>
 
 enum class CliMode {
   Editor,      // the full-screen editor, in `directory` when one is given
@@ -31,3 +33,11 @@ CliArgs cli_parse(int argc, const char* const* argv, bool utf8);
 
 // The second line of every usage error.
 extern const char cli_try_help[];
+
+// What --help prints: the usage, the keys, each option of the table with
+// its text, the examples and the exit status.
+std::string cli_help_text();
+
+// Every option of the table as it is typed: "--list", and "-h" as well as
+// "--help" for an option with a short form.
+std::vector<std::string> cli_option_spellings();

@@ -28,6 +28,7 @@
 #include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ const std::string IO_ERROR = std::strerror(EIO);
 using Bytes = std::vector<uint8_t>;
 
 constexpr int SLOT_ROW = 7, SLOT_COL = 6, SLOT_WIDTH = 70;  // slot n's item on row 7 + n, to the border
-const char TRY_HELP[] = "Try 'bmlevel --help' for more information.";
+const std::string TRY_HELP = wording::try_help();
 
 // A save's fields as the fixtures write them, and what the JSON must say.
 struct FixtureSave {
@@ -214,8 +215,7 @@ TEST_F(CliTest, ListLinesSpelledOut) {
 TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlotsAndSaysSo) {
   for (int n = 0; n < SLOT_COUNT; ++n) fs::remove(slot_file_name(n));
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));  // no slot's name
-  const std::string hint = "bmlevel: no saves in " + fs::current_path().string() +
-                           " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR\n";
+  const std::string hint = wording::no_saves(fs::current_path().string()) + "\n";
   const Output o = list(true);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
@@ -278,12 +278,12 @@ TEST_F(CliTest, ADiagnosticNamesTheFileInItsOwnCase) {
   write_file("savegam1.bm1", Bytes(3, 'x'));
   const Output o = set("1", "A", "E");
   EXPECT_EQ(o.code, CLI_FILE_ERROR);
-  EXPECT_EQ(o.err, "bmlevel: savegam1.bm1: only 3 bytes, too short to be a save; nothing was changed\n");
+  EXPECT_EQ(o.err, wording::too_short("savegam1.bm1", 3) + "\n");
   EXPECT_EQ(read_file("savegam1.bm1"), Bytes(3, 'x'));
   fs::remove("savegam1.bm1");
   fs::create_directory("SaveGam1.bm1");
-  EXPECT_EQ(list(true).err, "bmlevel: SaveGam1.bm1: not a regular file (listed as EMPTY)\n");
-  EXPECT_EQ(set("1", "A", "E").err, "bmlevel: SaveGam1.bm1: not a regular file\n");
+  EXPECT_EQ(list(true).err, wording::listed_empty("SaveGam1.bm1", "not a regular file") + "\n");
+  EXPECT_EQ(set("1", "A", "E").err, wording::slot_not_regular("SaveGam1.bm1") + "\n");
 }
 
 // The upper-case name is the slot's file; each other is named on standard
@@ -293,9 +293,8 @@ TEST_F(CliTest, NamesDifferingOnlyInCaseUseTheUpperCaseOne) {
   write_file("savegam0.bm1", lower);
   write_file("SaveGam0.bm1", mixed);
   const Bytes upper = read_file(slot_file_name(0));
-  const std::string ignored =
-      "bmlevel: SaveGam0.bm1: ignored; SAVEGAM0.BM1 is slot 0\n"
-      "bmlevel: savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0\n";
+  const std::string ignored = wording::name_ignored("SaveGam0.bm1", "SAVEGAM0.BM1", 0) + "\n" +
+                              wording::name_ignored("savegam0.bm1", "SAVEGAM0.BM1", 0) + "\n";
   const Output o = list(true);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(lines_of(o.out).at(0), "SAVEGAM0.BM1 - Snake Logan               - Down Town      - Easy");
@@ -399,11 +398,10 @@ TEST_F(CliTest, ASlotWithAFileListedAsEmptySaysWhy) {
   fs::create_symlink("no-such-file", slot_file_name(3));
   fs::remove(slot_file_name(5));
   fs::create_symlink("/dev/null", slot_file_name(5));
-  const std::string lines =
-      "bmlevel: SAVEGAM1.BM1: not a regular file (listed as EMPTY)\n"
-      "bmlevel: savegam2.bm1: not a regular file (listed as EMPTY)\n"
-      "bmlevel: SAVEGAM3.BM1: No such file or directory (listed as EMPTY)\n"
-      "bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)\n";
+  const std::string lines = wording::listed_empty(1, "not a regular file") + "\n" +
+                            wording::listed_empty("savegam2.bm1", "not a regular file") + "\n" +
+                            wording::listed_empty(3, "No such file or directory") + "\n" +
+                            wording::listed_empty(5, "not a regular file") + "\n";
   const Output o = list(true);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(lines_of(o.out), slot_menu_rows(true));
@@ -545,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"NameInUpperCase", "2", "NO MAN'S LAND", "MEDIUM", 0, 8, 2},
         SetCase{"NameMixedCase", "4", "sCoReBoArD", "hArD", 0, 12, 3},
         SetCase{"EmptySlot", "3", "A", "E", 1, 0, 0,
-                "bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"},
+                wording::slot_empty(3)},
         SetCase{"SlotTooHigh", "6", "A", "E", 2, 0, 0, "bmlevel: invalid slot '6' for '--set'"},
         SetCase{"SlotNegative", "-1", "A", "E", 2, 0, 0, "bmlevel: invalid slot '-1' for '--set'"},
         SetCase{"SlotTwoDigits", "00", "A", "E", 2, 0, 0, "bmlevel: invalid slot '00' for '--set'"},
@@ -624,24 +622,16 @@ TEST_F(CliTest, SetTwiceLeavesTheSecondChoice) {
 // never extends it, and the list still shows it as the slot menu does.
 TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
   const Bytes save = make_save("Short", 2, 2);
-  const struct {
-    size_t size;
-    const char* reason;
-  } cases[] = {{0, "only 0 bytes, too short to be a save"},
-               {1, "only 1 byte, too short to be a save"},
-               {3, "only 3 bytes, too short to be a save"},
-               {50, "only 50 bytes, too short to be a save"},
-               {82, "only 82 bytes, too short to be a save"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.size);
-    const Bytes cut(save.begin(), save.begin() + static_cast<long>(c.size));
+  for (const size_t size : {0u, 1u, 3u, 50u, 82u}) {
+    SCOPED_TRACE(size);
+    const Bytes cut(save.begin(), save.begin() + static_cast<long>(size));
     write_file(slot_file_name(1), cut);
     const std::string listed = lines_of(list(true).out).at(1);
     const auto before = files();
     const Output o = set("1", "C", "M");
     EXPECT_EQ(o.code, CLI_FILE_ERROR) << report(o);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "bmlevel: SAVEGAM1.BM1: " + std::string(c.reason) + "; nothing was changed\n");
+    EXPECT_EQ(o.err, wording::too_short(1, size) + "\n");
     EXPECT_EQ(files(), before);
     // --list shows the slot menu's line as before; the JSON says why the
     // slot cannot be changed.
@@ -651,7 +641,7 @@ TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
     const JsonValue read_back = parsed(json.out);
     const JsonValue& slot = read_back.items.at(1);
     ASSERT_NE(slot.find("problem"), nullptr) << json.out;
-    EXPECT_EQ(slot.find("problem")->text, c.reason);
+    EXPECT_EQ(slot.find("problem")->text, wording::too_short_reason(size));
     EXPECT_FALSE(slot.find("empty")->boolean);
     EXPECT_EQ(read_back.items.at(0).find("problem"), nullptr) << "a whole save has no problem";
   }
@@ -676,10 +666,10 @@ TEST_F(CliTest, SetTellsTheTruthAboutStandardOutput) {
     std::string err;
     size_t lines_out;
   } cases[] = {
-      {"before", 1, ENOSPC, false, "bmlevel: standard output: No space left on device; nothing was changed\n", 0},
-      {"before, pipe", 1, EPIPE, false, "bmlevel: standard output: Broken pipe; nothing was changed\n", 0},
-      {"after", 2, EPIPE, true, "bmlevel: standard output: Broken pipe; the change was written\n", 1},
-      {"after, no reason", 2, 0, true, "bmlevel: standard output: " + IO_ERROR + "; the change was written\n", 1},
+      {"before", 1, ENOSPC, false, wording::output_failed("No space left on device", false) + "\n", 0},
+      {"before, pipe", 1, EPIPE, false, wording::output_failed("Broken pipe", false) + "\n", 0},
+      {"after", 2, EPIPE, true, wording::output_failed("Broken pipe", true) + "\n", 1},
+      {"after, no reason", 2, 0, true, wording::output_failed(IO_ERROR, true) + "\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -705,12 +695,9 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
     std::string err;
     bool as_it_was;
   } cases[] = {
-      {"the sync", {2}, "bmlevel: SAVEGAM0.BM1: the change was not written: " + IO_ERROR + "; the save is as it was\n",
-       true},
+      {"the sync", {2}, wording::not_written(0, IO_ERROR) + "\n", true},
       {"the sync, then the write back", {2, 3},
-       "bmlevel: SAVEGAM0.BM1: the change was not written: " + IO_ERROR + "; "
-       "putting the save back failed too: " + IO_ERROR + "\n",
-       false},
+       wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR) + "\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -733,7 +720,7 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
 struct NotASaveCase {
   const char* name;
   std::function<void(const std::string&)> make;
-  const char* reason;
+  std::string line;  // on standard error
 };
 void PrintTo(const NotASaveCase& c, std::ostream* os) { *os << c.name; }
 
@@ -747,7 +734,7 @@ TEST_P(NotASaveTest, SetRefusesItNamingTheReason) {
   const Output o = set("0", "A", "E");
   EXPECT_EQ(o.code, CLI_FILE_ERROR);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "bmlevel: SAVEGAM0.BM1: " + std::string(GetParam().reason) + "\n");
+  EXPECT_EQ(o.err, GetParam().line + "\n");
   EXPECT_EQ(files(), before);
   EXPECT_EQ(lines_of(list(true).out)[0], "EMPTY");
 }
@@ -755,12 +742,12 @@ TEST_P(NotASaveTest, SetRefusesItNamingTheReason) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, NotASaveTest,
     ::testing::Values(
-        NotASaveCase{"Missing", [](const std::string&) {}, "No such file or directory (the slot is empty)"},
-        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, "not a regular file"},
-        NotASaveCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
-        NotASaveCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, "not a regular file"},
+        NotASaveCase{"Missing", [](const std::string&) {}, wording::slot_empty(0)},
+        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, wording::slot_not_regular(0)},
+        NotASaveCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, wording::slot_not_regular(0)},
+        NotASaveCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, wording::slot_not_regular(0)},
         NotASaveCase{"DanglingLink", [](const std::string& p) { fs::create_symlink("nowhere", p); },
-                     "No such file or directory (the slot is empty)"}),
+                     wording::slot_empty(0)}),
     [](const ::testing::TestParamInfo<NotASaveCase>& p) { return std::string(p.param.name); });
 
 // ---- Rights and failed writes ---------------------------------------------------------------------
@@ -816,10 +803,10 @@ TEST_F(CliRightsTest, AnUnreadableSaveSaysWhyItIsEmpty) {
   ASSERT_EQ(lines.size(), other_owner ? 10u : 9u) << listed;
   EXPECT_EQ(lines[0], "0");
   EXPECT_EQ(lines[2], "EMPTY");
-  EXPECT_EQ(lines[8], "bmlevel: SAVEGAM1.BM1: Permission denied (listed as EMPTY)");
+  EXPECT_EQ(lines[8], wording::listed_empty(1, "Permission denied"));
   if (other_owner) {
     EXPECT_EQ(lines[5], "EMPTY");
-    EXPECT_EQ(lines[9], "bmlevel: SAVEGAM4.BM1: Permission denied (listed as EMPTY)");
+    EXPECT_EQ(lines[9], wording::listed_empty(4, "Permission denied"));
   }
 
   const std::string json = as_nobody([] {
@@ -865,7 +852,7 @@ TEST_F(CliRightsTest, AWriteThatFailsIsReportedAndUndone) {
   EXPECT_EQ(lines[0], "1");
   EXPECT_EQ(lines[1], "SAVEGAM0.BM1 - Limited                   - The Caves      - Medium");
   EXPECT_EQ(lines[2], lines[1]);  // what the file now holds: the save as it was
-  EXPECT_EQ(lines[4], "bmlevel: SAVEGAM0.BM1: the change was not written: File too large; the save is as it was");
+  EXPECT_EQ(lines[4], wording::not_written(0, "File too large"));
   EXPECT_EQ(read_file(slot_file_name(0)), save);
 }
 

@@ -13,13 +13,14 @@
 #include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-const char TRY_HELP[] = "Try 'bmlevel --help' for more information.\n";
+const std::string TRY_HELP = wording::try_help() + "\n";
 
 // The folder of every case: three saves, one with bytes above 127 and a
 // control byte in its name; slots 1, 4 and 5 empty.
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SAVE3 + row(3, "Exactly twenty-five chars", 25, "Down Town", "Medium"), "", 3,
                      0, 2},
         ArgumentCase{"SetAnEmptySlot", {"--set", "1", "A", "E"}, 1, "",
-                     "bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)\n"},
+                     wording::slot_empty(1) + "\n"},
         ArgumentCase{"SetABadSlot", {"--set", "8", "A", "E"}, 2, "",
                      usage("invalid slot '8' for '--set'\nValid slots are 0 to 5.")},
         ArgumentCase{"SetABadDifficulty", {"--set", "0", "A", "Normal"}, 2, "",
@@ -301,10 +302,9 @@ TEST_F(CommandLine, ListTellsOnStandardErrorWhatTheLinesDoNotShow) {
   write_file(dir_.path() / "SaveGam0.Bm1", make_save("Second Zero", 3, 3));
   fs::create_directory(dir_.path() / slot_file_name(4));
   fs::create_symlink("nowhere", dir_.path() / "savegam5.bm1");
-  const std::string err =
-      "bmlevel: SaveGam0.Bm1: ignored; SAVEGAM0.BM1 is slot 0\n"
-      "bmlevel: SAVEGAM4.BM1: not a regular file (listed as EMPTY)\n"
-      "bmlevel: savegam5.bm1: No such file or directory (listed as EMPTY)\n";
+  const std::string err = wording::name_ignored("SaveGam0.Bm1", "SAVEGAM0.BM1", 0) + "\n" +
+                          wording::listed_empty(4, "not a regular file") + "\n" +
+                          wording::listed_empty("savegam5.bm1", "No such file or directory") + "\n";
   const PlainRun r = run({"--list"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, LIST_UTF8);
@@ -333,8 +333,7 @@ TEST_F(CommandLine, ListInAFolderWithoutSavesSaysSo) {
   const PlainRun r = run({"--list"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
-  EXPECT_EQ(r.err, "bmlevel: no saves in " + fs::canonical(dir_.path()).string() +
-                       " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR\n");
+  EXPECT_EQ(r.err, wording::no_saves(fs::canonical(dir_.path()).string()) + "\n");
 }
 
 TEST_F(CommandLine, OutputToAFileIsTheSameAsToAPipe) {
@@ -357,7 +356,7 @@ TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
     SCOPED_TRACE(args.back());
     const PlainRun r = run_without_terminal(args, options);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "bmlevel: standard output: No space left on device\n");
+    EXPECT_EQ(r.err, wording::output_failed("No space left on device") + "\n");
   }
 }
 
@@ -383,9 +382,9 @@ TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
   limited.stdout_path = (dir_.path().parent_path() / (dir_.path().filename().string() + ".out")).string();
   limited.file_size_limit = 100;
   const Case cases[] = {
-      {"a full disk", full, "bmlevel: standard output: No space left on device; nothing was changed\n", false, ""},
-      {"a reader gone", gone, "bmlevel: standard output: Broken pipe; nothing was changed\n", false, ""},
-      {"room for one line", limited, "bmlevel: standard output: File too large; the change was written\n", true,
+      {"a full disk", full, wording::output_failed("No space left on device", false) + "\n", false, ""},
+      {"a reader gone", gone, wording::output_failed("Broken pipe", false) + "\n", false, ""},
+      {"room for one line", limited, wording::output_failed("File too large", true) + "\n", true,
        before_line},
   };
   for (Case c : cases) {
@@ -415,7 +414,7 @@ TEST_F(CommandLine, SetLeavesTheSaveAsItWasWhenThePatchCannotBeWritten) {
   const PlainRun r = run_without_terminal({"--set", "0", "d", "h"}, options);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, SAVE0 + SAVE0);
-  EXPECT_EQ(r.err, "bmlevel: SAVEGAM0.BM1: the change was not written: File too large; the save is as it was\n");
+  EXPECT_EQ(r.err, wording::not_written(0, "File too large") + "\n");
   EXPECT_EQ(files(), before_);
 }
 
@@ -427,7 +426,7 @@ TEST_F(CommandLine, AFileTooShortToBeASaveIsRefusedAndNamed) {
   const PlainRun set = run({"--set", "1", "a", "e"});
   EXPECT_EQ(set.exit_code, 1);
   EXPECT_EQ(set.out, "");
-  EXPECT_EQ(set.err, "bmlevel: SAVEGAM1.BM1: only 3 bytes, too short to be a save; nothing was changed\n");
+  EXPECT_EQ(set.err, wording::too_short(1, 3) + "\n");
   EXPECT_EQ(files(), before);
   const PlainRun list = run({"--list"});
   EXPECT_EQ(list.exit_code, 0);
@@ -438,7 +437,7 @@ TEST_F(CommandLine, AFileTooShortToBeASaveIsRefusedAndNamed) {
   ASSERT_TRUE(parse_json(json.out, value, error)) << error;
   const JsonValue* problem = value.items.at(1).find("problem");
   ASSERT_NE(problem, nullptr) << json.out;
-  EXPECT_EQ(problem->text, "only 3 bytes, too short to be a save");
+  EXPECT_EQ(problem->text, wording::too_short_reason(3));
   EXPECT_EQ(value.items.at(0).find("problem"), nullptr);
 }
 

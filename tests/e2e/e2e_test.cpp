@@ -7,13 +7,14 @@
 #include <string>
 
 #include "e2e/three_saves.h"
+#include "support/wordings.h"
 
 namespace {
 
 constexpr int ANSI_BLUE = 4, ANSI_RED = 1, ANSI_CYAN = 6, ANSI_GREY = 7, ANSI_BLACK = 0, ANSI_WHITE = 15,
               ANSI_YELLOW = 11;
 
-const char CREDIT[] = "bmlevel " BMLEVEL_VERSION " - Bio Menace";
+const std::string CREDIT = wording::credit_line_start(40);
 
 // A test name from a case's description.
 std::string test_name(const std::string& text) {
@@ -286,7 +287,7 @@ TEST_F(EndToEnd, ResizeToSmallerShowsANoticeAndBackRedraws) {
   auto s = start();
   wait_slot_menu(*s);
   s->resize(20, 60);
-  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("bmlevel needs a terminal of at least 80 x 25"); }))
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(wording::size_notice_start("terminal")); }))
       << screen_text(*s);
   s->resize(25, 80);
   wait_slot_menu(*s);
@@ -410,7 +411,7 @@ struct ArgumentCase {
   std::vector<std::string> args;
   int exit_code;
   const char* out_starts;
-  const char* err;  // all of standard error
+  std::string err;  // all of standard error
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << test_name(c.name); }
@@ -428,7 +429,7 @@ TEST_P(Arguments, PrintAndExit) {
   EXPECT_EQ(run.err, c.err) << c.name;
 }
 
-#define TRY_HELP "Try 'bmlevel --help' for more information.\n"
+const std::string TRY_HELP = wording::try_help() + "\n";
 // The version line, then the copyright and license lines.
 #define VERSION_TEXT                                                     \
   "bmlevel " BMLEVEL_VERSION "\nCopyright (C) 2026 the bmlevel authors\n" \
@@ -441,12 +442,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"help after a folder", {"/nonexistent", "--help"}, 0, "usage: bmlevel", ""},
                       ArgumentCase{"version", {"--version"}, 0, VERSION_TEXT, ""},
                       ArgumentCase{"short version", {"-V"}, 0, VERSION_TEXT, ""},
-                      ArgumentCase{"unknown short option", {"-x"}, 2, "", "bmlevel: invalid option -- 'x'\n" TRY_HELP},
+                      ArgumentCase{"unknown short option", {"-x"}, 2, "", "bmlevel: invalid option -- 'x'\n" + TRY_HELP},
                       ArgumentCase{"unknown long option", {"--bogus"}, 2, "",
-                                   "bmlevel: unrecognized option '--bogus'\n" TRY_HELP},
+                                   "bmlevel: unrecognized option '--bogus'\n" + TRY_HELP},
                       ArgumentCase{"value for help", {"--help=me"}, 2, "",
-                                   "bmlevel: option '--help' doesn't allow an argument\n" TRY_HELP},
-                      ArgumentCase{"two arguments", {"a", "b"}, 2, "", "bmlevel: extra operand 'b'\n" TRY_HELP},
+                                   "bmlevel: option '--help' doesn't allow an argument\n" + TRY_HELP},
+                      ArgumentCase{"two arguments", {"a", "b"}, 2, "", "bmlevel: extra operand 'b'\n" + TRY_HELP},
                       ArgumentCase{"missing directory", {"/nonexistent/saves"}, 2, "",
                                    "bmlevel: /nonexistent/saves: No such file or directory\n"},
                       ArgumentCase{"folder after double dash", {"--", "-nonexistent"}, 2, "",

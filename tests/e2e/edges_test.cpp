@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "e2e/reliability_fixture.h"
+#include "platform/pc/notice.h"
 
 namespace reliability {
 namespace {
@@ -20,7 +21,7 @@ class Edges : public SavesFolder {
 
 // ---- A terminal too small for the screen -----------------------------------------------------------
 
-const char NOTICE_START[] = "bmlevel needs a terminal of at least 80 x 25;";
+const std::string NOTICE_START = wording::size_notice_start("terminal");
 
 void wait_notice(PtySession& s) {
   ASSERT_TRUE(s.wait_for([&] { return s.screen_contains(NOTICE_START); })) << screen_text(s);
@@ -144,22 +145,28 @@ INSTANTIATE_TEST_SUITE_P(Terminal, WayOutOfTheNotice,
                                            WayOutCase{"Sigterm", WayOut::Sigterm}, WayOutCase{"Sighup", WayOut::Sighup}),
                          [](const ::testing::TestParamInfo<WayOutCase>& p) { return std::string(p.param.name); });
 
-// Where each line of the notice stands: row, column, text.
-struct PlacedLine {
-  int row, col;
-  std::string text;
-};
-
-void expect_notice(PtySession& s, const std::vector<PlacedLine>& lines) {
-  for (const PlacedLine& line : lines)
+// The notice as a terminal of `rows` x `columns` shows it: each line where
+// size_notice places it (its wrapping and centring have tests of their
+// own), nothing else on the terminal, and the lines read in turn the whole
+// sentence.
+void expect_notice(PtySession& s, int rows, int columns) {
+  const std::vector<NoticeLine> lines = size_notice(rows, columns, 25, 80, "terminal");
+  ASSERT_FALSE(lines.empty());
+  ASSERT_TRUE(s.wait_text(lines.back().row, lines.back().col, lines.back().text)) << screen_text(s);
+  s.settle();
+  std::string read;
+  int expected = 0;
+  for (const NoticeLine& line : lines) {
     EXPECT_EQ(s.view().ascii(line.row, line.col, static_cast<int>(line.text.size())), line.text) << screen_text(s);
+    read += (read.empty() ? "" : " ") + line.text;
+    for (char ch : line.text) expected += ch != ' ';
+  }
+  EXPECT_EQ(read, wording::size_notice("terminal", columns, rows));
+  EXPECT_GT(lines.size(), 1u) << "the sizes below are small enough to wrap";
   // Nothing else on the terminal.
   int cells_written = 0;
   for (int r = 0; r < s.view().rows(); ++r)
     for (int c = 0; c < s.view().columns(); ++c) cells_written += s.view().ascii(r, c, 1) != " ";
-  int expected = 0;
-  for (const PlacedLine& line : lines)
-    for (char ch : line.text) expected += ch != ' ';
   EXPECT_EQ(cells_written, expected) << screen_text(s);
 }
 
@@ -169,19 +176,11 @@ TEST_F(Edges, NoticeIsReadWholeAndFollowsEveryResize) {
   options.columns = 60;
   auto s = start(options);
   wait_notice(*s);
-  expect_notice(*s, {{9, 1, "bmlevel needs a terminal of at least 80 x 25; this one is"}, {10, 26, "60 x 20."}});
+  expect_notice(*s, 20, 60);
   s->resize(10, 40);
-  ASSERT_TRUE(s->wait_text(5, 5, "80 x 25; this one is 40 x 10.")) << screen_text(*s);
-  s->settle();
-  expect_notice(*s, {{4, 2, "bmlevel needs a terminal of at least"}, {5, 5, "80 x 25; this one is 40 x 10."}});
+  expect_notice(*s, 10, 40);
   s->resize(6, 16);
-  ASSERT_TRUE(s->wait_text(4, 4, "16 x 6.")) << screen_text(*s);
-  s->settle();
-  expect_notice(*s, {{0, 0, "bmlevel needs a"},
-                     {1, 1, "terminal of at"},
-                     {2, 1, "least 80 x 25;"},
-                     {3, 2, "this one is"},
-                     {4, 4, "16 x 6."}});
+  expect_notice(*s, 6, 16);
   s->resize(25, 80);  // room for the credit line
   wait_slot_menu(*s);
   s->type('c', VTERM_MOD_CTRL);
@@ -228,7 +227,7 @@ TEST_F(Edges, LeavingAfterGrowingLeavesNothingOfTheScreenBehind) {
 
   VtermView& v = s->view();
   EXPECT_EQ(v.ascii(0, 0, static_cast<int>(earlier.size())), earlier) << screen_text(*s);
-  EXPECT_EQ(v.ascii(1, 0, static_cast<int>(std::strlen(CREDIT))), CREDIT) << screen_text(*s);
+  EXPECT_EQ(v.ascii(1, 0, static_cast<int>(CREDIT.size())), CREDIT) << screen_text(*s);
   expect_blank(v, 2, "the user's screen");
 }
 
@@ -259,7 +258,7 @@ struct ErrorCase {
   bool unwritable;  // the slot's save is 0444, for a user other than its owner
   bool folder;      // a folder stands in the slot's place
   bool ctrl_c;      // Ctrl-C ends the error box, else a key
-  const char* line;
+  std::string line;
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -306,12 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
     Terminal, ErrorLine,
     ::testing::Values(
         ErrorCase{"EmptySlotAfterAKey", 3, false, false, false,
-                  "bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"},
+                  wording::slot_empty(3)},
         ErrorCase{"EmptySlotAfterCtrlC", 5, false, false, true,
-                  "bmlevel: SAVEGAM5.BM1: No such file or directory (the slot is empty)"},
-        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, "bmlevel: SAVEGAM4.BM1: not a regular file (listed as EMPTY)"},
-        ErrorCase{"ReadOnlySaveAfterAKey", 1, true, false, false, "bmlevel: SAVEGAM1.BM1: Permission denied"},
-        ErrorCase{"ReadOnlySaveAfterCtrlC", 2, true, false, true, "bmlevel: SAVEGAM2.BM1: Permission denied"}),
+                  wording::slot_empty(5)},
+        ErrorCase{"FolderInTheSlotsPlace", 4, false, true, false, wording::listed_empty(4, "not a regular file")},
+        ErrorCase{"ReadOnlySaveAfterAKey", 1, true, false, false, wording::slot_problem(1, "Permission denied")},
+        ErrorCase{"ReadOnlySaveAfterCtrlC", 2, true, false, true, wording::slot_problem(2, "Permission denied")}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 // A save under a lower-case name lists as its slot; a name ignored for its
@@ -327,9 +326,8 @@ TEST_F(Edges, WhatTheListDoesNotShowIsToldAfterTheCreditLine) {
   EXPECT_EQ(s->view().ascii(SLOT_ROW + 4, SLOT_COL, 6), "EMPTY ") << screen_text(*s);
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
-  expect_line_after_credit(*s,
-                           "bmlevel: savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0\r\n"
-                           "bmlevel: SAVEGAM4.BM1: not a regular file (listed as EMPTY)");
+  expect_line_after_credit(*s, wording::name_ignored("savegam0.bm1", "SAVEGAM0.BM1", 0) + "\r\n" +
+                                   wording::listed_empty(4, "not a regular file"));
   EXPECT_EQ(folder_state(dir_.path()), before);
 }
 
@@ -345,7 +343,7 @@ TEST_F(Edges, ErrorBoxEndedBySigtermStillNamesTheFile) {
   s->settle();
   kill(s->pid(), SIGTERM);
   expect_clean_end(*s);
-  expect_line_after_credit(*s, "bmlevel: SAVEGAM4.BM1: No such file or directory (the slot is empty)");
+  expect_line_after_credit(*s, wording::slot_empty(4));
 }
 
 TEST_F(Edges, FolderWithoutSavesSaysSoAfterTheRun) {
@@ -356,9 +354,7 @@ TEST_F(Edges, FolderWithoutSavesSaysSoAfterTheRun) {
   for (int n = 0; n < 6; ++n) EXPECT_EQ(s->view().ascii(SLOT_ROW + n, SLOT_COL, 6), "EMPTY ") << "slot " << n;
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
-  expect_line_after_credit(*s, "bmlevel: no saves in " + fs::canonical(dir_.path()).string() +
-                                   " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: "
-                                   "bmlevel DIR");
+  expect_line_after_credit(*s, wording::no_saves(fs::canonical(dir_.path()).string()));
 }
 
 TEST_F(Edges, FolderNamedOnTheCommandLineIsTheOneNamed) {
@@ -371,9 +367,7 @@ TEST_F(Edges, FolderNamedOnTheCommandLineIsTheOneNamed) {
   s->settle();
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
-  expect_line_after_credit(*s, "bmlevel: no saves in " + fs::canonical(dir_.path() / "game").string() +
-                                   " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: "
-                                   "bmlevel DIR");
+  expect_line_after_credit(*s, wording::no_saves(fs::canonical(dir_.path() / "game").string()));
 }
 
 // A folder name is outside text: its bytes would set the terminal's title
@@ -388,9 +382,8 @@ TEST_F(Edges, FolderWithoutSavesIsNamedQuoted) {
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
   expect_clean_end(*s);
-  expect_line_after_credit(*s, "bmlevel: no saves in '" + fs::canonical(dir_.path()).string() +
-                                   "/empty\\x1B]2;TITLE\\x07\\x1B[2J' (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel "
-                                   "in the game's folder, or name it: bmlevel DIR");
+  expect_line_after_credit(
+      *s, wording::no_saves("'" + fs::canonical(dir_.path()).string() + "/empty\\x1B]2;TITLE\\x07\\x1B[2J'"));
   EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
 }
 

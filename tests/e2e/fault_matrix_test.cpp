@@ -384,9 +384,7 @@ TEST_F(FaultMatrix, APatchThatCannotBeWrittenLeavesTheSaveAsItWasAndSaysWhy) {
     const std::string& out = s->output();
     const size_t credit = out.rfind(CREDIT);
     ASSERT_NE(credit, std::string::npos) << screen_text(*s);
-    EXPECT_EQ(out.substr(out.find("\r\n", credit) + 2),
-              "bmlevel: " + slot_file_name(SLOT) +
-                  ": the change was not written: File too large; the save is as it was\r\n");
+    EXPECT_EQ(out.substr(out.find("\r\n", credit) + 2), wording::not_written(SLOT, "File too large") + "\r\n");
     EXPECT_EQ(folder_state(dir_.path()), before);
   }
 }

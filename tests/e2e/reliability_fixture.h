@@ -18,6 +18,7 @@
 #include "e2e/pty_session.h"
 #include "support/game_tables.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace reliability {
 
@@ -30,7 +31,8 @@ const char LEVEL_MENU_TOP[] = "A. Down Town";  // row 3, column 31
 const char DIFFICULTY_TITLE[] = " Choose Difficulty Setting ";  // row 10, column 27
 const char VERIFY_QUESTION[] = "Is This What You Want?";  // row 15, column 22
 const char ERROR_TITLE[] = "[ Error ]";
-const char CREDIT[] = "bmlevel " BMLEVEL_VERSION " - Bio Menace";
+// Whole on the smallest terminal a test ends on.
+inline const std::string CREDIT = wording::credit_line_start(40);
 
 // A slot's line as the terminal shows it in ASCII: every byte outside
 // printable ASCII is a code page 437 glyph, which reads as '?'.

@@ -160,7 +160,7 @@ TEST_F(Signals, SizeChangeStormWhileDrawingLeavesTheScreenWhole) {
   expect_screen(*s, calm);
   // Sizes that change meanwhile: too small, then right again.
   s->resize(24, 79);
-  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("bmlevel needs a terminal of at least 80 x 25"); }))
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(wording::size_notice_start("terminal")); }))
       << screen_text(*s);
   s->resize(25, 80);
   expect_screen(*s, calm);

@@ -9,6 +9,7 @@
 
 #include "editor/editor_screens.h"
 #include "support/child.h"
+#include "support/wordings.h"
 
 namespace editor_screens {
 namespace {
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t NOBODY = 65534;
 
-std::string no_saves_line() {
-  return "bmlevel: no saves in " + fs::current_path().string() +
-         " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
-}
+std::string no_saves_line() { return wording::no_saves(fs::current_path().string()); }
 
 struct DiagnosticCase {
   const char* name;
@@ -65,7 +63,7 @@ TEST_P(Diagnostics, FollowTheCreditLineAndChangeNothingElse) {
         const RunResult r = run();
         std::string why;
         if (r.end != RunEnd::Exited || r.exit_code != 0) why += "did not exit with 0: " + r.message + "; ";
-        if (script.printed_lines != std::vector<std::string>{editor_credit_line}) why += "not just the credit line; ";
+        if (script.printed_lines != std::vector<std::string>{wording::credit_line()}) why += "not just the credit line; ";
         if (describe_differences(dos_screen().cells, script.last_frame().cells, COLUMNS) != "")
           why += "the screen was not given back; ";
         if (c.files_kept && slot_files() != files_before) why += "a slot file changed; ";
@@ -94,51 +92,51 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticCase{"LeavingSaysNothing", keep, keys("", KEY_ESCAPE), nothing, true, false},
         DiagnosticCase{"PatchingSaysNothing", keep, keys("2DHY", KEY_ESCAPE), nothing, false, false},
         DiagnosticCase{"EmptySlotChosen", keep, keys("3DH", KEY_ENTER),
-                       just("bmlevel: SAVEGAM3.BM1: No such file or directory (the slot is empty)"), true, false},
+                       just(wording::slot_empty(3)), true, false},
         DiagnosticCase{"EmptySlotChosenAndCtrlCEndsTheBox", keep, keys("5AE", KEY_CTRL_C),
-                       just("bmlevel: SAVEGAM5.BM1: No such file or directory (the slot is empty)"), true, false},
+                       just(wording::slot_empty(5)), true, false},
         DiagnosticCase{"SaveGoneBeforeTheOpen", keep,
                        [](ScriptBackend& s) {
                          s.keys("1D");
                          s.step({call_event([] { fs::remove(slot_file_name(1)); }), char_event('H')});
                          s.key(KEY_ENTER);
                        },
-                       just("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"), false, false},
+                       just(wording::slot_empty(1)), false, false},
         DiagnosticCase{"ReadOnlySave", [] { chmod(slot_file_name(1).c_str(), 0444); }, keys("", KEY_ENTER),
-                       just("bmlevel: SAVEGAM1.BM1: Permission denied"), true, true},
+                       just(wording::slot_problem(1, "Permission denied")), true, true},
         DiagnosticCase{"ReadOnlySaveAndCtrlCEndsTheBox", [] { chmod(slot_file_name(2).c_str(), 0444); },
-                       keys("", KEY_CTRL_C), just("bmlevel: SAVEGAM2.BM1: Permission denied"), true, true},
+                       keys("", KEY_CTRL_C), just(wording::slot_problem(2, "Permission denied")), true, true},
         DiagnosticCase{"SaveOfAnotherUser",
                        [] {
                          const int ignored = chown(slot_file_name(0).c_str(), 0, 0);
                          (void)ignored;
                        },
-                       keys("", KEY_ENTER), just("bmlevel: SAVEGAM0.BM1: Permission denied"), true, true},
+                       keys("", KEY_ENTER), just(wording::slot_problem(0, "Permission denied")), true, true},
         // Unreadable, the slot lists as EMPTY; choosing it names the real
         // reason, in the words of the line for the list.
         DiagnosticCase{"UnreadableSaveChosen", [] { chmod(slot_file_name(4).c_str(), 0200); }, keys("4AE", KEY_ENTER),
-                       just("bmlevel: SAVEGAM4.BM1: Permission denied (listed as EMPTY)"), true, true},
+                       just(wording::listed_empty(4, "Permission denied")), true, true},
         // A slot listed EMPTY although something stands under its name says
         // why, one line a slot, in slot order.
         DiagnosticCase{"FolderInASlotsPlace", [] { fs::create_directory(slot_file_name(3)); }, keys("", KEY_ESCAPE),
-                       just("bmlevel: SAVEGAM3.BM1: not a regular file (listed as EMPTY)"), true, false},
+                       just(wording::listed_empty(3, "not a regular file")), true, false},
         DiagnosticCase{"FifoInASlotsPlace", [] { ASSERT_EQ(mkfifo(slot_file_name(5).c_str(), 0644), 0); },
-                       keys("", KEY_ESCAPE), just("bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)"),
+                       keys("", KEY_ESCAPE), just(wording::listed_empty(5, "not a regular file")),
                        true, false},
         DiagnosticCase{"DeviceInASlotsPlace", [] { fs::create_symlink("/dev/null", slot_file_name(5)); },
-                       keys("", KEY_ESCAPE), just("bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)"),
+                       keys("", KEY_ESCAPE), just(wording::listed_empty(5, "not a regular file")),
                        true, false},
         DiagnosticCase{"DanglingLink", [] { fs::create_symlink("nowhere", slot_file_name(3)); }, keys("", KEY_ESCAPE),
-                       just("bmlevel: SAVEGAM3.BM1: No such file or directory (listed as EMPTY)"), true, false},
+                       just(wording::listed_empty(3, "No such file or directory")), true, false},
         DiagnosticCase{"SaveWithoutRights", [] { chmod(slot_file_name(4).c_str(), 0); }, keys("", KEY_ESCAPE),
-                       just("bmlevel: SAVEGAM4.BM1: Permission denied (listed as EMPTY)"), true, true},
+                       just(wording::listed_empty(4, "Permission denied")), true, true},
         DiagnosticCase{"AnotherOwnersPrivateSave",
                        [] {
                          const int ignored = chown(slot_file_name(2).c_str(), 0, 0);
                          (void)ignored;
                          chmod(slot_file_name(2).c_str(), 0600);
                        },
-                       keys("", KEY_CTRL_C), just("bmlevel: SAVEGAM2.BM1: Permission denied (listed as EMPTY)"), true,
+                       keys("", KEY_CTRL_C), just(wording::listed_empty(2, "Permission denied")), true,
                        true},
         DiagnosticCase{"SeveralSlotsInSlotOrder",
                        [] {
@@ -149,14 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
                        keys("", KEY_ESCAPE),
                        [] {
                          return std::vector<std::string>{
-                             "bmlevel: SAVEGAM1.BM1: Permission denied (listed as EMPTY)",
-                             "bmlevel: SAVEGAM3.BM1: No such file or directory (listed as EMPTY)",
-                             "bmlevel: SAVEGAM5.BM1: not a regular file (listed as EMPTY)"};
+                             wording::listed_empty(1, "Permission denied"),
+                             wording::listed_empty(3, "No such file or directory"),
+                             wording::listed_empty(5, "not a regular file")};
                        },
                        true, true},
         // Chosen, such a slot's error box gives the same line, once.
         DiagnosticCase{"FolderChosen", [] { fs::create_directory(slot_file_name(3)); }, keys("3AE", KEY_ENTER),
-                       just("bmlevel: SAVEGAM3.BM1: not a regular file (listed as EMPTY)"), true, false},
+                       just(wording::listed_empty(3, "not a regular file")), true, false},
         // The slot that stops the scan has the error box's line; an earlier
         // unreadable one is named as well.
         DiagnosticCase{"UnreadableBeforeTheUnwritable",
@@ -167,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                        keys("", KEY_ENTER),
                        [] {
                          return std::vector<std::string>{
-                             "bmlevel: SAVEGAM1.BM1: Permission denied",
-                             "bmlevel: SAVEGAM0.BM1: Permission denied (listed as EMPTY)"};
+                             wording::slot_problem(1, "Permission denied"),
+                             wording::listed_empty(0, "Permission denied")};
                        },
                        true, true},
         // The list speaks of the last scan only.
@@ -183,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         // differ only in case, the one ignored is named.
         DiagnosticCase{"SecondNameInAnotherCase",
                        [] { write_file("savegam0.bm1", make_save("Lower", 1, 1)); }, keys("", KEY_ESCAPE),
-                       just("bmlevel: savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"), true, false},
+                       just(wording::name_ignored("savegam0.bm1", "SAVEGAM0.BM1", 0)), true, false},
         DiagnosticCase{"OnlyLowerCaseSaves",
                        [] {
                          remove_all_saves();
@@ -197,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosticCase{"NoSavesAndASlotChosen", remove_all_saves, keys("0AE", KEY_ENTER),
                        [] {
                          return std::vector<std::string>{
-                             "bmlevel: SAVEGAM0.BM1: No such file or directory (the slot is empty)", no_saves_line()};
+                             wording::slot_empty(0), no_saves_line()};
                        },
                        true, false},
         DiagnosticCase{"OneSaveIsEnough",

@@ -19,6 +19,7 @@
 #include "support/handles.h"
 #include "support/program.h"
 #include "support/screen_dump.h"
+#include "support/wordings.h"
 
 namespace editor_screens {
 
@@ -285,7 +286,7 @@ class EditorRun : public ::testing::Test {
     EXPECT_EQ(last.cursor_col, DOS_CURSOR_COL);
     EXPECT_EQ(last.cursor_start, 6);
     EXPECT_EQ(last.cursor_end, 7);
-    EXPECT_EQ(script.printed_lines, std::vector<std::string>{editor_credit_line});
+    EXPECT_EQ(script.printed_lines, std::vector<std::string>{wording::credit_line()});
     EXPECT_EQ(pc_keys_buffered(), 0u);
     EXPECT_EQ(editor_slot_file, nullptr);
     EXPECT_EQ(open_descriptors(), descriptors_before);

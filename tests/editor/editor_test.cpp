@@ -390,7 +390,7 @@ TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
         why += describe_differences(error_screen(SCAN_ERROR).cells, script.frames[0].raw, COLUMNS);
         why += describe_differences(dos_screen().cells, script.last_frame().cells, COLUMNS);
       }
-      if (script.printed_lines != std::vector<std::string>{editor_credit_line}) why += "no credit line; ";
+      if (script.printed_lines != std::vector<std::string>{wording::credit_line()}) why += "no credit line; ";
       if (pc_keys_buffered() != 0) why += "keys left for DOS; ";
       if (slot_files() != files_before) why += "a slot file changed; ";
       return why;

@@ -9,6 +9,7 @@
 #include "screen/mouse.h"
 #include "screen/primitives.h"
 #include "screen/video.h"
+#include "support/wordings.h"
 #include "windows/window.h"
 
 namespace editor_screens {
@@ -74,7 +75,7 @@ TEST(TimerTicks, ReadsTheTickCount) {
 }
 
 TEST(CreditLine, NamesTheProgramAndItsVersion) {
-  EXPECT_STREQ(editor_credit_line, "bmlevel " BMLEVEL_VERSION " - Bio Menace save-slot level and difficulty editor");
+  EXPECT_EQ(editor_credit_line, wording::credit_line());
   // The build's version, as the project gives it: numbers between dots.
   EXPECT_TRUE(std::regex_match(BMLEVEL_VERSION, std::regex("[0-9]+(\\.[0-9]+)+"))) << BMLEVEL_VERSION;
 }

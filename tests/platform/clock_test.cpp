@@ -50,4 +50,27 @@ TEST(PcClock, WaitPastTickWaitsForNothingWhenThatTickHasBegun) {
   EXPECT_EQ(waits, 0);
 }
 
+// A back end's count: at once when the program is not idle on the clock;
+// when it is, the screen shown once and events served until the next tick.
+TEST(PcClock, BackendTicksAnswerAtOnceUnlessIdle) {
+  uint64_t clock = pc_next_tick_us(40) + 10;  // inside tick 41
+  int presents = 0;
+  std::vector<uint64_t> served;
+  auto elapsed = [&] { return clock; };
+  auto present = [&] { ++presents; };
+  auto serve = [&](uint64_t ms) {
+    served.push_back(ms);
+    clock += ms * 1000;
+  };
+  EXPECT_EQ(pc_backend_ticks(false, elapsed, present, serve), 41u);
+  EXPECT_EQ(presents, 0);
+  EXPECT_TRUE(served.empty());
+
+  EXPECT_EQ(pc_backend_ticks(true, elapsed, present, serve), 42u);
+  EXPECT_EQ(presents, 1);
+  ASSERT_FALSE(served.empty());
+  EXPECT_EQ(served.front(), pc_ms_until(pc_next_tick_us(40) + 10, pc_next_tick_us(41)));
+  EXPECT_GE(clock, pc_next_tick_us(41));
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "platform/pc/notice.h"
 
+#include "support/wordings.h"
+
 namespace {
 
 struct NoticeCase {
@@ -77,7 +79,7 @@ TEST(Notice, NothingForATerminalWithoutCells) {
 TEST(Notice, NamesTheSizeTheScreenNeeds) {
   const std::vector<NoticeLine> notice = size_notice(30, 100, 43, 80, "terminal");
   ASSERT_EQ(notice.size(), 1u);
-  EXPECT_EQ(notice[0].text, "bmlevel needs a terminal of at least 80 x 43; this one is 100 x 30.");
+  EXPECT_EQ(notice[0].text, wording::size_notice("terminal", 100, 30, 80, 43));
 }
 
 }  // namespace

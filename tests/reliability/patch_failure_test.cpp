@@ -16,6 +16,7 @@
 #include "reliability/patch_run.h"
 #include "support/game_tables.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct InjectedCase {
   std::vector<Failure> failures;
   long calls;         // calls of the write side the patch made
   bool left_patched;  // the file holds the new bytes; else exactly the old file
-  std::string line;   // after the credit line, without "bmlevel: SAVEGAM0.BM1: "; empty: none
+  std::string line;   // after the credit line; empty: none
   // Putting back failed: the bytes from offset new_from to new_to stay as
   // the patch wrote them, the file at least that long.
   size_t new_from = 0, new_to = 0;
@@ -73,7 +74,7 @@ TEST_P(InjectedFailure, LeavesTheOldBytesOrTheNewOnesAndSaysWhy) {
   EXPECT_EQ(read_file(slot_file_name(0)), expected);
 
   const std::vector<std::string> lines =
-      c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{"bmlevel: SAVEGAM0.BM1: " + c.line};
+      c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line};
   EXPECT_EQ(r.error_lines, lines);
   // The list is read from the file again: it shows what is on disk.
   if (c.file_size >= 83 && c.new_to == 0) {
@@ -82,34 +83,32 @@ TEST_P(InjectedFailure, LeavesTheOldBytesOrTheNewOnesAndSaysWhy) {
   file_fail_reset();
 }
 
-const std::string NOT_WRITTEN = "the change was not written: ";
-
 INSTANTIATE_TEST_SUITE_P(
     FileInterface, InjectedFailure,
     ::testing::Values(
         InjectedCase{"nothing fails", 131, {}, 2, true, ""},
-        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, NOT_WRITTEN + IO_ERROR + AS_IT_WAS},
+        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, wording::not_written(0, IO_ERROR)},
         InjectedCase{"a short write", 131, {{1, ENOSPC, true}}, 3, false,
-                     NOT_WRITTEN + "No space left on device" + AS_IT_WAS},
-        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, NOT_WRITTEN + IO_ERROR + AS_IT_WAS},
+                     wording::not_written(0, "No space left on device")},
+        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, wording::not_written(0, IO_ERROR)},
         // Putting the save back fails too: the program says so, and why.
         InjectedCase{"a short write, then the write back", 131, {{1, ENOSPC, true}, {2, EIO}}, 2, false,
-                     NOT_WRITTEN + "No space left on device; putting the save back failed too: " + IO_ERROR, 49, 66},
+                     wording::not_written_nor_put_back(0, "No space left on device", IO_ERROR), 49, 66},
         InjectedCase{"a short write, then the sync back", 131, {{1, ENOSPC, true}, {3, EROFS}}, 3, false,
-                     NOT_WRITTEN + "No space left on device; putting the save back failed too: Read-only file system"},
+                     wording::not_written_nor_put_back(0, "No space left on device", "Read-only file system")},
         InjectedCase{"the sync, then the write back", 131, {{2, EIO}, {3, ENOSPC}}, 3, false,
-                     NOT_WRITTEN + IO_ERROR + "; putting the save back failed too: No space left on device", 49, 83},
+                     wording::not_written_nor_put_back(0, IO_ERROR, "No space left on device"), 49, 83},
         // A short file, which the editor extends: on a failure it gets its
         // old length back, too.
         InjectedCase{"short file, nothing fails", 60, {}, 2, true, ""},
-        InjectedCase{"short file, the write", 60, {{1, EFBIG}}, 1, false, NOT_WRITTEN + "File too large" + AS_IT_WAS},
+        InjectedCase{"short file, the write", 60, {{1, EFBIG}}, 1, false, wording::not_written(0, "File too large")},
         InjectedCase{"short file, a short write", 60, {{1, ENOSPC, true}}, 4, false,
-                     NOT_WRITTEN + "No space left on device" + AS_IT_WAS},
-        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, NOT_WRITTEN + IO_ERROR + AS_IT_WAS},
+                     wording::not_written(0, "No space left on device")},
+        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, wording::not_written(0, IO_ERROR)},
         InjectedCase{"short file, the sync, then the length", 60, {{2, EIO}, {4, EIO}}, 4, false,
-                     NOT_WRITTEN + IO_ERROR + "; putting the save back failed too: " + IO_ERROR, 60, 83},
+                     wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR), 60, 83},
         InjectedCase{"file ending before the span, the sync", 30, {{2, EIO}}, 4, false,
-                     NOT_WRITTEN + IO_ERROR + AS_IT_WAS}),
+                     wording::not_written(0, IO_ERROR)}),
     [](const ::testing::TestParamInfo<InjectedCase>& param) { return test_name(param.param.name); });
 
 }  // namespace

@@ -20,7 +20,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint8_t LEVEL = 20, DIFFICULTY = 3;
 inline const char SLOT_LINE_OLD[] = "SAVEGAM0.BM1 - Snake Logan               - Down Town      - Easy  ";
 inline const char SLOT_LINE_NEW[] = "SAVEGAM0.BM1 - Snake Logan               - Secret Level 1 - Hard  ";
-inline const char AS_IT_WAS[] = "; the save is as it was";
 
 inline Bytes a_save(size_t size) {
   Bytes save = make_save("Snake Logan", 0, 1, 1);

@@ -13,6 +13,7 @@
 #include "support/child.h"
 #include "support/game_tables.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ TEST_P(SizeLimit, LeavesTheSaveAsItWasAndSaysWhy) {
                                  ? SLOT_LINE_OLD
                                  // A difficulty the short file lacks reads as none.
                                  : "SAVEGAM0.BM1 - Snake Logan               - Down Town      -       ";
-  const std::string line =
-      c.left_patched ? "" : "bmlevel: SAVEGAM0.BM1: the change was not written: File too large; the save is as it was\n";
+  const std::string line = c.left_patched ? "" : wording::not_written(0, "File too large") + "\n";
   EXPECT_EQ(report, "|" + listed + "|" + line);
 }
 

@@ -21,7 +21,7 @@
 #include "support/game_tables.h"
 #include "windows/window.h"
 
-void reset_program(ScriptBackend& backend) {
+void reset_program(PcBackend& backend) {
   editor_reset_state();  // first: a slot file left open lives in the PC's heap
   save_reset_state();
   backend.install();     // also gives back every block the last run left allocated

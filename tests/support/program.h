@@ -1,5 +1,5 @@
 // Running the program's layers inside a test: every global back to its load
-// value, the script back end installed, and helpers for frames and files.
+// value, a back end installed, and helpers for frames and files.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 // Puts every layer's globals back to their load values and the PC in
 // power-on state with `backend` installed. Call before each run.
-void reset_program(ScriptBackend& backend);
+void reset_program(PcBackend& backend);
 
 // A fresh temporary folder that is the current directory while it lives.
 class ScopedTempDir {

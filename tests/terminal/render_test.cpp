@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/code_page_437.h"
+#include "support/wordings.h"
 #include "terminal/vterm_view.h"
 
 namespace {
@@ -168,11 +169,12 @@ TEST(Renderer, SmallTerminalGetsANoticeAndTheScreenComesBackWhenLarger) {
   VtermView view(20, 70);
   view.feed(render(renderer, image));
   // One line, centred both ways; nothing else on the terminal.
-  const std::string notice = "bmlevel needs a terminal of at least 80 x 25; this one is 70 x 20.";
-  EXPECT_EQ(view.ascii(9, 2, static_cast<int>(notice.size())), notice);
+  const std::string notice = wording::size_notice("terminal", 70, 20);
+  const int notice_row = (20 - 1) / 2;
+  EXPECT_EQ(view.ascii(notice_row, (70 - static_cast<int>(notice.size())) / 2, static_cast<int>(notice.size())), notice);
   EXPECT_FALSE(renderer.screen_fits());
   for (int r = 0; r < 20; ++r)
-    if (r != 9) {
+    if (r != notice_row) {
       EXPECT_EQ(view.ascii(r, 0, 70), std::string(70, ' ')) << "row " << r;
     }
   EXPECT_TRUE(render(renderer, busy_image()).empty()) << "nothing drawn while too small";

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "e2e/three_saves.h"
+#include "support/wordings.h"
 
 namespace {
 
-// The credit line's start: whole on a screen 60 columns wide.
-const char CREDIT[] = "bmlevel 1.0 - Bio Menace save-slot level";
+// The credit line's start, whole on a screen 60 columns wide; the version
+// is the build's, the same for Linux and Windows.
+const std::string CREDIT = wording::credit_line_start(40);
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -121,7 +123,7 @@ TEST_F(UnderWine, AnEmptySlotChosenEndsWithTheErrorBoxAndSaysWhy) {
   s->settle();
   s->key(VTERM_KEY_ENTER);
   expect_clean_end(*s);
-  EXPECT_TRUE(s->screen_contains("bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)"))
+  EXPECT_TRUE(s->screen_contains(wording::slot_empty(1)))
       << screen_text(*s);
   expect_saves_unchanged();
 }
@@ -156,7 +158,7 @@ TEST_F(UnderWine, NamesInAnyCaseAreTheSlotsAndAFolderSaysWhyItIsEmpty) {
   auto list = start(25, 80, {"--list"});
   EXPECT_EQ(list->wait_exit(), 0) << screen_text(*list);
   EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard")) << screen_text(*list);
-  EXPECT_TRUE(list->screen_contains("bmlevel: SAVEGAM1.BM1: not a regular file (listed as EMPTY)")) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains(wording::listed_empty(1, "not a regular file"))) << screen_text(*list);
 }
 
 // A folder name with control bytes in it: the message shows each as \xHH.
@@ -189,7 +191,7 @@ TEST_F(UnderWine, ASmallConsoleShowsTheNoticeAndTakesNoKey) {
     const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
     if (first != std::string::npos) notice += (notice.empty() ? "" : " ") + line.substr(first, last - first + 1);
   }
-  EXPECT_EQ(notice, "bmlevel needs a console window of at least 80 x 25; this one is 60 x 20.");
+  EXPECT_EQ(notice, wording::size_notice("console window", 60, 20));
   // Slot 0, level P, Hard, YES: typed blind, none of it may count.
   for (char c : std::string("0phy")) s->type(static_cast<char32_t>(c));
   s->key(VTERM_KEY_ENTER);

@@ -367,16 +367,13 @@ void ConsoleBackend::pump_input(bool block) {
 }
 
 uint32_t ConsoleBackend::ticks(bool idle) {
-  auto elapsed = [this] { return now_us() - start_us_; };
-  const uint32_t now = pc_ticks_after(elapsed());
-  if (!idle) return now;
-  present();
-  // Sleep until the next tick, still taking input and control events.
-  pc_wait_past_tick(now, elapsed, [this](uint64_t ms) {
-    drain(static_cast<uint32_t>(ms));
-    if (need_present_) present();
-  });
-  return pc_ticks_after(elapsed());
+  // While idle, input and control events are taken.
+  return pc_backend_ticks(
+      idle, [this] { return now_us() - start_us_; }, [this] { present(); },
+      [this](uint64_t ms) {
+        drain(static_cast<uint32_t>(ms));
+        if (need_present_) present();
+      });
 }
 
 void ConsoleBackend::bell() {

@@ -19,12 +19,12 @@ class ConsoleBackend : public PcBackend {
 
   // Takes over the console of standard input and output. On failure returns
   // false with a one-line reason, and the console is untouched.
-  bool start(std::string& error);
+  bool start(std::string& error) override;
   // Makes this the PC's back end and puts the PC in power-on state: a colour
   // screen and a mouse driver.
-  void install();
+  void install() override;
 
-  // PcBackend
+  // The PC's calls
   void pump_input(bool block) override;
   uint32_t ticks(bool idle) override;
   void bell() override;
@@ -60,3 +60,5 @@ class ConsoleBackend : public PcBackend {
   int shown_cursor_ = -1;          // -1 unknown, 0 hidden, 1 shown
   uint64_t start_us_ = 0;
 };
+static_assert(PcCompleteBackend<ConsoleBackend>);
+

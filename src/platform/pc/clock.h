@@ -31,3 +31,17 @@ void pc_wait_past_tick(uint32_t tick, Elapsed elapsed, Wait wait) {
   const uint64_t next_us = pc_next_tick_us(tick);
   for (uint64_t now = elapsed(); now < next_us; now = elapsed()) wait(pc_ms_until(now, next_us));
 }
+
+// A back end's tick count, `elapsed()` microseconds after its clock
+// started. When the program is idle on the clock, the screen is shown
+// (`present()`) and the back end serves its events (`serve(ms)`, at most
+// that many milliseconds) until the next tick has begun, instead of letting
+// the program spin.
+template <typename Elapsed, typename Present, typename Serve>
+uint32_t pc_backend_ticks(bool idle, Elapsed elapsed, Present present, Serve serve) {
+  const uint32_t now = pc_ticks_after(elapsed());
+  if (!idle) return now;
+  present();
+  pc_wait_past_tick(now, elapsed, serve);
+  return pc_ticks_after(elapsed());
+}

@@ -3,8 +3,11 @@
 // shares. The layers above call only these functions; a back end feeds the
 // model with input events and shows its video memory.
 #pragma once
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <type_traits>
 
 #include "platform/pc/types.h"
 
@@ -116,10 +119,20 @@ struct MouseDriver {
   uint16_t max_x = 639, max_y = 199;
 };
 
-// Where a back end plugs in. The PC calls it to fetch input, to show the
-// screen when the program waits, and to end the process.
+// Where a back end plugs in: the whole contract of a back end, so that one
+// that misses a call cannot be built (see PcCompleteBackend). The program's
+// entry (or a test) starts it and installs it; from then on the PC calls it
+// to fetch input, to show the screen when the program waits, and to end the
+// process.
 struct PcBackend {
   virtual ~PcBackend() = default;
+  // Takes over the device (a terminal, a console). On failure returns false
+  // with a one-line reason for the user, and the device is untouched.
+  virtual bool start(std::string& error) = 0;
+  // Makes this the PC's back end (pc_reset(this)) and puts the PC in
+  // power-on state as the device can show it: video mode 7 for a screen
+  // without colours, the mouse driver when there is a mouse.
+  virtual void install() = 0;
   // Delivers pending input events into the model (pc_feed_*). When `block`
   // is set, presents the screen first and waits until at least one event
   // arrived.
@@ -132,6 +145,12 @@ struct PcBackend {
   virtual void print_error_line(const char* line) = 0;
   [[noreturn]] virtual void exit(int code) = 0;
 };
+
+// A back end that implements every call of PcBackend. Each back end checks
+// it beside its declaration (static_assert), so that a missing call is
+// reported there, whichever program uses the back end.
+template <typename Backend>
+concept PcCompleteBackend = std::derived_from<Backend, PcBackend> && !std::is_abstract_v<Backend>;
 
 struct PcState {
   uint8_t video_mode = 3;

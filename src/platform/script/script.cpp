@@ -77,6 +77,8 @@ ScriptBackend& ScriptBackend::click(uint16_t row, uint16_t column, int button) {
 
 ScriptBackend& ScriptBackend::call(std::function<void()> fn) { return step({call_event(std::move(fn))}); }
 
+bool ScriptBackend::start(std::string&) { return true; }
+
 void ScriptBackend::install() { pc_reset(this); }
 
 RunResult ScriptBackend::run(Routine entry) {

@@ -61,9 +61,11 @@ class ScriptBackend : public PcBackend {
   ScriptBackend& click(uint16_t row, uint16_t column, int button = 0);  // move, press, release
   ScriptBackend& call(std::function<void()> fn);
 
+  // A script drives no device: it is ready at once.
+  bool start(std::string& error) override;
   // Makes this the PC's back end and puts the PC in power-on state; set
   // pc_state fields after this and before run().
-  void install();
+  void install() override;
   // Runs the entry (e.g. the editor) until it returns, exits or waits for
   // input the script does not have.
   RunResult run(Routine entry);
@@ -78,7 +80,7 @@ class ScriptBackend : public PcBackend {
   const Frame& last_frame() const { return frames.back(); }
   static Frame capture();  // the screen as it is now
 
-  // PcBackend
+  // The PC's calls
   void pump_input(bool block) override;
   uint32_t ticks(bool idle) override;
   void bell() override;
@@ -90,3 +92,5 @@ class ScriptBackend : public PcBackend {
   std::vector<std::vector<ScriptEvent>> steps_;
   size_t next_step_ = 0;
 };
+static_assert(PcCompleteBackend<ScriptBackend>);
+

@@ -544,17 +544,13 @@ void TerminalBackend::pump_input(bool block) {
 }
 
 uint32_t TerminalBackend::ticks(bool idle) {
-  auto elapsed = [this] { return now_us() - start_us_; };
-  const uint32_t now = pc_ticks_after(elapsed());
-  if (!idle) return now;
-  present();
-  // Sleep until the next tick, still serving signals (and input while the
-  // terminal is held).
-  pc_wait_past_tick(now, elapsed, [this](uint64_t ms) {
-    drain(static_cast<int>(ms));
-    if (need_present_) present();
-  });
-  return pc_ticks_after(elapsed());
+  // While idle, signals (and input while the terminal is held) are served.
+  return pc_backend_ticks(
+      idle, [this] { return now_us() - start_us_; }, [this] { present(); },
+      [this](uint64_t ms) {
+        drain(static_cast<int>(ms));
+        if (need_present_) present();
+      });
 }
 
 void TerminalBackend::bell() { out_ += bel_; }

@@ -20,13 +20,13 @@ class TerminalBackend : public PcBackend {
 
   // Takes over the terminal on standard input and output. On failure
   // returns false with a one-line reason, and the terminal is untouched.
-  bool start(std::string& error);
+  bool start(std::string& error) override;
   // Makes this the PC's back end and puts the PC in power-on state as this
   // terminal can show it (video mode 7 without colours, a mouse driver when
   // the terminal reports the mouse).
-  void install();
+  void install() override;
 
-  // PcBackend
+  // The PC's calls
   void pump_input(bool block) override;
   uint32_t ticks(bool idle) override;
   void bell() override;
@@ -84,3 +84,5 @@ class TerminalBackend : public PcBackend {
   uint64_t start_us_ = 0;
   int term_rows_ = 25, term_cols_ = 80;
 };
+static_assert(PcCompleteBackend<TerminalBackend>);
+

@@ -137,16 +137,14 @@ void WebBackend::pump_input(bool block) {
 }
 
 uint32_t WebBackend::ticks(bool idle) {
-  auto elapsed = [this] { return elapsed_us(); };
-  const uint32_t now = pc_ticks_after(elapsed());
-  if (!idle) return now;
-  present();
-  // Sleep until the next tick, taking the input that comes meanwhile.
-  pc_wait_past_tick(now, elapsed, [this](uint64_t ms) {
-    web_wait(static_cast<int>(ms));
-    drain();
-  });
-  return pc_ticks_after(elapsed());
+  // Idle on the clock: sleep until the next tick, taking the input that
+  // comes meanwhile.
+  return pc_backend_ticks(
+      idle, [this] { return elapsed_us(); }, [this] { present(); },
+      [this](uint64_t ms) {
+        web_wait(static_cast<int>(ms));
+        drain();
+      });
 }
 
 void WebBackend::bell() { web_bell(); }

@@ -20,14 +20,13 @@ class WebBackend : public PcBackend {
   WebBackend(const WebBackend&) = delete;
   WebBackend& operator=(const WebBackend&) = delete;
 
+  // PcBackend
   // Checks that a page is there to show the screen; on failure returns
   // false with a one-line reason.
-  bool start(std::string& error);
+  bool start(std::string& error) override;
   // Makes this the PC's back end, in power-on state: colour, 80 x 25, and a
   // mouse driver.
-  void install();
-
-  // PcBackend
+  void install() override;
   void pump_input(bool block) override;
   uint32_t ticks(bool idle) override;
   void bell() override;
@@ -45,3 +44,4 @@ class WebBackend : public PcBackend {
   std::vector<ScreenCell> shown_;
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
 };
+static_assert(PcCompleteBackend<WebBackend>);

@@ -1,0 +1,73 @@
+#include "support/wordings.h"
+
+namespace wording {
+
+namespace {
+
+std::string size(int columns, int rows) { return std::to_string(columns) + " x " + std::to_string(rows); }
+
+std::string slot_file(int slot) { return "SAVEGAM" + std::to_string(slot) + ".BM1"; }
+
+}  // namespace
+
+std::string credit_line() { return "bmlevel " BMLEVEL_VERSION " - Bio Menace save-slot level and difficulty editor"; }
+
+std::string credit_line_start(size_t columns) { return credit_line().substr(0, columns); }
+
+std::string size_notice_start(const std::string& display, int need_columns, int need_rows) {
+  return "bmlevel needs a " + display + " of at least " + size(need_columns, need_rows) + ";";
+}
+
+std::string size_notice(const std::string& display, int columns, int rows, int need_columns, int need_rows) {
+  return size_notice_start(display, need_columns, need_rows) + " this one is " + size(columns, rows) + ".";
+}
+
+std::string slot_problem(const std::string& file, const std::string& reason) { return "bmlevel: " + file + ": " + reason; }
+std::string slot_problem(int slot, const std::string& reason) { return slot_problem(slot_file(slot), reason); }
+
+std::string slot_empty(int slot) { return slot_problem(slot, "No such file or directory (the slot is empty)"); }
+
+std::string slot_not_regular(const std::string& file) { return slot_problem(file, "not a regular file"); }
+std::string slot_not_regular(int slot) { return slot_not_regular(slot_file(slot)); }
+
+std::string listed_empty(const std::string& file, const std::string& reason) {
+  return slot_problem(file, reason + " (listed as EMPTY)");
+}
+std::string listed_empty(int slot, const std::string& reason) { return listed_empty(slot_file(slot), reason); }
+
+std::string not_written(int slot, const std::string& reason) {
+  return slot_problem(slot, "the change was not written: " + reason + "; the save is as it was");
+}
+
+std::string not_written_nor_put_back(int slot, const std::string& reason, const std::string& put_back_reason) {
+  return slot_problem(slot, "the change was not written: " + reason + "; putting the save back failed too: " +
+                                put_back_reason);
+}
+
+std::string too_short_reason(size_t bytes) {
+  return "only " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", too short to be a save";
+}
+
+std::string too_short(const std::string& file, size_t bytes) {
+  return slot_problem(file, too_short_reason(bytes) + "; nothing was changed");
+}
+std::string too_short(int slot, size_t bytes) { return too_short(slot_file(slot), bytes); }
+
+std::string name_ignored(const std::string& ignored, const std::string& used, int slot) {
+  return "bmlevel: " + ignored + ": ignored; " + used + " is slot " + std::to_string(slot);
+}
+
+std::string no_saves(const std::string& folder) {
+  return "bmlevel: no saves in " + folder +
+         " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+}
+
+std::string output_failed(const std::string& reason) { return "bmlevel: standard output: " + reason; }
+
+std::string output_failed(const std::string& reason, bool changed) {
+  return output_failed(reason) + (changed ? "; the change was written" : "; nothing was changed");
+}
+
+std::string try_help() { return "Try 'bmlevel --help' for more information."; }
+
+}  // namespace wording
