@@ -1,6 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
 // which needs no terminal, or the back end of this system (the terminal, or
 // the Windows console) and the editor, which ends the process itself.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,25 @@ const char version[] =
 // The back end of this system (the terminal, or the Windows console); its
 // state lives as long as the process: the editor never returns.
 Backend backend;
+
+#if !defined(_WIN32)
+// A standard stream the caller closed (`bmlevel --set ... >&-`) gets
+// /dev/null opened the other way round under its number: reading or writing
+// it still fails as on a closed stream, but the number is taken. Otherwise
+// the first file opened, a save, would get it, and a line meant for
+// standard output would be written into the save.
+void reserve_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower numbers are open already, so the lowest free one is `fd`.
+    const int reserved = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (reserved >= 0 && reserved != fd) {
+      dup2(reserved, fd);
+      close(reserved);
+    }
+  }
+}
+#endif
 
 // Works in `dir` from now on; false, with the reason on standard error,
 // when it is not a folder that can be entered. The name is the user's:
@@ -104,6 +124,9 @@ int run_command_line_mode(const CliArgs& args, bool utf8) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  reserve_closed_standard_streams();
+#endif
 #if defined(SIGXFSZ)
   // A write past a file size limit then fails and is reported, in the editor
   // and on the command line, instead of ending the process in a patch.

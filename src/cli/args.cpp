@@ -56,6 +56,11 @@ const char help_keys[] =
     "of saves (and leaves from it); Ctrl-C leaves at any time. On a terminal,\n"
     "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n"
     "click chooses an item, a right click acts as Escape.\n";
+const char help_files[] =
+    "The saves are found whatever the case of their names (savegam0.bm1 is\n"
+    "slot 0). A change is written whole or not at all. Once the screen is\n"
+    "given back, lines on standard error say why a change was not written, why\n"
+    "a slot shows EMPTY although a file is there, or which name was ignored.\n";
 const char help_command_line_mode[] = "From the command line, without a terminal:\n";
 const char help_end_of_options[] = "  --             end of options: what follows is DIRECTORY\n";
 const char help_examples[] =
@@ -133,7 +138,7 @@ std::optional<CliMode> mode_alone(Action a) {
 
 std::string cli_help_text() {
   return std::string(help_usage) + "\n" + help_purpose + "\n" + help_screen + help_keys + "\n" +
-         help_command_line_mode + help_lines(true) + "\n" + help_lines(false) + help_end_of_options + "\n" +
+         help_files + "\n" + help_command_line_mode + help_lines(true) + "\n" + help_lines(false) + help_end_of_options + "\n" +
          help_examples + "\n" + help_exit_status;
 }
 

@@ -14,7 +14,9 @@ struct SlotFile;
 extern SlotFile* editor_slot_file;
 
 // Adds the lines after exit that the last scan of the slots gives (see
-// exit_lines.h): a hint naming the folder when it holds no saves at all.
+// exit_lines.h): the names ignored for their case, why a slot is EMPTY
+// although a file is there, and a hint naming the folder when it holds no
+// saves at all.
 // The shutdown calls it, so that the lines say what the user last saw.
 void editor_note_last_scan();
 

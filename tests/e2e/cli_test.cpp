@@ -361,7 +361,8 @@ TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
 }
 
 // --set writes its first line before it changes anything, and changes
-// nothing when that line cannot go out (a full disk, a reader gone away);
+// nothing when that line cannot go out (a full disk, a reader gone away, no
+// standard output at all: the save's file must not take its place);
 // when the line after the change cannot go out, it says the change was made.
 TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -374,9 +375,10 @@ TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
     bool changed;
     std::string out;  // what reached the file standard output went to
   };
-  PlainOptions full, gone, limited;
+  PlainOptions full, gone, closed, limited;
   full.stdout_path = "/dev/full";
   gone.stdout_reader_gone = true;
+  closed.stdout_closed = true;
   // The first line fits below the limit, the second does not; the patch's
   // bytes (up to offset 82) lie below it too.
   limited.stdout_path = (dir_.path().parent_path() / (dir_.path().filename().string() + ".out")).string();
@@ -384,6 +386,7 @@ TEST_F(CommandLine, SetTellsTheTruthAboutStandardOutput) {
   const Case cases[] = {
       {"a full disk", full, wording::output_failed("No space left on device", false) + "\n", false, ""},
       {"a reader gone", gone, wording::output_failed("Broken pipe", false) + "\n", false, ""},
+      {"no standard output", closed, wording::output_failed("Bad file descriptor", false) + "\n", false, ""},
       {"room for one line", limited, wording::output_failed("File too large", true) + "\n", true,
        before_line},
   };
@@ -477,7 +480,8 @@ TEST_F(CommandLine, OnATerminalNothingIsDrawnAndTheTerminalStaysAsItWas) {
 TEST_F(CommandLine, HelpDescribesBothModes) {
   const PlainRun r = run({"--help"});
   EXPECT_EQ(r.exit_code, 0);
-  for (const char* text : {"--list", "--json", "--set SLOT LEVEL DIFFICULTY", "bmlevel --set 0 D hard"})
+  for (const char* text : {"--list", "--json", "--set SLOT LEVEL DIFFICULTY", "bmlevel --set 0 D hard", "Ctrl-Z",
+                           "whatever the case", "whole or not at all"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
 }
 

@@ -330,7 +330,9 @@ PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainO
   if (pid == 0) {
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
-    if (options.stdout_reader_gone) {
+    if (options.stdout_closed) {
+      close(1);
+    } else if (options.stdout_reader_gone) {
       int gone[2];
       if (pipe(gone) != 0) _exit(126);
       close(gone[0]);

@@ -109,6 +109,7 @@ struct PlainOptions {
   std::map<std::string, std::string> env;  // added to TERM, LANG, PATH, HOME
   std::string stdout_path;  // not empty: standard output goes to this file instead of being captured
   bool stdout_reader_gone = false;  // standard output is a pipe whose reading end is closed
+  bool stdout_closed = false;       // the program starts with no standard output at all
   rlim_t file_size_limit = RLIM_INFINITY;  // no file may grow past this
 };
 PlainRun run_without_terminal(const std::vector<std::string>& args, const PlainOptions& options);
