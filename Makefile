@@ -1,6 +1,7 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# uninstall, deb, windows, windows-zip, test-windows, clean. Each installs only what it needs
+# uninstall, deb, windows, windows-zip, test-windows, web, web-serve, test-web,
+# bench-web, clean. Each installs only what it needs
 # (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -13,7 +14,8 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install uninstall deb windows windows-zip test-windows clean
+.PHONY: all build test sanitize demo bench fuzz install uninstall deb windows windows-zip test-windows web \
+  web-serve test-web bench-web clean
 
 all: build
 
@@ -115,5 +117,44 @@ windows-zip: windows
 test-windows: windows-zip build
 	scripts/test-windows $(WINDOWS) $(BUILD) $(JOBS)
 
+# The web page, built with Debian's Emscripten into $(WEB)/site: the page,
+# its style sheet and script, the program's .js and .wasm, all found by
+# relative URLs, so the folder can go on any static host at any path.
+# Emscripten's tools are run by a Node that must be shown Debian's modules.
+WEB ?= build-web
+WEB_TESTS ?= build-web-tests
+WEB_PORT ?= 8000
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+$(WEB)/build.ninja: Makefile
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF
+
+web:
+	@scripts/deps web
+	@$(MAKE) --no-print-directory $(WEB)/build.ninja
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB) -j $(JOBS) --target site
+
+# The site on http://localhost:$(WEB_PORT)/ (this computer only) until
+# Ctrl-C; the server's log goes to $(WEB)/serve.log.
+web-serve: web
+	@scripts/serve-web $(WEB)/site $(WEB_PORT) $(WEB)/serve.log
+
+# The core tests built with Emscripten and run under Node, then the page in
+# headless Chromium. At -O1 they build in half the time of -O3 and run as fast.
+$(WEB_TESTS)/build.ninja: Makefile
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TESTS) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" $(WERROR) -DBMLEVEL_TESTS=ON \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node)
+
+test-web: web
+	@scripts/deps web-test
+	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
+	scripts/test-web $(WEB) $(WEB_TESTS) $(JOBS)
+
+# The web page's figures in headless Chromium (docs/performance.md).
+bench-web: web
+	@scripts/deps web-test
+	@scripts/test-web --npm-only
+	node bench/web.mjs $(WEB)/site
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) build-deb
+	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) build-deb

@@ -24,6 +24,9 @@
 #include "platform/files/files.h"
 #include "platform/pc/utf16.h"
 using Backend = ConsoleBackend;
+#elif defined(__EMSCRIPTEN__)
+#include "platform/web/web.h"
+using Backend = WebBackend;
 #else
 #include "platform/terminal/terminal.h"
 using Backend = TerminalBackend;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the C library says for EIO: glibc's and Windows' "Input/output
+// error", the web build's "I/O error".
+const std::string IO_ERROR = std::strerror(EIO);
 
 using Bytes = std::vector<uint8_t>;
 
@@ -664,7 +669,7 @@ TEST_F(CliTest, SetTellsTheTruthAboutStandardOutput) {
       {"before", 1, ENOSPC, false, wording::output_failed("No space left on device", false) + "\n", 0},
       {"before, pipe", 1, EPIPE, false, wording::output_failed("Broken pipe", false) + "\n", 0},
       {"after", 2, EPIPE, true, wording::output_failed("Broken pipe", true) + "\n", 1},
-      {"after, no reason", 2, 0, true, wording::output_failed("Input/output error", true) + "\n", 1},
+      {"after, no reason", 2, 0, true, wording::output_failed(IO_ERROR, true) + "\n", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -690,9 +695,9 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
     std::string err;
     bool as_it_was;
   } cases[] = {
-      {"the sync", {2}, wording::not_written(0, "Input/output error") + "\n", true},
+      {"the sync", {2}, wording::not_written(0, IO_ERROR) + "\n", true},
       {"the sync, then the write back", {2, 3},
-       wording::not_written_nor_put_back(0, "Input/output error", "Input/output error") + "\n", false},
+       wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR) + "\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -225,7 +225,7 @@ inline std::array<std::string, 6> standard_lines() {
 }
 
 inline size_t open_descriptors() {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
   return open_handle_count();
 #endif
   size_t count = 0;

@@ -32,13 +32,26 @@ namespace {
 using game::slot_line;
 
 size_t open_descriptors() {
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
   return open_handle_count();
 #endif
   size_t count = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
   return count;
 }
+
+#if !defined(_WIN32)
+// A FIFO by that name. The web build's in-memory file system has none: there
+// the name stays absent, which the slot layer must treat alike.
+void make_fifo(const std::string& name, mode_t mode) {
+#if !defined(__EMSCRIPTEN__)
+  ASSERT_EQ(mkfifo(name.c_str(), mode), 0);
+#else
+  (void)name;
+  (void)mode;
+#endif
+}
+#endif
 
 std::vector<uint8_t> truncated(std::vector<uint8_t> bytes, size_t size) {
   bytes.resize(size);
@@ -369,7 +382,7 @@ TEST_F(SlotsTest, ScanClosesEveryFile) {
 #if !defined(_WIN32)  // FIFOs, links to devices, owners and modes are POSIX's
 TEST_F(SlotsTest, NonRegularSlotFilesCountAsAbsentAndNeverBlock) {
   fs::create_directory(slot_file_name(1));
-  ASSERT_EQ(mkfifo(slot_file_name(2).c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(make_fifo(slot_file_name(2), 0644));
   fs::create_symlink("no-such-file", slot_file_name(3));
   fs::create_symlink("/dev/null", slot_file_name(4));
   put_slot(5, make_save("Last", 9, 3));
@@ -638,7 +651,7 @@ TEST_F(SlotsTest, OpenFailsWhenTheFileWentAwayOrIsNoLongerAFile) {
   ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
   fs::remove(slot_file_name(0));
   fs::remove(slot_file_name(1));
-  ASSERT_EQ(mkfifo(slot_file_name(1).c_str(), 0666), 0);
+  ASSERT_NO_FATAL_FAILURE(make_fifo(slot_file_name(1), 0666));
   EXPECT_EQ(save_open_slot(slots[0]), nullptr);
   EXPECT_FALSE(fs::exists(slot_file_name(0))) << "the open must not create the file";
   EXPECT_EQ(save_open_slot(slots[1]), nullptr);

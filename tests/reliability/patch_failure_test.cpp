@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "support/wordings.h"
 
 namespace {
+
+// What the C library says for EIO: glibc's and Windows' "Input/output
+// error", the web build's "I/O error".
+const std::string IO_ERROR = std::strerror(EIO);
 
 using namespace patch_run;
 
@@ -82,28 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
     FileInterface, InjectedFailure,
     ::testing::Values(
         InjectedCase{"nothing fails", 131, {}, 2, true, ""},
-        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, wording::not_written(0, "Input/output error")},
+        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, wording::not_written(0, IO_ERROR)},
         InjectedCase{"a short write", 131, {{1, ENOSPC, true}}, 3, false,
                      wording::not_written(0, "No space left on device")},
-        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, wording::not_written(0, "Input/output error")},
+        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, wording::not_written(0, IO_ERROR)},
         // Putting the save back fails too: the program says so, and why.
         InjectedCase{"a short write, then the write back", 131, {{1, ENOSPC, true}, {2, EIO}}, 2, false,
-                     wording::not_written_nor_put_back(0, "No space left on device", "Input/output error"), 49, 66},
+                     wording::not_written_nor_put_back(0, "No space left on device", IO_ERROR), 49, 66},
         InjectedCase{"a short write, then the sync back", 131, {{1, ENOSPC, true}, {3, EROFS}}, 3, false,
                      wording::not_written_nor_put_back(0, "No space left on device", "Read-only file system")},
         InjectedCase{"the sync, then the write back", 131, {{2, EIO}, {3, ENOSPC}}, 3, false,
-                     wording::not_written_nor_put_back(0, "Input/output error", "No space left on device"), 49, 83},
+                     wording::not_written_nor_put_back(0, IO_ERROR, "No space left on device"), 49, 83},
         // A short file, which the editor extends: on a failure it gets its
         // old length back, too.
         InjectedCase{"short file, nothing fails", 60, {}, 2, true, ""},
         InjectedCase{"short file, the write", 60, {{1, EFBIG}}, 1, false, wording::not_written(0, "File too large")},
         InjectedCase{"short file, a short write", 60, {{1, ENOSPC, true}}, 4, false,
                      wording::not_written(0, "No space left on device")},
-        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, wording::not_written(0, "Input/output error")},
+        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, wording::not_written(0, IO_ERROR)},
         InjectedCase{"short file, the sync, then the length", 60, {{2, EIO}, {4, EIO}}, 4, false,
-                     wording::not_written_nor_put_back(0, "Input/output error", "Input/output error"), 60, 83},
+                     wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR), 60, 83},
         InjectedCase{"file ending before the span, the sync", 30, {{2, EIO}}, 4, false,
-                     wording::not_written(0, "Input/output error")}),
+                     wording::not_written(0, IO_ERROR)}),
     [](const ::testing::TestParamInfo<InjectedCase>& param) { return test_name(param.param.name); });
 
 }  // namespace

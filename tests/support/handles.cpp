@@ -26,3 +26,15 @@ bool running_under_wine_as_root() {
   return false;
 }
 #endif
+
+#if defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+
+// The descriptors that are open, among the first thousand.
+size_t open_handle_count() {
+  size_t count = 0;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (fcntl(fd, F_GETFD) != -1) ++count;
+  return count;
+}
+#endif

@@ -1,0 +1,130 @@
+// Figures of the web page in Debian's headless Chromium on a local server
+// (make bench-web): page load to the first full frame, key to the frame in
+// the page, the site's size, and the main thread's busy time while the
+// program waits for a key. Prints a Markdown table; no figure is asserted.
+//   node bench/web.mjs [SITE]
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { chooseFiles, launch, openPage, serveSite, threeSaves, waitForText } from '../tests/web/harness.mjs';
+
+const site = process.argv[2] || process.env.BMLEVEL_SITE || 'build-web/site';
+const LOADS = 15, KEYS = 60, WAIT_MS = 5000;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const ms = (value) => value.toFixed(1) + ' ms';
+
+// The site's files, raw and each gzipped at the highest level, as a static
+// host that compresses would send them.
+function siteSize() {
+  let raw = 0, gzipped = 0;
+  for (const name of fs.readdirSync(site)) {
+    const bytes = fs.readFileSync(path.join(site, name));
+    raw += bytes.length;
+    gzipped += zlib.gzipSync(bytes, { level: 9 }).length;
+  }
+  return { raw, gzipped };
+}
+
+const server = await serveSite(site);
+const browser = await launch();
+try {
+  // Page load to the first full frame: from the start of the navigation to
+  // the moment the program's first screen is in the page, then to the next
+  // animation frame once the screen's font is loaded (the first paint that
+  // can show it).
+  const loads = [], painted = [];
+  for (let i = 0; i < LOADS; ++i) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        const screen = document.getElementById('screen');
+        if (!screen || window.firstPaint) return;
+        window.firstPaint = new Promise((resolve) => {
+          const check = () => {
+            if (!screen.dataset.frames) return requestAnimationFrame(check);
+            const framed = window.bmlevelTimes.firstFrame;
+            // With its font: the glyphs are not drawn before it is there.
+            document.fonts.ready.then(() => requestAnimationFrame(() => resolve({ framed, painted: performance.now() })));
+          };
+          check();
+        });
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.goto(server.url);
+    const times = await page.evaluate(() => window.firstPaint);
+    loads.push(times.framed);
+    painted.push(times.painted);
+    await context.close();
+  }
+
+  // Key to frame: the bar moved down and up again on the slot list. From
+  // the key event's time stamp to the frame in the page with its layout
+  // done, and to the next animation frame.
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  const page = await openPage(context, server.url);
+  await chooseFiles(page, threeSaves());
+  await waitForText(page, 7, 6, 'SAVEGAM0.BM1 - Snake Logan');
+  await page.evaluate(() => {
+    window.keyTimes = [];
+    const screen = document.getElementById('screen');
+    let pressed = 0;
+    screen.addEventListener('keydown', (event) => { pressed = event.timeStamp; }, true);
+    new MutationObserver(() => {
+      if (!pressed) return;
+      const at = pressed;
+      pressed = 0;
+      queueMicrotask(() => {
+        void screen.offsetHeight;  // style and layout of the new frame
+        const laidOut = performance.now() - at;
+        requestAnimationFrame(() => window.keyTimes.push({ laidOut, animationFrame: performance.now() - at }));
+      });
+    }).observe(screen, { childList: true, subtree: true });
+  });
+  for (let i = 0; i < KEYS; ++i) {
+    await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
+    await page.waitForFunction((n) => window.keyTimes.length >= n, i + 1);
+  }
+  const keyTimes = await page.evaluate(() => window.keyTimes);
+
+  // The main thread's busy time while the program waits for a key, and on
+  // an empty page for comparison (what the browser does on its own).
+  const busyOver = async (target) => {
+    const session = await context.newCDPSession(target);
+    await session.send('Performance.enable');
+    const busy = async () => (await session.send('Performance.getMetrics')).metrics
+      .find((metric) => metric.name === 'TaskDuration').value;
+    await target.waitForTimeout(500);
+    const before = await busy();
+    await target.waitForTimeout(WAIT_MS);
+    return (await busy()) - before;
+  };
+  const waiting = await busyOver(page);
+  const blank = await context.newPage();
+  await blank.goto('about:blank');
+  const empty = await busyOver(blank);
+  await context.close();
+
+  const size = siteSize();
+  const version = browser.version();
+  console.log(`Headless Chromium ${version}, ${LOADS} loads, ${KEYS} keys, on http://127.0.0.1 (Node's server)\n`);
+  console.log('| figure | median | aim |');
+  console.log('|---|---|---|');
+  console.log(`| page load to the first full frame in the page | ${ms(median(loads))} | under 150 ms |`);
+  console.log(`| page load to the animation frame after it, font loaded | ${ms(median(painted))} | |`);
+  console.log(`| key to the frame in the page, laid out | ${ms(median(keyTimes.map((t) => t.laidOut)))} | under 8 ms |`);
+  console.log(`| key to the animation frame after it | ${ms(median(keyTimes.map((t) => t.animationFrame)))} | |`);
+  console.log(`| site, raw | ${(size.raw / 1024).toFixed(1)} KB | |`);
+  console.log(`| site, each file gzipped (-9) | ${(size.gzipped / 1024).toFixed(1)} KB | under 400 KB |`);
+  console.log(`| main thread busy over ${WAIT_MS / 1000} s of waiting for a key | ${ms(waiting * 1000)} | none |`);
+  console.log(`| the same on an empty page (about:blank) | ${ms(empty * 1000)} | |`);
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -1,0 +1,53 @@
+# The web page: bmlevel linked for the browser (Asyncify for its waits, one
+# module made anew for each run), and the site folder with the page, its
+# style sheet and script beside the program's .js and .wasm.
+set(web_page_dir ${CMAKE_SOURCE_DIR}/src/platform/web/page)
+set(BMLEVEL_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the web build puts the site")
+
+target_link_options(bmlevel PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sMODULARIZE -sEXPORT_NAME=createBmlevel -sENVIRONMENT=web
+  -sINVOKE_RUN=0
+  "-sEXPORTED_FUNCTIONS=_main,_web_write_demo_saves"
+  "-sEXPORTED_RUNTIME_METHODS=callMain,FS,ccall"
+  --closure=0)
+set_target_properties(bmlevel PROPERTIES SUFFIX ".js")
+
+# The page's font: DejaVu Sans Mono (Debian's fonts-dejavu-core) cut down to
+# the 256 glyphs of the screen, so that every browser draws the same grid
+# with box-drawing characters that fill their cells; its license beside it.
+set(BMLEVEL_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf CACHE FILEPATH "The page's monospaced font")
+set(BMLEVEL_WEB_FONT_LICENSE /usr/share/doc/fonts-dejavu-core/copyright CACHE FILEPATH "Its license")
+find_program(BMLEVEL_NODE NAMES node nodejs REQUIRED)
+# fontTools comes from Debian's python3-fonttools, for Debian's Python.
+find_program(BMLEVEL_SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT BMLEVEL_SYSTEM_PYTHON)
+  find_program(BMLEVEL_SYSTEM_PYTHON NAMES python3 REQUIRED)
+endif()
+add_executable(bmlevel-web-glyphs src/platform/web/glyphs.cpp)
+target_link_libraries(bmlevel-web-glyphs PRIVATE bm_core)
+target_link_options(bmlevel-web-glyphs PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/screen-font.woff
+  COMMAND ${BMLEVEL_NODE} $<TARGET_FILE:bmlevel-web-glyphs> ${CMAKE_BINARY_DIR}/screen-glyphs.txt
+  COMMAND ${BMLEVEL_SYSTEM_PYTHON} -m fontTools.subset ${BMLEVEL_WEB_FONT}
+          --unicodes-file=${CMAKE_BINARY_DIR}/screen-glyphs.txt --layout-features= --drop-tables+=FFTM --flavor=woff
+          --output-file=${BMLEVEL_SITE_DIR}/screen-font.woff
+  DEPENDS bmlevel-web-glyphs ${BMLEVEL_WEB_FONT} VERBATIM)
+add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/screen-font-license.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${BMLEVEL_WEB_FONT_LICENSE} ${BMLEVEL_SITE_DIR}/screen-font-license.txt
+  DEPENDS ${BMLEVEL_WEB_FONT_LICENSE} VERBATIM)
+
+set(web_page_files index.html style.css page.js)
+set(site_outputs)
+foreach(file ${web_page_files})
+  add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${web_page_dir}/${file} ${BMLEVEL_SITE_DIR}/${file}
+    DEPENDS ${web_page_dir}/${file} VERBATIM)
+  list(APPEND site_outputs ${BMLEVEL_SITE_DIR}/${file})
+endforeach()
+add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bmlevel.wasm
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:bmlevel>/bmlevel.js $<TARGET_FILE_DIR:bmlevel>/bmlevel.wasm
+          ${BMLEVEL_SITE_DIR}/
+  DEPENDS bmlevel VERBATIM)
+add_custom_target(site ALL DEPENDS ${site_outputs} ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bmlevel.wasm
+  ${BMLEVEL_SITE_DIR}/screen-font.woff ${BMLEVEL_SITE_DIR}/screen-font-license.txt)

@@ -1,0 +1,160 @@
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "platform/pc/clock.h"
+#include "platform/web/translate.h"
+#include "platform/web/web.h"
+
+// The page's side (page.js), reached through Module.web.
+namespace {
+
+EM_JS(int, web_page_present, (), { return typeof Module.web === 'object' ? 1 : 0; });
+
+// The next input event, or 0: 1 a key (its KeyboardEvent.key in `key`, bit
+// 8 set with Ctrl), 2 the pointer over the screen (its position and the
+// screen's box in `geometry`), 3 a button (bit 8 the right one, bit 9 down).
+EM_JS(int, web_next_event, (char* key, int key_size, double* geometry), {
+  const e = Module.web.nextEvent();
+  if (!e) return 0;
+  if (e.type === 'key') {
+    stringToUTF8(e.key, key, key_size);
+    return 1 | (e.ctrl ? 256 : 0);
+  }
+  const at = [e.x, e.y, e.left, e.top, e.width, e.height];
+  for (let i = 0; i < at.length; ++i) HEAPF64[(geometry >> 3) + i] = at[i];
+  if (e.type === 'move') return 2;
+  return 3 | (e.button === 1 ? 256 : 0) | (e.pressed ? 512 : 0);
+});
+
+EM_JS(void, web_draw_row, (int row, const char* markup), { Module.web.drawRow(row, UTF8ToString(markup)); });
+EM_JS(void, web_frame_done, (), { Module.web.frameDone(); });
+EM_JS(void, web_bell, (), { Module.web.bell(); });
+EM_JS(void, web_line, (const char* line, int error), { Module.web.line(UTF8ToString(line), error !== 0); });
+// The end of the run: the page shows what was printed and drops this
+// instance of the module, which never resumes (a new run is a new
+// instance), so nothing unwinds through the page's callbacks.
+EM_ASYNC_JS(void, web_end, (int code), {
+  Module.web.exited(code);
+  await new Promise(() => {});
+});
+
+// Waits until an input event is queued, or `timeout_ms` passed (negative:
+// no limit). The page first settles the files the program may have changed.
+EM_ASYNC_JS(void, web_wait, (int timeout_ms), { await Module.web.wait(timeout_ms); });
+
+constexpr int ROWS = 25, COLUMNS = 80;
+constexpr size_t KEY_NAME_SIZE = 32;
+
+}  // namespace
+
+bool WebBackend::start(std::string& error) {
+  if (web_page_present() == 0) {
+    error = "no page to show the screen on";
+    return false;
+  }
+  start_ms_ = emscripten_get_now();
+  return true;
+}
+
+void WebBackend::install() {
+  pc_reset(this);
+  pc_state.video_mode = 3;
+  pc_state.bios_rows_minus_one = ROWS - 1;
+  pc_state.bios_columns = COLUMNS;
+  pc_state.mouse.installed = true;
+  pc_state.mouse_vector = 0xC8000010u;
+  drawn_ = false;
+}
+
+uint64_t WebBackend::elapsed_us() const {
+  return static_cast<uint64_t>((emscripten_get_now() - start_ms_) * 1000.0);
+}
+
+void WebBackend::present() {
+  // The page always has room for the 80 x 25 cells: no size notice.
+  const int rows = std::min<int>(pc_screen_rows(), ROWS), columns = std::min<int>(pc_screen_columns(), COLUMNS);
+  std::vector<ScreenCell> cells(static_cast<size_t>(ROWS * COLUMNS), make_cell(' ', 0x07));
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      cells[static_cast<size_t>(r * COLUMNS + c)] =
+          pc_displayed_cell(static_cast<uint8_t>(r), static_cast<uint8_t>(c));
+  const bool cursor_visible = (pc_state.cursor_start & 0x20) == 0 && pc_state.cursor_row < ROWS &&
+                              pc_state.cursor_col < COLUMNS;
+  const int cursor_row = cursor_visible ? pc_state.cursor_row : -1;
+  const int cursor_col = cursor_visible ? pc_state.cursor_col : -1;
+  bool changed = false;
+  for (int r = 0; r < ROWS; ++r) {
+    const ScreenCell* row = &cells[static_cast<size_t>(r * COLUMNS)];
+    const bool has_cursor = r == cursor_row, had_cursor = r == shown_cursor_row_;
+    const bool same = drawn_ && std::equal(row, row + COLUMNS, &shown_[static_cast<size_t>(r * COLUMNS)]) &&
+                      has_cursor == had_cursor && (!has_cursor || cursor_col == shown_cursor_col_);
+    if (same) continue;
+    web_draw_row(r, web_row_markup(row, COLUMNS, has_cursor ? cursor_col : -1).c_str());
+    changed = true;
+  }
+  shown_ = std::move(cells);
+  shown_cursor_row_ = cursor_row;
+  shown_cursor_col_ = cursor_col;
+  drawn_ = true;
+  if (changed) web_frame_done();
+}
+
+bool WebBackend::drain() {
+  bool delivered = false;
+  char key[KEY_NAME_SIZE];
+  double geometry[6];
+  for (int event; (event = web_next_event(key, sizeof key, geometry)) != 0;) {
+    const int kind = event & 0xFF;
+    if (kind == 1) {
+      const KeyCode code = web_key(key, (event & 256) != 0);
+      if (code == 0) continue;
+      pc_feed_key(code);
+      delivered = true;
+      continue;
+    }
+    const WebCell cell = web_cell_at(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
+                                     pc_screen_rows(), pc_screen_columns());
+    if (pc_state.mouse.y / 8 != cell.row || pc_state.mouse.x / 8 != cell.column) {
+      pc_feed_mouse_move(static_cast<uint16_t>(cell.row), static_cast<uint16_t>(cell.column));
+      delivered = true;
+    }
+    if (kind == 3) {
+      pc_feed_mouse_button((event & 256) != 0 ? 1 : 0, (event & 512) != 0);
+      delivered = true;
+    }
+  }
+  return delivered;
+}
+
+void WebBackend::pump_input(bool block) {
+  if (drain() || !block) return;
+  present();
+  do web_wait(-1);
+  while (!drain());
+}
+
+uint32_t WebBackend::ticks(bool idle) {
+  // Idle on the clock: sleep until the next tick, taking the input that
+  // comes meanwhile.
+  return pc_backend_ticks(
+      idle, [this] { return elapsed_us(); }, [this] { present(); },
+      [this](uint64_t ms) {
+        web_wait(static_cast<int>(ms));
+        drain();
+      });
+}
+
+void WebBackend::bell() { web_bell(); }
+
+void WebBackend::print_line(const char* line) { web_line(line, 0); }
+
+void WebBackend::print_error_line(const char* line) { web_line(line, 1); }
+
+void WebBackend::exit(int code) {
+  present();
+  web_end(code);
+  std::abort();  // not reached: the instance is never resumed
+}

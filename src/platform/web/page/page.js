@@ -1,0 +1,383 @@
+// The page's half of the web back end (backend.cpp): the screen rows, the
+// key and mouse events, the waits, and the save files.
+//
+// Each run of the program is a fresh instance of the module (its memory,
+// every layer's globals and its in-memory file system made anew), started
+// on the files the page holds. Its slot files are in one folder of that
+// file system; after each step of the program (whenever it waits for input,
+// and when it ends) the page compares them with what it put there, and a
+// file the program changed is written back into the game's folder, or
+// offered as a download.
+'use strict';
+(() => {
+  const ROWS = 25;
+  const FOLDER = '/saves';
+  // The files the page takes from a folder or a choice: the six slots' names
+  // in any case (the program decides which of them it uses).
+  const SLOT_NAME = /^savegam[0-5]\.bm1$/i;
+
+  const $ = (id) => document.getElementById(id);
+  const screen = $('screen');
+  const end = $('end');
+  const after = $('after');
+  const status = $('status');
+
+  // The 25 rows, joined by line feeds, so that the screen's text is the
+  // rows of 80 characters and a selection copies as lines.
+  const rows = [];
+  for (let r = 0; r < ROWS; ++r) {
+    const row = document.createElement('span');
+    row.textContent = ' '.repeat(80);  // blank until the first frame
+    rows.push(row);
+    screen.append(row);
+    if (r < ROWS - 1) screen.append('\n');
+  }
+
+  // What the runs work on: the files by name (bytes as the source holds
+  // them now), where they came from, and for the folder its handle.
+  const source = { kind: 'none', files: new Map(), folder: null, directories: [] };
+  let run = null;  // the current run
+  // When the current run's first frame was in the page, and how many it drew
+  // (for the tests and the figures).
+  const times = { firstFrame: null, frames: 0 };
+  window.bmlevelTimes = times;
+
+  // ---- The program's module ----
+
+  let wasmModule = null;
+  function compiledWasm() {
+    if (!wasmModule) {
+      wasmModule = fetch('bmlevel.wasm', { credentials: 'same-origin' }).then((response) => {
+        if (!response.ok) throw new Error('bmlevel.wasm: ' + response.status);
+        // A server that does not say application/wasm still serves the bytes.
+        const streaming = WebAssembly.compileStreaming
+          && (response.headers.get('Content-Type') || '').startsWith('application/wasm');
+        return streaming ? WebAssembly.compileStreaming(response)
+          : response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+      });
+    }
+    return wasmModule;
+  }
+
+  function say(text) { status.textContent = text; }
+
+  // ---- A run ----
+
+  function newRun() {
+    const self = {
+      queue: [],
+      wake: null,
+      timer: 0,
+      known: new Map(),  // the slot files' bytes as last put in or taken out
+      module: null,
+      ended: false,
+      settling: Promise.resolve(),
+    };
+    const wakeUp = () => {
+      if (!self.wake) return;
+      const resolve = self.wake;
+      self.wake = null;
+      clearTimeout(self.timer);
+      resolve();
+    };
+    self.push = (event) => {
+      if (self.ended) return;
+      const last = self.queue[self.queue.length - 1];
+      if (event.type === 'move' && last && last.type === 'move') self.queue[self.queue.length - 1] = event;
+      else self.queue.push(event);
+      wakeUp();
+    };
+    self.web = {
+      nextEvent: () => self.queue.shift(),
+      drawRow: (row, markup) => { rows[row].innerHTML = markup; },
+      frameDone: () => {
+        if (times.frames++ === 0) times.firstFrame = performance.now();
+        screen.dataset.frames = String(times.frames);
+      },
+      bell: () => {},  // the page stays silent: a browser may play no sound before the first click
+      line: (text) => { after.append(text + '\n'); },
+      exited: (code) => {
+        self.ended = true;
+        self.settling = settleFiles(self).finally(() => {
+          if (run !== self) return;
+          screen.hidden = true;
+          end.hidden = false;
+          end.dataset.code = String(code);
+          $('again').focus();
+        });
+      },
+      wait: async (timeout) => {
+        await settleFiles(self);
+        if (self.queue.length > 0) return;
+        await new Promise((resolve) => {
+          self.wake = resolve;
+          if (timeout >= 0) self.timer = setTimeout(wakeUp, timeout);
+        });
+      },
+    };
+    return self;
+  }
+
+  async function start(options = {}) {
+    if (run) {
+      // The old run waits for input, between two steps of the program:
+      // dropping it cuts nothing in half.
+      run.ended = true;
+      run.wake = null;
+    }
+    const self = newRun();
+    run = self;
+    after.textContent = '';
+    end.hidden = true;
+    screen.hidden = false;
+    delete screen.dataset.frames;
+    times.firstFrame = null;
+    times.frames = 0;
+    const wasm = await compiledWasm();
+    const module = await createBmlevel({
+      web: self.web,
+      noInitialRun: true,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+        return {};
+      },
+    });
+    if (run !== self) return;
+    self.module = module;
+    module.FS.mkdir(FOLDER);
+    for (const name of source.directories) module.FS.mkdir(FOLDER + '/' + name);
+    if (options.demo) {
+      if (module.ccall('web_write_demo_saves', 'number', ['string'], [FOLDER]) < 0) say('The demo saves could not be made.');
+      source.files = new Map();
+      for (const name of slotFiles(module)) source.files.set(name, module.FS.readFile(FOLDER + '/' + name));
+    } else {
+      for (const [name, bytes] of source.files) module.FS.writeFile(FOLDER + '/' + name, bytes);
+    }
+    for (const [name, bytes] of source.files) self.known.set(name, bytes.slice());
+    screen.focus();
+    module.callMain([FOLDER]);
+  }
+
+  // ---- The files ----
+
+  function slotFiles(module) {
+    return module.FS.readdir(FOLDER).filter((name) => SLOT_NAME.test(name)
+      && module.FS.isFile(module.FS.stat(FOLDER + '/' + name).mode));
+  }
+
+  function sameBytes(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // The files the program changed since the last look, each delivered to
+  // where the files came from. One look at a time, in order.
+  function settleFiles(self) {
+    self.settling = self.settling.then(async () => {
+      if (!self.module) return;
+      for (const name of slotFiles(self.module)) {
+        const now = self.module.FS.readFile(FOLDER + '/' + name);
+        const before = self.known.get(name);
+        if (sameBytes(before, now)) continue;
+        self.known.set(name, now.slice());  // looked at once, whether or not it can be saved
+        await deliver(name, before || new Uint8Array(0), now);
+        // Once saved, it is what the next run starts from.
+        if (run === self || source.files.has(name)) source.files.set(name, now.slice());
+      }
+    }).catch((error) => say('The changed file could not be saved: ' + error.message));
+    return self.settling;
+  }
+
+  // The runs of bytes that differ between two versions of a file.
+  function changedRuns(before, now) {
+    const runs = [];
+    for (let i = 0; i < now.length;) {
+      if (i < before.length && before[i] === now[i]) { ++i; continue; }
+      const from = i;
+      while (i < now.length && !(i < before.length && before[i] === now[i])) ++i;
+      runs.push({ position: from, data: now.slice(from, i) });
+    }
+    return runs;
+  }
+
+  async function deliver(name, before, now) {
+    if (source.kind === 'folder') {
+      const handle = await source.folder.getFileHandle(name);
+      // Only the bytes the program changed are written; the rest of the
+      // file stays as the game left it.
+      const writable = await handle.createWritable({ keepExistingData: true });
+      try {
+        for (const run of changedRuns(before, now)) await writable.write({ type: 'write', position: run.position, data: run.data });
+        if (now.length < before.length) await writable.truncate(now.length);
+      } catch (error) {
+        await writable.abort();
+        throw error;
+      }
+      await writable.close();
+      const written = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      say(sameBytes(written, now) ? name + ' was changed in the game\'s folder.'
+        : name + ' in the game\'s folder is not as the program left it: open the folder again to see it.');
+      return;
+    }
+    const download = 'SAVEGAM' + name.charAt(7) + '.BM1';
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([now], { type: 'application/octet-stream' }));
+    link.download = download;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    say('Your browser saved the changed ' + download + ' as a download: put it back into the game\'s folder, in place of the old one.');
+  }
+
+  async function useFiles(kind, files, folder, directories = []) {
+    source.kind = kind;
+    source.files = files;
+    source.folder = folder;
+    source.directories = directories;
+    await start();
+  }
+
+  async function takeChosenFiles(list) {
+    const files = new Map();
+    const ignored = [];
+    for (const file of list) {
+      if (SLOT_NAME.test(file.name)) files.set(file.name, new Uint8Array(await file.arrayBuffer()));
+      else ignored.push(file.name);
+    }
+    say(ignored.length ? 'Not save slots, left out: ' + ignored.join(', ') : '');
+    await useFiles('files', files, null);
+  }
+
+  async function openFolder() {
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker({ id: 'bmlevel', mode: 'readwrite' });
+    } catch (error) {
+      if (error.name !== 'AbortError') say('The folder could not be opened: ' + error.message);
+      return;
+    }
+    if (folder.requestPermission && await folder.requestPermission({ mode: 'readwrite' }) !== 'granted') {
+      say('Without the right to change the folder, the program cannot change the saves in it.');
+      return;
+    }
+    const files = new Map();
+    const directories = [];
+    for await (const [name, handle] of folder.entries()) {
+      if (!SLOT_NAME.test(name)) continue;
+      if (handle.kind === 'file') files.set(name, new Uint8Array(await (await handle.getFile()).arrayBuffer()));
+      else directories.push(name);  // listed as the program lists a folder of that name
+    }
+    say(files.size ? '' : 'That folder holds no save files (SAVEGAM0.BM1 to SAVEGAM5.BM1).');
+    await useFiles('folder', files, folder, directories);
+  }
+
+  // ---- Input ----
+
+  // Keys the screen keeps from the browser while it has the focus.
+  const TAKEN_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Enter',
+    'Escape', 'Tab', 'Backspace', 'PageUp', 'PageDown', 'Up', 'Down', 'Left', 'Right', 'Esc']);
+
+  function selectionInScreen() {
+    const selection = window.getSelection();
+    return selection && !selection.isCollapsed && screen.contains(selection.anchorNode);
+  }
+
+  screen.addEventListener('keydown', (event) => {
+    if (event.altKey || event.metaKey) return;
+    const character = event.key.length === 1;
+    if (!character && !TAKEN_KEYS.has(event.key)) return;
+    // Ctrl-C over a selection of the screen copies it, as in a terminal.
+    if (event.ctrlKey && event.key.toLowerCase() === 'c' && selectionInScreen()) return;
+    if (event.ctrlKey && !(character && /[a-z]/i.test(event.key))) return;
+    event.preventDefault();
+    if (run) run.push({ type: 'key', key: event.key, ctrl: event.ctrlKey });
+  });
+
+  function pointer(event, extra) {
+    const box = screen.getBoundingClientRect();
+    return Object.assign({ x: event.clientX, y: event.clientY, left: box.left, top: box.top,
+      width: box.width, height: box.height }, extra);
+  }
+  let held = 0;  // buttons pressed on the screen and not yet released
+  screen.addEventListener('mousemove', (event) => { if (run) run.push(pointer(event, { type: 'move' })); });
+  screen.addEventListener('mousedown', (event) => {
+    if (event.button !== 0 && event.button !== 2) return;
+    const button = event.button === 2 ? 1 : 0;
+    if (button === 1) event.preventDefault();
+    held |= 1 << button;
+    screen.focus({ preventScroll: true });
+    if (run) run.push(pointer(event, { type: 'button', button, pressed: true }));
+  });
+  window.addEventListener('mouseup', (event) => {
+    const button = event.button === 2 ? 1 : event.button === 0 ? 0 : -1;
+    if (button < 0 || !(held & (1 << button))) return;
+    held &= ~(1 << button);
+    if (run) run.push(pointer(event, { type: 'button', button, pressed: false }));
+  });
+  screen.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // ---- Controls ----
+
+  if (typeof window.showDirectoryPicker === 'function') {
+    $('open-folder').hidden = false;
+    $('open-folder').addEventListener('click', openFolder);
+  }
+  $('saves').addEventListener('change', (event) => {
+    // The list is taken before the input is cleared (so that the same files
+    // can be chosen again), which empties it.
+    const chosen = [...event.target.files];
+    event.target.value = '';
+    if (chosen.length) takeChosenFiles(chosen);
+  });
+  $('demo').addEventListener('click', () => {
+    source.kind = 'demo';
+    source.folder = null;
+    source.directories = [];
+    say('');
+    start({ demo: true });
+  });
+  // Again: the program on the files as they are now (patched ones too).
+  $('again').addEventListener('click', () => start());
+
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    if (event.dataTransfer && event.dataTransfer.files.length) takeChosenFiles([...event.dataTransfer.files]);
+  });
+
+  // ---- Scaling: the whole screen in the window, the controls below ----
+
+  // The screen's size per pixel of font size, measured once while shown.
+  let perPixel = null;
+  function fit() {
+    if (!perPixel && !screen.hidden) {
+      const natural = 16;
+      screen.style.fontSize = natural + 'px';
+      const { width, height } = screen.getBoundingClientRect();
+      if (width && height) perPixel = { width: width / natural, height: height / natural };
+    }
+    if (!perPixel) return;
+    const controls = window.innerHeight >= 560 ? 110 : 0;
+    const size = Math.min(window.innerWidth / perPixel.width,
+      Math.max(window.innerHeight - controls, 1) / perPixel.height);
+    screen.style.fontSize = after.style.fontSize = Math.floor(size * 100) / 100 + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+  // Measured again once the screen's font is there.
+  document.fonts.ready.then(() => {
+    perPixel = null;
+    fit();
+  });
+
+  start().catch((error) => say('The program could not start: ' + error.message));
+})();

@@ -1,0 +1,33 @@
+// The web back end's translations, kept free of the browser's calls so that
+// they can be checked anywhere: a key event of the page to the PC's key, a
+// row of the PC's screen to the page's markup, and a pointer position over
+// the screen element to its cell.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/pc/types.h"
+
+// The PC key for a browser key event (KeyboardEvent.key and whether Ctrl was
+// held), 0 when the PC keyboard read reports none: Alt or Meta combinations
+// are filtered out by the page before. Characters become the US keyboard's
+// key for them; Ctrl with a letter the control character's key (Ctrl-C is
+// 2E03h).
+KeyCode web_key(std::string_view key, bool ctrl);
+
+// The markup of one screen row: runs of cells of one attribute as
+// <span class="fN bN"> (foreground 0-15, background 0-7 from bits 4-6, and
+// "k" for bit 7, shown blinking as on the terminal), each character its
+// code page 437 glyph, escaped for HTML. The cell at `cursor_column` (none
+// when negative) gets a span of its own with the class "c" added.
+std::string web_row_markup(const ScreenCell* cells, int columns, int cursor_column);
+
+// The cell under a pointer at (x, y) over an element whose box starts at
+// (left, top) and is width x height, holding rows x columns cells; a pointer
+// beside the box counts as on its nearest edge.
+struct WebCell {
+  int row = 0, column = 0;
+  bool operator==(const WebCell&) const = default;
+};
+WebCell web_cell_at(double x, double y, double left, double top, double width, double height, int rows,
+                    int columns);

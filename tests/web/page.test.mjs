@@ -1,0 +1,434 @@
+// The web page in headless Chromium: its screens against the oracle, the
+// whole patch by keys and by the mouse through the file choice (the changed
+// file downloaded) and through an opened folder (the private file system of
+// the origin standing in for the folder picker), the ways out, the error
+// box, starting again, and no request to any other origin.
+import assert from 'node:assert/strict';
+import zlib from 'node:zlib';
+import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+
+import {
+  cellCentre, chooseFiles, clickCell, folderOf, launch, linesAfter, openPage, oracle, patched, screenAttributes,
+  screenText, serveSite, textAt, threeSaves, waitForText,
+} from './harness.mjs';
+
+const SLOT_ROW = 7, SLOT_COL = 6;     // slot n on row 7 + n
+const LEVEL_ROW = 3, LEVEL_COL = 31;  // level item k on row 3 + k
+const MOUSE_ROW = 12, MOUSE_COL = 40; // the mouse driver's pointer before any motion
+const POINTER_XOR = 0x77;             // how the menus' pointer shows on its cell
+
+let server, browser, context, requests;
+before(async () => {
+  server = await serveSite();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+beforeEach(async () => {
+  context = await browser.newContext({ viewport: { width: 1024, height: 768 }, acceptDownloads: true });
+  requests = [];
+  context.on('request', (request) => requests.push(request.url()));
+});
+afterEach(async () => {
+  await context.close();
+  const origin = new URL(server.url).origin;
+  const elsewhere = requests.filter((url) => !url.startsWith(origin + '/') && !url.startsWith('blob:' + origin));
+  assert.deepEqual(elsewhere, [], 'requests to another origin');
+});
+
+async function waitSlotList(page, line0 = 'SAVEGAM0.BM1 - Snake Logan') {
+  await waitForText(page, SLOT_ROW, SLOT_COL, line0);
+}
+const waitLevelMenu = (page) => waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+const waitDifficultyMenu = (page) => waitForText(page, 10, 27, ' Choose Difficulty Setting ');
+const waitVerify = (page) => waitForText(page, 15, 22, 'Is This What You Want?');
+
+// The screen equal to an oracle's, text and colours; the pointer's cell
+// shows its colours changed as the menus' text cursor does.
+async function expectScreen(page, expected, pointer = { row: MOUSE_ROW, column: MOUSE_COL }) {
+  assert.equal(await screenText(page), expected.text);
+  const attributes = await screenAttributes(page);
+  assert.equal(attributes.length, 2000);
+  const want = expected.attributes.slice();
+  if (pointer) want[pointer.row * 80 + pointer.column] ^= POINTER_XOR;
+  assert.deepEqual(attributes, want);
+}
+
+async function startWithThreeSaves() {
+  const page = await openPage(context, server.url);
+  const files = threeSaves();
+  await chooseFiles(page, files);
+  await waitSlotList(page);
+  return { page, files };
+}
+
+// From the slot list by hot keys to the verify window for slot 2, Secret
+// Level 1, Hard.
+async function chooseThePatchByKeys(page) {
+  await page.keyboard.press('2');
+  await waitLevelMenu(page);
+  await page.keyboard.press('d');
+  await waitDifficultyMenu(page);
+  await page.keyboard.press('H');  // either case
+  await waitVerify(page);
+  assert.equal(await textAt(page, 10, 22, 20), 'File  > SAVEGAM2.BM1');
+  assert.equal(await textAt(page, 12, 22, 22), 'Level > Secret Level 1');
+  assert.equal(await textAt(page, 13, 22, 12), 'Mode  > Hard');
+}
+
+describe('the screen', () => {
+  test('the first screen, with no saves yet, is the slot list of six empty slots', async () => {
+    const page = await openPage(context, server.url);
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'EMPTY');
+    const expected = oracle(folderOf(new Map())).slots;
+    assert.equal(await screenText(page), expected.text);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // The pointer where the browser may have put it at load, then on a cell
+    // of the test's choice: its colours follow it.
+    await pointAt(page, 3, 5);
+    await expectScreen(page, expected, { row: 3, column: 5 });
+  });
+
+  test('the demo saves are made in the page and listed as the oracle lists them', async () => {
+    const page = await openPage(context, server.url);
+    await page.click('#demo');
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake on the roof');
+    await expectScreen(page, oracle('--demo').slots);
+  });
+
+  test('the screen box is its cells alone and fits a window of 640 x 400 and larger ones', async () => {
+    for (const viewport of [{ width: 640, height: 400 }, { width: 1920, height: 1080 }, { width: 700, height: 1000 }]) {
+      const page = await context.newPage();
+      await page.setViewportSize(viewport);
+      await page.goto(server.url);
+      await page.waitForSelector('#screen[data-frames]');
+      const box = await page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const style = getComputedStyle(screen);
+        const rect = screen.getBoundingClientRect();
+        return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom,
+          padding: style.padding, border: style.borderWidth, select: style.userSelect };
+      });
+      assert.ok(box.left >= 0 && box.top >= 0, JSON.stringify(box));
+      assert.ok(box.right <= viewport.width && box.bottom <= viewport.height, JSON.stringify({ viewport, box }));
+      assert.ok(box.right - box.left >= viewport.width * 0.9 || box.bottom - box.top >= (viewport.height - 110) * 0.9,
+        'scaled up to the window: ' + JSON.stringify({ viewport, box }));
+      assert.equal(box.padding, '0px');
+      assert.equal(box.border, '0px');
+      assert.notEqual(box.select, 'none');
+      await page.close();
+    }
+  });
+
+  test('Open game folder is offered only where the browser can open a folder', async () => {
+    await context.addInitScript(() => { delete window.showDirectoryPicker; });
+    const page = await openPage(context, server.url);
+    assert.equal(await page.isVisible('#open-folder'), false);
+    assert.equal(await page.isVisible('#saves'), true);
+  });
+
+  test('save files dropped on the page are listed, and other files left out', async () => {
+    const page = await openPage(context, server.url);
+    const files = threeSaves();
+    await page.evaluate((entries) => {
+      const transfer = new DataTransfer();
+      for (const [name, bytes] of entries) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById('help').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [...files, ['README.TXT', [65, 66]]].map(([name, bytes]) => [name, [...bytes]]));
+    await waitSlotList(page);
+    await pointAt(page, 20, 70);
+    await expectScreen(page, oracle(folderOf(files)).slots, { row: 20, column: 70 });
+    assert.match(await page.textContent('#status'), /README\.TXT/);
+  });
+
+  test('only the rows that changed are drawn again', async () => {
+    const { page } = await startWithThreeSaves();
+    const rows = await page.evaluate(() => {
+      window.redrawn = new Set();
+      const screen = document.getElementById('screen');
+      new MutationObserver((changes) => {
+        for (const change of changes) window.redrawn.add([...screen.children].indexOf(change.target));
+      }).observe(screen, { childList: true, subtree: true });
+    });
+    assert.equal(rows, undefined);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => window.redrawn.size > 0);
+    await page.waitForTimeout(100);
+    // The bar leaves slot 0 and rests on slot 1.
+    assert.deepEqual([...await page.evaluate(() => [...window.redrawn])].sort((a, b) => a - b),
+      [SLOT_ROW, SLOT_ROW + 1]);
+  });
+
+  test('box-drawing characters join without a gap from row to row', async () => {
+    const page = await openPage(context, server.url);
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'EMPTY');
+    // The main window's left edge is a double line in column 0 from row 1
+    // to row 23: a vertical line of its colour through every row boundary.
+    const top = await cellCentre(page, 1, 0), bottom = await cellCentre(page, 23, 0);
+    const box = await page.locator('#screen').boundingBox();
+    const cellWidth = box.width / 80;
+    const shot = await page.screenshot({ clip: { x: box.x, y: top.y, width: cellWidth, height: bottom.y - top.y } });
+    const image = decodePng(shot);
+    // A column of pixels through which the line runs all the way.
+    let unbroken = false;
+    for (let x = 0; x < image.width && !unbroken; ++x) {
+      let lit = true;
+      for (let y = 0; y < image.height && lit; ++y) {
+        const [r, g, b] = image.pixel(x, y);
+        lit = r > 0x80 && g > 0x80 && b > 0x80;  // the light grey of the border, never the blue behind it
+      }
+      unbroken = lit;
+    }
+    assert.ok(unbroken, 'the vertical line has a gap');
+  });
+});
+
+describe('the patch', () => {
+  test('by keys, through chosen files: the changed file is downloaded with the four bytes', async () => {
+    const { page, files } = await startWithThreeSaves();
+    await expectScreen(page, oracle(folderOf(files)).slots);
+    await chooseThePatchByKeys(page);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('y')]);
+    assert.equal(download.suggestedFilename(), 'SAVEGAM2.BM1');
+    const bytes = new Uint8Array(await streamBytes(await download.createReadStream()));
+    assert.deepEqual(bytes, patched(files.get('SAVEGAM2.BM1')));
+    await waitForText(page, SLOT_ROW + 2, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    assert.match(await page.textContent('#status'), /SAVEGAM2\.BM1.*put it back into the game's folder/);
+  });
+
+  test('by the mouse: left clicks choose, a right click goes back, and no context menu opens', async () => {
+    const { page, files } = await startWithThreeSaves();
+    await page.evaluate(() => {
+      window.menus = 0;
+      window.addEventListener('contextmenu', (event) => { if (!event.defaultPrevented) ++window.menus; });
+    });
+    await clickCell(page, SLOT_ROW + 2, SLOT_COL + 4);
+    await waitLevelMenu(page);
+    await clickCell(page, LEVEL_ROW + 2, LEVEL_COL + 3, 'right');
+    await waitSlotList(page);
+    await expectScreen(page, oracle(folderOf(files)).slots, { row: LEVEL_ROW + 2, column: LEVEL_COL + 3 });
+    await clickCell(page, SLOT_ROW + 2, SLOT_COL + 4);
+    await waitLevelMenu(page);
+    await clickCell(page, LEVEL_ROW + 3, LEVEL_COL + 3);  // D. Secret Level 1
+    await waitDifficultyMenu(page);
+    await clickCell(page, 11, 49);  // Hard
+    await waitVerify(page);
+    assert.equal(await textAt(page, 12, 22, 22), 'Level > Secret Level 1');
+    const [download] = await Promise.all([page.waitForEvent('download'), clickCell(page, 15, 47)]);  // < YES >
+    const bytes = new Uint8Array(await streamBytes(await download.createReadStream()));
+    assert.deepEqual(bytes, patched(files.get('SAVEGAM2.BM1')));
+    assert.equal(await page.evaluate(() => window.menus), 0);
+  });
+
+  test('arrows, Home, End and Enter choose too, and none of them scrolls the page', async () => {
+    await context.close();
+    context = await browser.newContext({ viewport: { width: 640, height: 400 }, acceptDownloads: true });
+    context.on('request', (request) => requests.push(request.url()));
+    const page = await openPage(context, server.url);
+    await chooseFiles(page, threeSaves());
+    await waitSlotList(page);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight), 'the page can scroll');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');  // slot 2
+    await waitLevelMenu(page);
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Home');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');  // D. Secret Level 1
+    await waitDifficultyMenu(page);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowLeft');
+    await page.keyboard.press('Enter');  // Medium
+    await waitVerify(page);
+    assert.equal(await textAt(page, 13, 22, 14), 'Mode  > Medium');
+    await page.keyboard.press(' ');
+    await page.keyboard.press('PageDown');
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+    await page.keyboard.press('n');
+    await waitSlotList(page);
+    await page.keyboard.press('Escape');
+    assert.equal((await linesAfter(page))[0], oracle('--demo').credit);
+  });
+
+  test('through an opened folder: exactly the four bytes are written back into it', async () => {
+    await context.addInitScript(() => {
+      // The folder picker cannot be answered by a test: a folder of the
+      // origin's private file system has the same handle interface.
+      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+      // Every write into a file of it, where and how long.
+      window.writes = [];
+      const write = FileSystemWritableFileStream.prototype.write;
+      FileSystemWritableFileStream.prototype.write = function (chunk) {
+        window.writes.push(chunk && chunk.type === 'write' ? { position: chunk.position, size: chunk.data.length }
+          : { position: null, size: chunk.length ?? chunk.size });
+        return write.call(this, chunk);
+      };
+    });
+    const page = await context.newPage();
+    await page.goto(server.url);
+    await page.waitForSelector('#screen[data-frames]');
+    assert.equal(await page.isVisible('#open-folder'), true);
+    // The saves' names in any case, as the game's folder may have them.
+    const files = new Map([...threeSaves()].map(([name, bytes]) => [name === 'SAVEGAM2.BM1' ? 'savegam2.bm1' : name, bytes]));
+    files.set('BMENACE1.EXE', Uint8Array.from({ length: 300 }, (_, i) => i % 251));
+    await page.evaluate(async (entries) => {
+      const root = await navigator.storage.getDirectory();
+      await root.removeEntry('game', { recursive: true }).catch(() => {});
+      const game = await root.getDirectoryHandle('game', { create: true });
+      for (const [name, bytes] of entries) {
+        const writable = await (await game.getFileHandle(name, { create: true })).createWritable();
+        await writable.write(new Uint8Array(bytes));
+        await writable.close();
+      }
+      window.writes = [];  // the page's writes from here on
+    }, [...files].map(([name, bytes]) => [name, [...bytes]]));
+    await page.click('#open-folder');
+    await waitSlotList(page);
+    await chooseThePatchByKeys(page);  // the verify window names the slot's file in capitals
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    await page.keyboard.press('y');
+    await page.waitForFunction(() => /changed in the game's folder/.test(document.getElementById('status').textContent));
+    await waitForText(page, SLOT_ROW + 2, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    const inFolder = await page.evaluate(async () => {
+      const game = await (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+      const out = {};
+      for await (const [name, handle] of game.entries()) out[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+      return out;
+    });
+    const expected = Object.fromEntries([...files].map(([name, bytes]) => [name, [...bytes]]));
+    expected['savegam2.bm1'] = [...patched(files.get('savegam2.bm1'))];
+    assert.deepEqual(inFolder, expected);
+    assert.equal(downloads, 0);
+    // Only the bytes the patch changed were written: the level (49), the
+    // lives (79) and the difficulty (82); the health (81) was 4 already.
+    const written = new Set();
+    for (const { position, size } of await page.evaluate(() => window.writes)) {
+      assert.notEqual(position, null, 'a write of the whole file');
+      for (let i = 0; i < size; ++i) written.add(position + i);
+    }
+    const programs = [...written].sort((a, b) => a - b);
+    assert.deepEqual(programs, [49, 79, 82]);
+  });
+});
+
+describe('the end', () => {
+  test('Escape in the slot list ends the program with the credit line, and Start again runs it on the same files', async () => {
+    const { page } = await startWithThreeSaves();
+    await chooseThePatchByKeys(page);
+    await Promise.all([page.waitForEvent('download'), page.keyboard.press('y')]);
+    await waitForText(page, SLOT_ROW + 2, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await linesAfter(page), [oracle('--demo').credit]);
+    assert.equal(await page.isVisible('#screen'), false);
+    await page.click('#again');
+    await page.waitForSelector('#end', { state: 'hidden' });
+    // The patched file is the one the program finds again.
+    await waitForText(page, SLOT_ROW + 2, SLOT_COL, 'SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Control+c');
+    assert.deepEqual(await linesAfter(page), [oracle('--demo').credit]);
+  });
+
+  test('Ctrl-C ends the program from any menu; over a selection of the screen it copies instead', async () => {
+    const { page } = await startWithThreeSaves();
+    await page.keyboard.press('2');
+    await waitLevelMenu(page);
+    await page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.getElementById('screen').children[3]);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+    });
+    await page.keyboard.press('Control+c');
+    await page.waitForTimeout(300);
+    assert.equal(await page.isVisible('#end'), false);
+    await page.evaluate(() => getSelection().removeAllRanges());
+    await page.keyboard.press('Control+C');
+    assert.deepEqual(await linesAfter(page), [oracle('--demo').credit]);
+  });
+
+  test('an empty slot chosen shows error box [2], and its reason follows the credit line', async () => {
+    const { page, files } = await startWithThreeSaves();
+    await page.keyboard.press('1');
+    await waitLevelMenu(page);
+    await page.keyboard.press('d');
+    await waitDifficultyMenu(page);
+    await page.keyboard.press('h');
+    await waitForText(page, 20, 46, ' Error Reading Save Game File[2]');
+    await expectScreen(page, oracle(folderOf(files)).openError, null);
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await linesAfter(page),
+      [oracle('--demo').credit, 'bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)']);
+  });
+});
+
+// ---- Helpers ----
+
+// The pointer moved over a cell, and the screen drawn with it there.
+async function pointAt(page, row, column) {
+  const { x, y } = await cellCentre(page, row, column);
+  const frames = await page.$eval('#screen', (screen) => Number(screen.dataset.frames));
+  await page.mouse.move(x, y);
+  await page.waitForFunction((n) => Number(document.getElementById('screen').dataset.frames) > n, frames);
+}
+
+async function streamBytes(stream) {
+  const chunks = [];
+  for await (const chunk of stream) chunks.push(chunk);
+  return Buffer.concat(chunks);
+}
+
+// The pixels of a PNG as Chromium writes its screenshots: 8 bits a channel,
+// RGB or RGBA, not interlaced.
+function decodePng(buffer) {
+  let offset = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (offset < buffer.length) {
+    const length = buffer.readUInt32BE(offset);
+    const type = buffer.toString('ascii', offset + 4, offset + 8);
+    const body = buffer.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'bit depth');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      assert.ok(channels, 'colour type ' + body[9]);
+      assert.equal(body[12], 0, 'interlace');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const upLeft = y > 0 && x >= channels ? pixels[(y - 1) * stride + x - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      pixels[y * stride + x] = (value + predicted) & 0xff;
+    }
+  }
+  return { width, height, pixel: (x, y) => [...pixels.subarray(y * stride + x * channels, y * stride + x * channels + 3)] };
+}

@@ -1,0 +1,113 @@
+// The web back end's translations, by tables: browser keys to the PC's
+// keys, screen rows to the page's markup, pointer positions to cells.
+#include "platform/web/translate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/code_page_437.h"
+
+namespace {
+
+struct KeyCase {
+  const char* key;
+  bool ctrl;
+  KeyCode expected;
+};
+
+constexpr KeyCase key_cases[] = {
+    {"ArrowUp", false, KEY_UP},     {"ArrowDown", false, KEY_DOWN},   {"ArrowLeft", false, KEY_LEFT},
+    {"ArrowRight", false, KEY_RIGHT}, {"Home", false, KEY_HOME},      {"End", false, KEY_END},
+    {"Enter", false, KEY_ENTER},    {"Escape", false, KEY_ESCAPE},    {"Esc", false, KEY_ESCAPE},
+    {"Up", false, KEY_UP},          {"a", false, 0x1E61},             {"A", false, 0x1E41},
+    {"y", false, 0x1579},           {"N", false, 0x314E},             {"0", false, 0x0B30},
+    {"5", false, 0x0635},           {" ", false, 0x3920},             {"c", true, KEY_CTRL_C},
+    {"C", true, KEY_CTRL_C},        {"a", true, 0x1E01},              {"z", true, 0x2C1A},
+    {"5", true, 0},                 {"Enter", true, 0},               {"Shift", false, 0},
+    {"F1", false, 0},               {"Control", true, 0},             {"\xC3\xA9", false, 0},  // é
+    {"", false, 0},                 {"PageUp", false, 0},             {"Tab", false, 0x0F09},
+};
+
+TEST(WebKey, BrowserKeysBecomeThePcKeys) {
+  for (const KeyCase& c : key_cases)
+    EXPECT_EQ(web_key(c.key, c.ctrl), c.expected) << "'" << c.key << "' ctrl " << c.ctrl;
+}
+
+std::vector<ScreenCell> row_of(const std::string& text, Attribute attr) {
+  std::vector<ScreenCell> cells;
+  for (char c : text) cells.push_back(make_cell(static_cast<uint8_t>(c), attr));
+  return cells;
+}
+
+TEST(WebRowMarkup, RunsOfOneAttributeShareASpan) {
+  std::vector<ScreenCell> cells = row_of("ab", 0x1F);
+  const std::vector<ScreenCell> more = row_of("cd", 0x4E);
+  cells.insert(cells.end(), more.begin(), more.end());
+  EXPECT_EQ(web_row_markup(cells.data(), 4, -1),
+            "<span class=\"f15 b1\">ab</span><span class=\"f14 b4\">cd</span>");
+}
+
+TEST(WebRowMarkup, BitSevenBlinksOverTheLowBackground) {
+  const std::vector<ScreenCell> cells = row_of("x", 0xCE);  // blink, background 4, yellow
+  EXPECT_EQ(web_row_markup(cells.data(), 1, -1), "<span class=\"f14 b4 k\">x</span>");
+}
+
+TEST(WebRowMarkup, TheCursorCellStandsAlone) {
+  const std::vector<ScreenCell> cells = row_of("abc", 0x07);
+  EXPECT_EQ(web_row_markup(cells.data(), 3, 1),
+            "<span class=\"f7 b0\">a</span><span class=\"f7 b0 c\">b</span><span class=\"f7 b0\">c</span>");
+  EXPECT_EQ(web_row_markup(cells.data(), 3, 0),
+            "<span class=\"f7 b0 c\">a</span><span class=\"f7 b0\">bc</span>");
+}
+
+TEST(WebRowMarkup, HtmlCharactersAreEscaped) {
+  const std::vector<ScreenCell> cells = row_of("<&>\"", 0x07);
+  EXPECT_EQ(web_row_markup(cells.data(), 4, -1), "<span class=\"f7 b0\">&lt;&amp;&gt;\"</span>");
+}
+
+// Every byte shows as its published glyph (byte 0 as a blank).
+TEST(WebRowMarkup, EveryByteShowsItsCodePage437Glyph) {
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == '<' || byte == '>' || byte == '&') continue;
+    const ScreenCell cell = make_cell(static_cast<uint8_t>(byte), 0x07);
+    std::string expected = "<span class=\"f7 b0\">";
+    char32_t glyph = byte == 0 ? U' ' : published_cp437(static_cast<uint8_t>(byte));
+    // UTF-8 by hand, apart from the program's encoder.
+    if (glyph < 0x80) {
+      expected += static_cast<char>(glyph);
+    } else if (glyph < 0x800) {
+      expected += static_cast<char>(0xC0 | (glyph >> 6));
+      expected += static_cast<char>(0x80 | (glyph & 0x3F));
+    } else {
+      expected += static_cast<char>(0xE0 | (glyph >> 12));
+      expected += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+      expected += static_cast<char>(0x80 | (glyph & 0x3F));
+    }
+    expected += "</span>";
+    EXPECT_EQ(web_row_markup(&cell, 1, -1), expected) << "byte " << byte;
+  }
+}
+
+struct CellCase {
+  double x, y;
+  WebCell expected;
+};
+
+TEST(WebCellAt, ThePointersCellFromTheElementsBox) {
+  // A box at (10, 20), 800 x 500: cells of 10 x 20 pixels.
+  const CellCase cases[] = {
+      {10, 20, {0, 0}},     {19.9, 39.9, {0, 0}},  {20, 40, {1, 1}},     {809.9, 519.9, {24, 79}},
+      {810, 520, {24, 79}}, {2000, 2000, {24, 79}}, {0, 0, {0, 0}},      {-50, 300, {14, 0}},
+      {415, 265, {12, 40}}, {405, 259.99, {11, 39}},
+  };
+  for (const CellCase& c : cases)
+    EXPECT_EQ(web_cell_at(c.x, c.y, 10, 20, 800, 500, 25, 80), c.expected) << c.x << ", " << c.y;
+}
+
+TEST(WebCellAt, AnEmptyBoxGivesTheFirstCell) {
+  EXPECT_EQ(web_cell_at(100, 100, 0, 0, 0, 0, 25, 80), (WebCell{0, 0}));
+}
+
+}  // namespace
