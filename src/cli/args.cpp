@@ -88,8 +88,8 @@ const char help_examples[] =
     "  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n";
 const char help_exit_status[] =
     "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
-    "empty or its file cannot be changed, 2 for a wrong command line or a\n"
-    "DIRECTORY that cannot be entered.\n";
+    "empty, its file cannot be changed or the output cannot be written, 2 for\n"
+    "a wrong command line or a DIRECTORY that cannot be entered.\n";
 
 // An option's lines in the help: the option as typed, then its text from
 // column 17, on the next line when the option leaves no room for it.
