@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "platform/console/console.h"
+#include "platform/files/files.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/notice.h"
 #include "platform/pc/utf16.h"
@@ -89,16 +90,12 @@ const ConsoleRestoreCalls restore_calls = {
     [](void* t) { CloseHandle(static_cast<RestoreTarget*>(t)->screen); },
 };
 
+// Windows' own words for a failed console call, in UTF-8 as every text we
+// print is.
 std::string system_reason(DWORD code) {
-  char text[256] = {};
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                 sizeof text, nullptr);
-  std::string reason(text, n);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-                             reason.back() == '.'))
-    reason.pop_back();
-  if (reason.empty()) reason = "error " + std::to_string(code);
-  return reason;
+  char text[256];
+  if (file_system_words(code, text, sizeof text)) return text;
+  return "error " + std::to_string(code);
 }
 
 void fill_blank(HANDLE screen) {
@@ -486,7 +483,6 @@ bool console_write_text(std::FILE* stream, std::string_view utf8) {
   return true;
 }
 
-bool console_lines_to_read() { return wrote_lines_to_read; }
 
 void console_pause_if_alone() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

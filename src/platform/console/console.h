@@ -73,9 +73,6 @@ static_assert(PcCompleteBackend<ConsoleBackend>);
 // the console's code page; to a file or a pipe as the UTF-8 bytes. False
 // when it could not be written.
 bool console_write_text(std::FILE* stream, std::string_view utf8);
-// Whether something was written on standard error to a console: lines the
-// user has to read before the window may close.
-bool console_lines_to_read();
 // At the end: when this process is the only one attached to its console (a
 // double click from Explorer) and wrote lines to read there, says "Press any
 // key to close this window." and waits for a key (or Ctrl-C, or the window

@@ -194,7 +194,7 @@ std::vector<ConsoleInputEvent> console_batch_events(const std::vector<ConsoleInp
       case ConsoleInputRecord::Kind::Size:
         // The buffer changed size: the console may have moved or cut what
         // was shown, even in a window that stayed the same.
-        console_layout_changed(state, record.layout);
+        state.layout = record.layout;
         state.held = true;
         state.repaint = true;
         break;
