@@ -287,17 +287,7 @@ void ConsoleBackend::present() {
     shown_.clear();
   }
   const int rows = pc_screen_rows(), columns = pc_screen_columns();
-  image_.resize(static_cast<size_t>(rows * columns));
-  // The video memory copied whole, then the cells the PC shows otherwise:
-  // the mouse's software cursor, and any past the end of the memory.
-  const size_t stored = std::min(image_.size(), PC_SEGMENT_CELLS);
-  std::copy_n(pc_video_memory(pc_display_segment()), stored, image_.begin());
-  for (size_t i = stored; i < image_.size(); ++i)
-    image_[i] = pc_displayed_cell(static_cast<uint8_t>(i / columns), static_cast<uint8_t>(i % columns));
-  const int mouse_row = pc_state.mouse.y / 8, mouse_col = pc_state.mouse.x / 8;
-  if (mouse_row < rows && mouse_col < columns)
-    image_[static_cast<size_t>(mouse_row * columns + mouse_col)] =
-        pc_displayed_cell(static_cast<uint8_t>(mouse_row), static_cast<uint8_t>(mouse_col));
+  pc_displayed_screen(image_);
 
   std::vector<CHAR_INFO> buffer;
   for (const ConsoleRowRun run : console_changed_rows(shown_, image_, rows, columns)) {

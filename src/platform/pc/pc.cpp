@@ -424,3 +424,19 @@ ScreenCell pc_displayed_cell(uint8_t row, uint8_t column) {
     return static_cast<ScreenCell>((cell & m.screen_mask) ^ m.cursor_mask);
   return cell;
 }
+
+void pc_displayed_screen(std::vector<ScreenCell>& cells) {
+  const int rows = pc_screen_rows(), columns = pc_screen_columns();
+  cells.resize(static_cast<size_t>(rows * columns));
+  // The video memory copied whole, then the cells the PC shows otherwise:
+  // the mouse's software cursor, and any past the end of the memory. A call
+  // per cell would cost more than all the rest of a bar move.
+  const size_t stored = std::min(cells.size(), PC_SEGMENT_CELLS);
+  std::copy_n(pc_video_memory(pc_display_segment()), stored, cells.begin());
+  for (size_t i = stored; i < cells.size(); ++i)
+    cells[i] = pc_displayed_cell(static_cast<uint8_t>(i / columns), static_cast<uint8_t>(i % columns));
+  const int mouse_row = pc_state.mouse.y / 8, mouse_col = pc_state.mouse.x / 8;
+  if (mouse_row < rows && mouse_col < columns)
+    cells[static_cast<size_t>(mouse_row * columns + mouse_col)] =
+        pc_displayed_cell(static_cast<uint8_t>(mouse_row), static_cast<uint8_t>(mouse_col));
+}

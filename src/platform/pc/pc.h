@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/pc/types.h"
 
@@ -187,6 +188,10 @@ uint8_t pc_screen_rows();
 uint8_t pc_screen_columns();
 // The cell as the user sees it, with the mouse's software cursor applied.
 ScreenCell pc_displayed_cell(uint8_t row, uint8_t column);
+// The whole screen as the user sees it, row after row, pc_screen_rows() x
+// pc_screen_columns() cells: what pc_displayed_cell gives for each, at the
+// cost of one copy of the video memory.
+void pc_displayed_screen(std::vector<ScreenCell>& cells);
 bool pc_mouse_cursor_visible();
 
 // Heap bookkeeping for tests.

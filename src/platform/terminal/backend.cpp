@@ -363,18 +363,7 @@ void TerminalBackend::present() {
   const int rows = pc_screen_rows(), columns = pc_screen_columns();
   image_.rows = rows;
   image_.columns = columns;
-  image_.cells.resize(static_cast<size_t>(rows * columns));
-  // The video memory copied whole, then the cells the PC shows otherwise:
-  // the mouse's software cursor, and any past the end of the memory. A call
-  // per cell would cost more than all the rest of a bar move.
-  const size_t stored = std::min(image_.cells.size(), PC_SEGMENT_CELLS);
-  std::copy_n(pc_video_memory(pc_display_segment()), stored, image_.cells.begin());
-  for (size_t i = stored; i < image_.cells.size(); ++i)
-    image_.cells[i] = pc_displayed_cell(static_cast<uint8_t>(i / columns), static_cast<uint8_t>(i % columns));
-  const int mouse_row = pc_state.mouse.y / 8, mouse_col = pc_state.mouse.x / 8;
-  if (mouse_row < rows && mouse_col < columns)
-    image_.cells[static_cast<size_t>(mouse_row * columns + mouse_col)] =
-        pc_displayed_cell(static_cast<uint8_t>(mouse_row), static_cast<uint8_t>(mouse_col));
+  pc_displayed_screen(image_.cells);
   image_.cursor_visible = (pc_state.cursor_start & 0x20) == 0;
   image_.cursor_row = pc_state.cursor_row;
   image_.cursor_col = pc_state.cursor_col;

@@ -74,20 +74,17 @@ uint64_t WebBackend::elapsed_us() const {
 }
 
 void WebBackend::present() {
-  // The page always has room for the 80 x 25 cells: no size notice.
-  const int rows = std::min<int>(pc_screen_rows(), ROWS), columns = std::min<int>(pc_screen_columns(), COLUMNS);
-  std::vector<ScreenCell> cells(static_cast<size_t>(ROWS * COLUMNS), make_cell(' ', 0x07));
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c)
-      cells[static_cast<size_t>(r * COLUMNS + c)] =
-          pc_displayed_cell(static_cast<uint8_t>(r), static_cast<uint8_t>(c));
+  // The page always has room for the 80 x 25 cells: no size notice. The
+  // BIOS bytes say 80 x 25 from install on, so the image has those cells.
+  pc_displayed_screen(image_);
+  image_.resize(static_cast<size_t>(ROWS * COLUMNS), make_cell(' ', 0x07));
   const bool cursor_visible = (pc_state.cursor_start & 0x20) == 0 && pc_state.cursor_row < ROWS &&
                               pc_state.cursor_col < COLUMNS;
   const int cursor_row = cursor_visible ? pc_state.cursor_row : -1;
   const int cursor_col = cursor_visible ? pc_state.cursor_col : -1;
   bool changed = false;
   for (int r = 0; r < ROWS; ++r) {
-    const ScreenCell* row = &cells[static_cast<size_t>(r * COLUMNS)];
+    const ScreenCell* row = &image_[static_cast<size_t>(r * COLUMNS)];
     const bool has_cursor = r == cursor_row, had_cursor = r == shown_cursor_row_;
     const bool same = drawn_ && std::equal(row, row + COLUMNS, &shown_[static_cast<size_t>(r * COLUMNS)]) &&
                       has_cursor == had_cursor && (!has_cursor || cursor_col == shown_cursor_col_);
@@ -95,7 +92,7 @@ void WebBackend::present() {
     web_draw_row(r, web_row_markup(row, COLUMNS, has_cursor ? cursor_col : -1).c_str());
     changed = true;
   }
-  shown_ = std::move(cells);
+  std::swap(shown_, image_);
   shown_cursor_row_ = cursor_row;
   shown_cursor_col_ = cursor_col;
   drawn_ = true;

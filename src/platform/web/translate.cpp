@@ -21,16 +21,15 @@ constexpr NamedKey named_keys[] = {
     {"Esc", KEY_ESCAPE},     {"Tab", 0x0F09},        {"Backspace", 0x0E08},
 };
 
+// The byte's glyph as page text; the three bytes that are markup in HTML are
+// their own glyphs in code page 437, so they are escaped by value.
 void append_escaped(uint8_t c, std::string& out) {
-  const char32_t glyph = cp437_to_unicode(c);
-  switch (glyph) {
-    case U'&': out += "&amp;"; return;
-    case U'<': out += "&lt;"; return;
-    case U'>': out += "&gt;"; return;
-    default: break;
+  switch (c) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    default: cp437_append_text(c, true, out);
   }
-  char bytes[4];
-  out.append(bytes, static_cast<size_t>(utf8_encode(glyph, bytes)));
 }
 
 void open_span(Attribute attr, bool cursor, std::string& out) {

@@ -42,6 +42,7 @@ class WebBackend : public PcBackend {
   double start_ms_ = 0;
   bool drawn_ = false;  // the page holds the rows of `shown_`
   std::vector<ScreenCell> shown_;
+  std::vector<ScreenCell> image_;  // the screen being presented
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
 };
 static_assert(PcCompleteBackend<WebBackend>);
