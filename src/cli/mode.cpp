@@ -116,16 +116,14 @@ void add_line(const std::string& text, std::string& err) { err += std::string(PR
 // slot is EMPTY although a file is there), then the hint for a folder
 // without saves: the lines the editor prints after its run.
 void listing_notes(std::string& err) {
-  for (int n = 0; n < SLOT_COUNT; ++n)
-    for (const std::string& note : save_slot_notes(n)) add_line(note, err);
-  if (save_found_no_file()) add_line(save_no_saves_note(), err);
+  for (const std::string& note : save_last_look_notes()) add_line(note, err);
 }
 
 // "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
 void slot_problem(int n, int problem, std::string& err) {
   char text[160];
   save_describe_problem(n, problem, text, sizeof text);
-  err += std::string(PROGRAM) + ": " + text + "\n";
+  add_line(text, err);
 }
 
 // The level menu's labels, three a line.
@@ -220,7 +218,7 @@ namespace {
 
 // "bmlevel: standard output: No space left on device; nothing was changed".
 void stdout_problem(int reason, const char* outcome, std::string& err) {
-  err += std::string(PROGRAM) + ": standard output: " + std::strerror(reason != 0 ? reason : EIO) + outcome + "\n";
+  add_line(std::string("standard output: ") + std::strerror(reason != 0 ? reason : EIO) + outcome, err);
 }
 
 // Prints `text` through `print`: an empty reason when it went out, else why not.
@@ -259,7 +257,7 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
     refused.too_short = true;
     refused.old_size = fields.file_size;
     save_describe_patch(n, refused, text, sizeof text);
-    err += std::string(PROGRAM) + ": " + text + "\n";
+    add_line(text, err);
     return CLI_FILE_ERROR;
   }
 
@@ -284,7 +282,7 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
   const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n");
   if (!done) {
     save_describe_patch(n, result, text, sizeof text);
-    err += std::string(PROGRAM) + ": " + text + "\n";
+    add_line(text, err);
   }
   if (reason != 0) stdout_problem(reason, done ? "; the change was written" : "", err);
   return done && reason == 0 ? CLI_OK : CLI_FILE_ERROR;

@@ -252,9 +252,7 @@ void editor_main() {
 }
 
 void editor_note_last_scan() {
-  for (int n = 0; n < SLOT_COUNT; ++n)
-    for (const std::string& note : save_slot_notes(n)) exit_lines_add(note.c_str());
-  if (save_found_no_file()) exit_lines_add(save_no_saves_note().c_str());
+  for (const std::string& note : save_last_look_notes()) exit_lines_add(note.c_str());
 }
 
 void editor_reset_state() {

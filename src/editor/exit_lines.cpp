@@ -25,6 +25,4 @@ void exit_lines_print() {
   exit_lines.clear();
 }
 
-size_t exit_lines_count() { return exit_lines.size(); }
-
 void exit_lines_reset() { exit_lines.clear(); }

@@ -4,7 +4,6 @@
 // it learns it; the shutdown hands them all to the back end, in the order
 // added, each line once.
 #pragma once
-#include <cstddef>
 
 // Adds "bmlevel: " and `text` as a line, unless the same line is held already
 // (a slot listed EMPTY for a reason, then chosen, gives one line, not two).
@@ -12,6 +11,5 @@ void exit_lines_add(const char* text);
 // Hands every line to pc_print_error_line, in the order added, and forgets
 // them.
 void exit_lines_print();
-size_t exit_lines_count();
 // No line held, as at load (tests run the program many times in one process).
 void exit_lines_reset();

@@ -355,6 +355,14 @@ std::vector<std::string> save_slot_notes(int slot) {
   return notes;
 }
 
+std::vector<std::string> save_last_look_notes() {
+  std::vector<std::string> notes;
+  for (int n = 0; n < SLOT_COUNT; ++n)
+    for (std::string& note : save_slot_notes(n)) notes.push_back(std::move(note));
+  if (save_found_no_file()) notes.push_back(save_no_saves_note());
+  return notes;
+}
+
 std::string save_no_saves_note() {
   // A folder where none of the six slot files exists is most often not the
   // game's folder: name it.

@@ -97,6 +97,9 @@ std::vector<std::string> save_case_notes(int slot);
 // The hint for a folder without any slot file, naming the current folder:
 // "no saves in '/home/you' (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel ...".
 std::string save_no_saves_note();
+// Every line the last look gives for after the run, in the order printed:
+// each slot's notes, slot by slot, then the no-saves hint when it applies.
+std::vector<std::string> save_last_look_notes();
 // The reason alone: "Permission denied", "not a regular file", "the file
 // is in use by another program (is the game running?)".
 std::string save_problem_reason(int problem);
