@@ -117,21 +117,15 @@ bool enter_directory(const std::string& dir, bool utf8) {
 #endif
 }
 
-// Whether what was printed reached standard output; when not (a full disk,
-// a closed pipe), standard error says why.
-bool flushed_stdout() {
-  if (std::fflush(stdout) == 0) return true;
-  say_error(std::string("standard output: ") + std::strerror(errno));
-  return false;
-}
+// Why standard output took no more (a full disk, a closed pipe), after a
+// `say` to it failed: say flushes standard output, so nothing waits there.
+void say_stdout_failed() { say_error(std::string("standard output: ") + std::strerror(errno)); }
 
 // The help or the version text: 0 when it was written, 1 when it could not be.
 int print_text(const char* text) {
-  if (!say(stdout, text)) {
-    say_error(std::string("standard output: ") + std::strerror(errno));
-    return 1;
-  }
-  return flushed_stdout() ? 0 : 1;
+  if (say(stdout, text)) return 0;
+  say_stdout_failed();
+  return 1;
 }
 
 // A line of --set, out at once: the change waits until it has gone out.
@@ -155,15 +149,12 @@ int run_command_line_mode(const CliArgs& args, bool utf8) {
   else code = cli_list(utf8, out, err);
   const bool written = say(stdout, out);
   say(stderr, err);
-  if (code != CLI_OK) {
-    std::fflush(stdout);  // the error said is the one that counts
-    return code;
-  }
+  if (code != CLI_OK) return code;  // the error said is the one that counts
   if (!written) {
-    say_error(std::string("standard output: ") + std::strerror(errno));
+    say_stdout_failed();
     return CLI_FILE_ERROR;
   }
-  return flushed_stdout() ? CLI_OK : CLI_FILE_ERROR;
+  return CLI_OK;
 }
 
 int run(int argc, char** argv) {
@@ -183,7 +174,7 @@ int run(int argc, char** argv) {
     case CliMode::Version:
       return print_text(version);
     case CliMode::UsageError:
-      say(stderr, "bmlevel: " + args.error + "\n" + cli_try_help + "\n");
+      say(stderr, cli_usage_error(args.error));
       return 2;
     case CliMode::List:
     case CliMode::Set:
