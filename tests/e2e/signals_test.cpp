@@ -192,7 +192,7 @@ TEST_F(Signals, SizeChangeStormDuringTheConfirmationStillPatches) {
 
 // How the program is stopped.
 enum class Stop {
-  Signal,       // SIGTSTP: a suspend the program handles
+  Signal,       // a stop signal the program handles (SIGTSTP, SIGTTIN, SIGTTOU)
   SuspendKey,   // the terminal's suspend character typed (Ctrl-Z), which raw mode reads as a byte
   SomeoneElse,  // SIGSTOP: nothing the program sees
 };
@@ -201,11 +201,12 @@ struct StopCase {
   const char* name;
   Stop how;
   bool at_confirmation;  // stopped while the verify window waits, else at the slot list
+  int sig = SIGTSTP;     // the signal of Stop::Signal
 };
 
-void stop(PtySession& s, Stop how) {
-  switch (how) {
-    case Stop::Signal: kill(s.pid(), SIGTSTP); break;
+void stop(PtySession& s, const StopCase& c) {
+  switch (c.how) {
+    case Stop::Signal: kill(s.pid(), c.sig); break;
     case Stop::SuspendKey: s.type('z', VTERM_MOD_CTRL); break;
     case Stop::SomeoneElse: kill(s.pid(), SIGSTOP); break;
   }
@@ -224,7 +225,7 @@ TEST_P(StopAndContinue, GivesTheTerminalBackAndComesBackWhole) {
   if (c.at_confirmation) walk_to_confirmation(*s, SLOT, PATCH);
   const std::vector<Cell> before = snapshot(s->view());
 
-  stop(*s, c.how);
+  stop(*s, c);
   ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "the program did not stop";
   s->settle();
   if (c.how != Stop::SomeoneElse) {
@@ -252,6 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
     Suspend, StopAndContinue,
     ::testing::Values(StopCase{"SuspendAtTheList", Stop::Signal, false},
                       StopCase{"SuspendAtTheConfirmation", Stop::Signal, true},
+                      StopCase{"TerminalOutputStopAtTheConfirmation", Stop::Signal, true, SIGTTOU},
+                      StopCase{"TerminalInputStopAtTheConfirmation", Stop::Signal, true, SIGTTIN},
+                      StopCase{"TerminalOutputStopAtTheList", Stop::Signal, false, SIGTTOU},
                       StopCase{"CtrlZAtTheList", Stop::SuspendKey, false},
                       StopCase{"CtrlZAtTheConfirmation", Stop::SuspendKey, true},
                       StopCase{"StoppedBySomeoneElse", Stop::SomeoneElse, false}),

@@ -43,7 +43,7 @@ bool is_fault(int sig) {
 struct sigaction previous_crash_actions[sizeof crash_signals / sizeof crash_signals[0]];
 alignas(16) char alternate_stack[64 * 1024];
 
-constexpr int noted_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int noted_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 TerminalBackend* exit_instance = nullptr;
 
@@ -298,6 +298,7 @@ bool TerminalBackend::start(std::string& error) {
 }
 
 void TerminalBackend::acquire(bool enter_screen) {
+  wait_for_foreground();
   tcsetattr(in_fd_, TCSADRAIN, &raw_);
   if (enter_screen) out_ += smcup_;  // entering it again would lose the saved cursor
   out_ += enacs_;
@@ -381,7 +382,7 @@ bool TerminalBackend::deliver(const std::vector<TerminalInput>& inputs) {
       // read is dropped, and giving the terminal back discards the rest of
       // its input.
       decoder_.reset();
-      suspend(true);
+      suspend(SIGTSTP, true);
       break;
     }
     // While the screen cannot be seen only Ctrl-C gets through, the way out.
@@ -466,7 +467,9 @@ bool TerminalBackend::handle_signal(int sig) {
       need_present_ = true;
       return false;
     case SIGTSTP:
-      suspend(false);
+    case SIGTTIN:
+    case SIGTTOU:
+      suspend(sig, false);
       return false;
     case SIGCONT:
       if (skip_next_continue_) {
@@ -483,24 +486,25 @@ bool TerminalBackend::handle_signal(int sig) {
   }
 }
 
-// A SIGTSTP stops this process alone. The suspend character, which raw mode
-// reads instead of the terminal turning it into SIGTSTP for the job, stops
-// the whole process group as the terminal would have (a shell script that
-// started the program stops too, so that its shell sees the job stopped),
-// but only once the terminal is given back: the shell takes it as soon as
-// the job is stopped.
-void TerminalBackend::suspend(bool whole_job) {
+// A stop signal (SIGTSTP, SIGTTIN, SIGTTOU) stops this process alone, as its
+// default action would, once the terminal is given back. The suspend
+// character, which raw mode reads instead of the terminal turning it into
+// SIGTSTP for the job, stops the whole process group as the terminal would
+// have (a shell script that started the program stops too, so that its
+// shell sees the job stopped), but only once the terminal is given back: the
+// shell takes it as soon as the job is stopped.
+void TerminalBackend::suspend(int sig, bool whole_job) {
   const bool was_active = active_;
   release();
   struct sigaction dfl {}, note {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, &note);
+  sigaction(sig, &dfl, &note);
   continued = 0;
   // Stops here until continued (a process group without a shell is not stopped).
-  if (whole_job) kill(0, SIGTSTP);
-  else raise(SIGTSTP);
-  sigaction(SIGTSTP, &note, nullptr);
+  if (whole_job) kill(0, sig);
+  else raise(sig);
+  sigaction(sig, &note, nullptr);
   // The continue's note is in the pipe already; taking the terminal here
   // does its work.
   if (continued != 0) skip_next_continue_ = true;
@@ -510,6 +514,28 @@ void TerminalBackend::suspend(bool whole_job) {
     renderer_->set_terminal_size(term_rows_, term_cols_);
     acquire(true);
     need_present_ = true;
+  }
+}
+
+// The terminal is taken only in the foreground. A program started in the
+// background, or sent there while stopped, stops as the terminal's own
+// SIGTTOU would stop it (the program notes that signal, so the terminal
+// would only interrupt its calls) until the shell brings it forward. A
+// process group with no shell to continue it is not stopped: the wait ends.
+void TerminalBackend::wait_for_foreground() {
+  struct sigaction dfl {}, note {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (;;) {
+    const pid_t foreground = tcgetpgrp(in_fd_);
+    if (foreground < 0 || foreground == getpgrp()) return;
+    sigaction(SIGTTOU, &dfl, &note);
+    continued = 0;
+    raise(SIGTTOU);
+    sigaction(SIGTTOU, &note, nullptr);
+    if (continued == 0) return;
+    // The continue was noted for the wait; taking the terminal next does its work.
+    skip_next_continue_ = true;
   }
 }
 

@@ -49,7 +49,8 @@ class TerminalBackend : public PcBackend {
   bool drain(int timeout_ms);  // true when an input event reached the PC
   bool deliver(const std::vector<TerminalInput>& inputs);
   bool handle_signal(int sig);
-  void suspend(bool whole_job);
+  void suspend(int sig, bool whole_job);
+  void wait_for_foreground();
   void read_size();
   bool screen_fits_terminal() const;
   // What gives the terminal back. The alternate screen is always blanked
