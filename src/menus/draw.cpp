@@ -1,5 +1,6 @@
 #include "menus/draw.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -177,6 +178,19 @@ MenuItem* bar_or(MenuItem* candidate, MenuItem* selectable) {
   return bar != nullptr ? bar : candidate;
 }
 
+// Tells the platform where the bar now stands on the screen: the cells of
+// the item drawn inside the active window's interior.
+void tell_bar(const MenuItem* item, int width) {
+  const Window* w = window_system.active;
+  if (w == nullptr) return;
+  const int top = w->start_row + w->border, left = w->start_col + w->border;
+  const int last_col = w->end_col - w->border;
+  const int row = top + item->row, col = left + item->column;
+  const int cells = std::min(width, last_col - col + 1);
+  if (item->row < 0 || row > w->end_row - w->border || cells <= 0) return;
+  pc_menu_bar(static_cast<uint8_t>(row), static_cast<uint8_t>(col), static_cast<uint8_t>(cells));
+}
+
 uint16_t released_count(uint16_t button, uint16_t& row, uint16_t& column) {
   uint16_t buttons = 0, count = 0;
   mouse_get_release(button, buttons, count, row, column);
@@ -237,6 +251,7 @@ void menu_draw_item(MenuItem* item, bool with_bar) {
     }
     win_print_char_at(item->row, static_cast<int16_t>(item->column + i), a, c);
   }
+  if (with_bar) tell_bar(item, width);
   menu_show_mouse();
 }
 

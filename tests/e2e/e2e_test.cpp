@@ -102,6 +102,39 @@ TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
   expect_clean_end(*s);
 }
 
+// Screen readers and braille displays follow the cursor: while a menu
+// waits, the hidden cursor stands on the first cell of its bar, and at the
+// end the user's cursor is back where it was, under the credit line.
+TEST_F(EndToEnd, HiddenCursorWaitsOnTheBarsFirstCell) {
+  auto s = start();
+  const VTermPos user_cursor = s->view().cursor();
+  wait_slot_menu(*s);
+  // On the bar's first cell: the bar's colour there, not left of it.
+  auto cursor_on_bar = [&](int row) {
+    const VtermView& v = s->view();
+    const VTermPos at = v.cursor();
+    return !v.cursor_visible && at.row == row && v.bg(at.row, at.col) == ANSI_CYAN &&
+           v.bg(at.row, at.col - 1) != ANSI_CYAN;
+  };
+  EXPECT_TRUE(s->wait_for([&] { return cursor_on_bar(SLOT_ROW); })) << screen_text(*s);
+  EXPECT_EQ(s->view().cursor().col, SLOT_COL);
+  s->key(VTERM_KEY_DOWN);
+  EXPECT_TRUE(s->wait_for([&] { return cursor_on_bar(SLOT_ROW + 1); })) << screen_text(*s);
+  s->type('1');
+  ASSERT_TRUE(s->wait_text(3, 31, "A. Down Town")) << screen_text(*s);
+  EXPECT_TRUE(s->wait_for([&] { return cursor_on_bar(3); })) << screen_text(*s);
+  s->key(VTERM_KEY_DOWN);
+  EXPECT_TRUE(s->wait_for([&] { return cursor_on_bar(4); })) << screen_text(*s);
+  s->key(VTERM_KEY_ESCAPE);
+  EXPECT_TRUE(s->wait_for([&] { return cursor_on_bar(SLOT_ROW); })) << screen_text(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  const VtermView& v = s->view();
+  EXPECT_EQ(v.ascii(user_cursor.row, user_cursor.col, static_cast<int>(CREDIT.size())), CREDIT);
+  EXPECT_EQ(v.cursor().row, user_cursor.row + 1);
+  EXPECT_EQ(v.cursor().col, 0);
+}
+
 TEST_F(EndToEnd, PatchFlowWritesTheFourBytes) {
   auto s = start();
   wait_slot_menu(*s);

@@ -207,6 +207,39 @@ TEST_F(EditorTest, ArrowsMoveEachBarOneItemAtATime) {
   expect_patched(2, 20, 3);
 }
 
+// Each menu tells the platform where its bar is drawn: in every frame where
+// a menu waits, the told cells are the bar's (one colour, unlike the cells
+// beside them), each move a new bar; none once the screen is given back.
+TEST_F(EditorTest, EveryMenuTellsWhereItsBarIsDrawn) {
+  script.key(KEY_DOWN).key(KEY_DOWN).key(KEY_ENTER);
+  script.key(KEY_DOWN).key(KEY_ENTER);
+  script.key(KEY_RIGHT).key(KEY_ENTER);
+  script.key(KEY_RIGHT).key(KEY_ESCAPE).key(KEY_ESCAPE);
+  const RunResult r = run();
+  expect_clean_end(r);
+  ASSERT_EQ(script.frames.size(), 11u);  // the last two: the slot list again, the screen given back
+  uint32_t last_serial = 0;
+  for (size_t i = 0; i + 1 < script.frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const Frame& f = script.frames[i];
+    ASSERT_TRUE(f.menu_bar_shown);
+    const PcMenuBar& bar = f.menu_bar;
+    ASSERT_GT(bar.width, 0);
+    EXPECT_GT(bar.serial, last_serial);
+    last_serial = bar.serial;
+    const auto raw_attr = [&](int column) { return cell_attr(f.raw[static_cast<size_t>(bar.row * f.columns + column)]); };
+    const Attribute bar_attr = raw_attr(bar.column);
+    for (int c = bar.column; c < bar.column + bar.width; ++c) EXPECT_EQ(raw_attr(c), bar_attr) << "column " << c;
+    EXPECT_NE(raw_attr(bar.column - 1), bar_attr);
+    EXPECT_NE(raw_attr(bar.column + bar.width), bar_attr);
+  }
+  // Down moves the slot list's and the level menu's bars one row; Right the
+  // difficulty menu's and the confirmation's along theirs.
+  for (size_t i : {1u, 2u, 4u}) EXPECT_EQ(script.frames[i].menu_bar.row, script.frames[i - 1].menu_bar.row + 1);
+  for (size_t i : {6u, 8u}) EXPECT_GT(script.frames[i].menu_bar.column, script.frames[i - 1].menu_bar.column);
+  EXPECT_FALSE(script.last_frame().menu_bar_shown);
+}
+
 TEST_F(EditorTest, EveryLetterWritesItsLevelAndEveryModeItsBytes) {
   const struct {
     char letter;

@@ -194,4 +194,55 @@ TEST(KeysTest, UsKeyboardScanCodes) {
   EXPECT_EQ(pc_key_for_char(0xE9), 0);
 }
 
+// ---- The menu bar ----
+
+void draw_bar(uint8_t row, uint8_t column, uint8_t width, Attribute attr) {
+  ScreenCell* memory = pc_video_memory(pc_display_segment());
+  for (int i = 0; i < width; ++i) memory[row * pc_screen_columns() + column + i] = make_cell(static_cast<uint8_t>('a' + i), attr);
+  pc_menu_bar(row, column, width);
+}
+
+TEST_F(PcTest, MenuBarIsShownWhileItsCellsStayAsDrawn) {
+  PcMenuBar bar;
+  EXPECT_FALSE(pc_menu_bar_shown(bar)) << "none told since reset";
+  draw_bar(7, 6, 12, 0x30);
+  ASSERT_TRUE(pc_menu_bar_shown(bar));
+  EXPECT_EQ(bar.row, 7);
+  EXPECT_EQ(bar.column, 6);
+  EXPECT_EQ(bar.width, 12);
+  const uint32_t first = bar.serial;
+  // Cells beside the bar change nothing.
+  pc_video_memory(pc_display_segment())[7 * 80 + 18] = make_cell('x', 0x4F);
+  ASSERT_TRUE(pc_menu_bar_shown(bar));
+  // Any cell of it overwritten, in character or colour: gone.
+  const struct {
+    const char* what;
+    ScreenCell cell;
+  } covers[] = {{"another character", make_cell('z', 0x30)}, {"another colour", make_cell('a', 0x4F)}};
+  for (const auto& c : covers) {
+    SCOPED_TRACE(c.what);
+    draw_bar(7, 6, 12, 0x30);
+    pc_video_memory(pc_display_segment())[7 * 80 + 6] = c.cell;
+    EXPECT_FALSE(pc_menu_bar_shown(bar));
+  }
+  // Drawn again where it was: a new bar.
+  draw_bar(7, 6, 12, 0x30);
+  ASSERT_TRUE(pc_menu_bar_shown(bar));
+  EXPECT_GT(bar.serial, first);
+  reset_program(script);
+  EXPECT_FALSE(pc_menu_bar_shown(bar)) << "reset forgets it";
+}
+
+TEST_F(PcTest, MenuBarIsKeptToTheScreen) {
+  PcMenuBar bar;
+  draw_bar(3, 70, 10, 0x30);
+  pc_menu_bar(3, 70, 30);  // told wider than the screen: cut at its edge
+  ASSERT_TRUE(pc_menu_bar_shown(bar));
+  EXPECT_EQ(bar.width, 10);
+  pc_menu_bar(25, 0, 5);  // below the last row
+  EXPECT_FALSE(pc_menu_bar_shown(bar));
+  pc_menu_bar(200, 200, 255);
+  EXPECT_FALSE(pc_menu_bar_shown(bar));
+}
+
 }  // namespace

@@ -371,6 +371,82 @@ describe('the end', () => {
   });
 });
 
+describe('screen readers', () => {
+  // Every text the live region is given, in order, from the page's load on.
+  async function recordAnnouncements() {
+    await context.addInitScript(() => {
+      window.announced = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const region = document.getElementById('announce');
+        new MutationObserver(() => {
+          if (region.textContent) window.announced.push(region.textContent);
+        }).observe(region, { childList: true, characterData: true, subtree: true });
+      });
+    });
+  }
+  const said = (text) => text.replace(/ +/g, ' ').trim();
+  const SLOT_HEADING = 'FileName Save Name Current Level Difficulty';
+
+  test('the live region is polite, hidden from sight and the last of the main content', async () => {
+    const page = await openPage(context, server.url);
+    const region = await page.$eval('#announce', (element) => {
+      const box = element.getBoundingClientRect();
+      return {
+        live: element.getAttribute('aria-live'), width: box.width, height: box.height,
+        last: element.parentElement.tagName === 'MAIN' && element === element.parentElement.lastElementChild,
+      };
+    });
+    assert.equal(region.live, 'polite');
+    assert.ok(region.width <= 1 && region.height <= 1, `shown at ${region.width} x ${region.height}`);
+    assert.ok(region.last, 'not at the end of <main>');
+  });
+
+  test('each menu, each move of the bar and the error box are said once, in order', async () => {
+    await recordAnnouncements();
+    const { page } = await startWithThreeSaves();
+    const slotLine = async (n) => `${SLOT_HEADING}: ${said(await textAt(page, SLOT_ROW + n, SLOT_COL, 70))}`;
+    const expected = [await slotLine(0), await slotLine(1)];
+    const steps = [
+      ['ArrowDown', () => waitForText(page, SLOT_ROW + 1, SLOT_COL, 'EMPTY')],
+      ['2', () => waitLevelMenu(page)],
+      ['ArrowDown', null],
+      ['Escape', () => waitSlotList(page)],
+      ['1', () => waitLevelMenu(page)],
+      ['d', () => waitDifficultyMenu(page)],
+      ['ArrowRight', null],
+      ['h', () => waitForText(page, 20, 46, ' Error Reading Save Game File[2]')],
+    ];
+    expected.push('Choose New Level: A. Down Town', 'Choose New Level: B. High Rise', expected[0],
+      'Choose New Level: A. Down Town', 'Choose Difficulty Setting: Easy', 'Choose Difficulty Setting: Medium',
+      'Error: Error Reading Save Game File[2]');
+    const heard = async () => {
+      const all = await page.evaluate(() => window.announced);
+      return all.slice(all.indexOf(expected[0]));
+    };
+    await page.waitForFunction((first) => window.announced.includes(first), expected[0]);
+    let count = 1;
+    for (const [key, wait] of steps) {
+      if (key === 'h') {
+        // Frames drawn meanwhile (the pointer moved over the screen) say nothing again.
+        await pointAt(page, 2, 2);
+        await pointAt(page, 3, 3);
+        assert.deepEqual(await heard(), expected.slice(0, count));
+      }
+      await page.keyboard.press(key);
+      if (wait) await wait();
+      ++count;
+      await page.waitForFunction(([first, n]) => {
+        const all = window.announced;
+        return all.length - all.indexOf(first) >= n;
+      }, [expected[0], count]);
+    }
+    assert.deepEqual(await heard(), expected);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#end:not([hidden])');
+    assert.deepEqual(await heard(), expected);
+  });
+});
+
 // ---- Helpers ----
 
 // The pointer moved over a cell, and the screen drawn with it there.

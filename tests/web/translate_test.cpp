@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_screens.h"
 #include "support/code_page_437.h"
 
 namespace {
@@ -108,6 +109,143 @@ TEST(WebCellAt, ThePointersCellFromTheElementsBox) {
 
 TEST(WebCellAt, AnEmptyBoxGivesTheFirstCell) {
   EXPECT_EQ(web_cell_at(100, 100, 0, 0, 0, 0, 25, 80), (WebCell{0, 0}));
+}
+
+}  // namespace
+
+// ---- What a screen reader is told ----
+
+namespace {
+
+class WebWords : public editor_screens::EditorRun {
+ protected:
+  static std::string menu_words(const Frame& f) {
+    EXPECT_TRUE(f.menu_bar_shown);
+    return web_menu_words(f.raw.data(), f.rows, f.columns, f.menu_bar);
+  }
+  static std::string error_words(const Frame& f) { return web_error_box_words(f.raw.data(), f.rows, f.columns); }
+};
+
+// Runs of blanks said as one, as the words are.
+std::string said(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+TEST_F(WebWords, EachMenuIsSaidByItsTitleAndTheItemUnderTheBar) {
+  script.key(KEY_DOWN).key(KEY_ENTER).key(KEY_DOWN).key(KEY_ENTER).key(KEY_RIGHT).key(KEY_ENTER);
+  script.key(KEY_RIGHT).key(KEY_ESCAPE).key(KEY_ESCAPE);
+  expect_clean_end(run());
+  const std::string slots = said(editor_screens::SLOT_HEADING) + ": ";
+  const auto lines = editor_screens::standard_lines();
+  const std::vector<std::string> expected = {
+      slots + said(lines[0]),
+      slots + said(lines[1]),
+      "Choose New Level: A. Down Town",
+      "Choose New Level: B. High Rise",
+      "Choose Difficulty Setting: Easy",
+      "Choose Difficulty Setting: Medium",
+      "Verify Choices: < YES >",
+      "Verify Choices: < NO >",
+      slots + said(lines[0]),
+  };
+  ASSERT_EQ(script.frames.size(), expected.size() + 1);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(menu_words(script.frames[i]), expected[i]) << "frame " << i;
+    EXPECT_EQ(error_words(script.frames[i]), "") << "frame " << i << ": no error box";
+  }
+}
+
+TEST_F(WebWords, TheErrorBoxIsSaidByItsMessage) {
+  script.keys("3DH").key(KEY_ENTER);  // slot 3 is EMPTY: the open fails
+  expect_clean_end(run());
+  ASSERT_EQ(script.frames.size(), 5u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(error_words(script.frames[i]), "") << "frame " << i;
+  EXPECT_EQ(error_words(script.frames[3]), std::string("Error: ") + editor_screens::OPEN_ERROR);
+  EXPECT_EQ(error_words(script.last_frame()), "");
+}
+
+// A screen of blanks with a box drawn on it, for the cases the program's
+// screens do not show.
+struct BoxScreen {
+  std::vector<ScreenCell> cells = std::vector<ScreenCell>(25 * 80, make_cell(' ', 0x07));
+  void text(int row, int col, const std::string& s, Attribute a) {
+    for (size_t i = 0; i < s.size(); ++i) cells[static_cast<size_t>(row * 80 + col) + i] = make_cell(static_cast<uint8_t>(s[i]), a);
+  }
+  void glyph(int row, int col, uint8_t c, Attribute a) { cells[static_cast<size_t>(row * 80 + col)] = make_cell(c, a); }
+  // A single-line box three rows high, "[ Error ]" on its top border.
+  void error_box(int top, int left, const std::string& message, Attribute border, Attribute title) {
+    const int right = left + static_cast<int>(message.size()) + 3;
+    for (int c = left + 1; c < right; ++c) {
+      glyph(top, c, 0xC4, border);
+      glyph(top + 2, c, 0xC4, border);
+    }
+    const uint8_t corners[3][2] = {{0xDA, 0xBF}, {0xB3, 0xB3}, {0xC0, 0xD9}};
+    for (int r = 0; r < 3; ++r) {
+      glyph(top + r, left, corners[r][0], border);
+      glyph(top + r, right, corners[r][1], border);
+    }
+    text(top, left + (right - left - 7) / 2, "[ Error ]", title);
+    text(top + 1, left + 2, message, 0x4E);
+  }
+};
+
+TEST(WebErrorBoxWords, OnlyAWholeErrorBoxIsRead) {
+  const std::string message = "Something went wrong here";
+  {
+    BoxScreen s;
+    s.error_box(4, 10, message, 0x4F, 0x4F);
+    EXPECT_EQ(web_error_box_words(s.cells.data(), 25, 80), "Error: " + message);
+  }
+  {
+    SCOPED_TRACE("the title in another colour than the border");
+    BoxScreen s;
+    s.error_box(4, 10, message, 0x4F, 0x1F);
+    EXPECT_EQ(web_error_box_words(s.cells.data(), 25, 80), "");
+  }
+  {
+    SCOPED_TRACE("no bottom border");
+    BoxScreen s;
+    s.error_box(4, 10, message, 0x4F, 0x4F);
+    s.text(6, 10, std::string(message.size() + 4, ' '), 0x07);
+    EXPECT_EQ(web_error_box_words(s.cells.data(), 25, 80), "");
+  }
+  {
+    SCOPED_TRACE("the words alone, in text");
+    BoxScreen s;
+    s.text(4, 10, "[ Error ] " + message, 0x4F);
+    EXPECT_EQ(web_error_box_words(s.cells.data(), 25, 80), "");
+  }
+  {
+    SCOPED_TRACE("on the bottom row, with no room below");
+    BoxScreen s;
+    s.error_box(22, 10, message, 0x4F, 0x4F);
+    EXPECT_EQ(web_error_box_words(s.cells.data(), 25, 80), "Error: " + message);
+    BoxScreen t;
+    t.error_box(22, 10, message, 0x4F, 0x4F);
+    t.text(24, 0, std::string(80, ' '), 0x07);
+    EXPECT_EQ(web_error_box_words(t.cells.data(), 25, 80), "");
+  }
+}
+
+TEST(WebMenuWords, ABarInNoBoxIsSaidAlone) {
+  BoxScreen s;
+  s.text(3, 5, "  Load   ", 0x30);
+  PcMenuBar bar;
+  bar.row = 3;
+  bar.column = 5;
+  bar.width = 9;
+  EXPECT_EQ(web_menu_words(s.cells.data(), 25, 80, bar), "Load");
+  // A side with no corner above it is no box either.
+  s.glyph(3, 2, 0xB3, 0x07);
+  EXPECT_EQ(web_menu_words(s.cells.data(), 25, 80, bar), "Load");
+  bar.row = 25;
+  EXPECT_EQ(web_menu_words(s.cells.data(), 25, 80, bar), "") << "off the screen";
 }
 
 }  // namespace

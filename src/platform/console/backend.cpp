@@ -306,8 +306,12 @@ void ConsoleBackend::present() {
   shown_ = image_;
 
   const bool visible = (pc_state.cursor_start & 0x20) == 0;
-  if (visible) {
-    const int row = std::min<int>(pc_state.cursor_row, rows - 1), col = std::min<int>(pc_state.cursor_col, columns - 1);
+  // A hidden cursor waits on the menu's bar, where screen readers look.
+  PcMenuBar bar;
+  const bool parked = !visible && pc_menu_bar_shown(bar);
+  if (visible || parked) {
+    const int row = parked ? bar.row : std::min<int>(pc_state.cursor_row, rows - 1);
+    const int col = parked ? bar.column : std::min<int>(pc_state.cursor_col, columns - 1);
     SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(input_.layout.origin_col + col),
                                             static_cast<SHORT>(input_.layout.origin_row + row)});
   }

@@ -79,6 +79,10 @@ uint64_t screen_signature() {
 
 void wait_for_input() { backend->pump_input(true); }
 
+// The menu bar last told, and its cells as drawn.
+PcMenuBar menu_bar;
+std::vector<ScreenCell> menu_bar_cells;
+
 }  // namespace
 
 // ---- Video ----------------------------------------------------------------
@@ -358,6 +362,8 @@ void pc_reset(PcBackend* new_backend) {
   allocations = 0;
   fail_at = 0;
   fail_onwards = false;
+  menu_bar = PcMenuBar{};
+  menu_bar_cells.clear();
 }
 
 void pc_feed_key(KeyCode key) {
@@ -439,4 +445,26 @@ void pc_displayed_screen(std::vector<ScreenCell>& cells) {
   if (mouse_row < rows && mouse_col < columns)
     cells[static_cast<size_t>(mouse_row * columns + mouse_col)] =
         pc_displayed_cell(static_cast<uint8_t>(mouse_row), static_cast<uint8_t>(mouse_col));
+}
+
+void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width) {
+  const uint8_t rows = pc_screen_rows(), columns = pc_screen_columns();
+  ++menu_bar.serial;
+  menu_bar.row = row;
+  menu_bar.column = column;
+  menu_bar.width = row < rows && column < columns ? std::min<uint8_t>(width, static_cast<uint8_t>(columns - column)) : 0;
+  menu_bar_cells.clear();
+  if (menu_bar.width == 0) return;
+  const ScreenCell* shown = pc_video_memory(pc_display_segment()) + row * columns + column;
+  menu_bar_cells.assign(shown, shown + menu_bar.width);
+}
+
+bool pc_menu_bar_shown(PcMenuBar& bar) {
+  if (menu_bar.width == 0 || menu_bar.row >= pc_screen_rows() ||
+      menu_bar.column + menu_bar.width > pc_screen_columns())
+    return false;
+  const ScreenCell* shown = pc_video_memory(pc_display_segment()) + menu_bar.row * pc_screen_columns() + menu_bar.column;
+  if (!std::equal(menu_bar_cells.begin(), menu_bar_cells.end(), shown)) return false;
+  bar = menu_bar;
+  return true;
 }

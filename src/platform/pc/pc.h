@@ -89,6 +89,14 @@ void pc_mouse_call(MouseRegisters& regs);
 uint8_t pc_dos_major_version();
 uint32_t pc_mouse_vector();
 
+// ---- The menu bar -------------------------------------------------------------
+
+// The menu layer's selection bar, just drawn at a row and column of the
+// screen over `width` cells. The screen holds only cells: back ends follow the
+// selection from this (a parked cursor, an announcement) for as long as
+// video memory still shows the bar as it was drawn.
+void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width);
+
 // ---- Heap, standard output, exit -------------------------------------------
 
 // Every allocation of the program goes through here, so tests can make the
@@ -193,6 +201,17 @@ ScreenCell pc_displayed_cell(uint8_t row, uint8_t column);
 // cost of one copy of the video memory.
 void pc_displayed_screen(std::vector<ScreenCell>& cells);
 bool pc_mouse_cursor_visible();
+
+// The bar last told by pc_menu_bar; `serial` counts the bars told since
+// reset, so that a bar drawn again is a change too.
+struct PcMenuBar {
+  uint8_t row = 0, column = 0, width = 0;
+  uint32_t serial = 0;
+};
+// True, with the bar, while the displayed video memory still holds its cells
+// exactly as they were drawn; false when no bar is shown (none was told, or
+// a window or the next screen has covered it).
+bool pc_menu_bar_shown(PcMenuBar& bar);
 
 // Heap bookkeeping for tests.
 void pc_fail_allocation(long nth);  // the nth allocation from now fails (1 = next); 0 none

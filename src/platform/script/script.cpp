@@ -115,6 +115,7 @@ Frame ScriptBackend::capture() {
   f.mouse_visible = pc_mouse_cursor_visible();
   f.mouse_row = static_cast<uint16_t>(pc_state.mouse.y / 8);
   f.mouse_col = static_cast<uint16_t>(pc_state.mouse.x / 8);
+  f.menu_bar_shown = pc_menu_bar_shown(f.menu_bar);
   return f;
 }
 

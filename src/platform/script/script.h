@@ -34,6 +34,8 @@ struct Frame {
   uint8_t cursor_row = 0, cursor_col = 0, cursor_start = 0, cursor_end = 0;
   bool mouse_visible = false;
   uint16_t mouse_row = 0, mouse_col = 0;
+  bool menu_bar_shown = false;  // the menu bar the menu layer told the PC of, while shown
+  PcMenuBar menu_bar;
 
   ScreenCell at(int row, int column) const { return cells[static_cast<size_t>(row * columns + column)]; }
   uint8_t char_at(int row, int column) const { return cell_char(at(row, column)); }

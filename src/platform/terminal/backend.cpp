@@ -368,6 +368,13 @@ void TerminalBackend::present() {
   image_.cursor_visible = (pc_state.cursor_start & 0x20) == 0;
   image_.cursor_row = pc_state.cursor_row;
   image_.cursor_col = pc_state.cursor_col;
+  // A hidden cursor waits on the menu's bar, where screen readers look.
+  PcMenuBar bar;
+  image_.cursor_parked = !image_.cursor_visible && pc_menu_bar_shown(bar);
+  if (image_.cursor_parked) {
+    image_.cursor_row = bar.row;
+    image_.cursor_col = bar.column;
+  }
   renderer_->render(image_, out_);
   flush();
   // The user sees the screen from now on: input may reach it again.

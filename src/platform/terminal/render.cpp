@@ -302,15 +302,16 @@ void Renderer::full_repaint(const ScreenImage& image, std::string& out) {
 }
 
 void Renderer::update_cursor(const ScreenImage& image, std::string& out) {
-  const bool show = fits_ && image.cursor_visible && image.cursor_row >= 0 && image.cursor_row < image.rows &&
-                    image.cursor_col >= 0 && image.cursor_col < image.columns;
-  if (show) {
+  const bool placed = fits_ && image.cursor_row >= 0 && image.cursor_row < image.rows && image.cursor_col >= 0 &&
+                      image.cursor_col < image.columns;
+  if (placed && image.cursor_visible) {
     move_to(origin_row_ + image.cursor_row, origin_col_ + image.cursor_col, out);
     if (cursor_shown_ != 1) out += codes_.cnorm;
     cursor_shown_ = 1;
   } else {
     if (cursor_shown_ != 0) out += codes_.civis;
     cursor_shown_ = 0;
+    if (placed && image.cursor_parked) move_to(origin_row_ + image.cursor_row, origin_col_ + image.cursor_col, out);
   }
 }
 

@@ -39,6 +39,9 @@ struct ScreenImage {
   std::vector<ScreenCell> cells;  // rows x columns, row after row
   bool cursor_visible = false;
   int cursor_row = 0, cursor_col = 0;
+  // A hidden cursor still placed at cursor_row, cursor_col (on a menu's bar),
+  // for screen readers and braille displays that follow the cursor.
+  bool cursor_parked = false;
 };
 
 // A parameterised capability with up to two parameters. terminfo expands it

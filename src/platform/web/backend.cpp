@@ -32,6 +32,7 @@ EM_JS(int, web_next_event, (char* key, int key_size, double* geometry), {
 EM_JS(void, web_draw_row, (int row, const char* markup), { Module.web.drawRow(row, UTF8ToString(markup)); });
 EM_JS(void, web_frame_done, (), { Module.web.frameDone(); });
 EM_JS(void, web_bell, (), { Module.web.bell(); });
+EM_JS(void, web_announce, (const char* text), { Module.web.announce(UTF8ToString(text)); });
 EM_JS(void, web_line, (const char* line, int error), { Module.web.line(UTF8ToString(line), error !== 0); });
 // The end of the run: the page shows what was printed and drops this
 // instance of the module, which never resumes (a new run is a new
@@ -67,6 +68,8 @@ void WebBackend::install() {
   pc_state.mouse.installed = true;
   pc_state.mouse_vector = 0xC8000010u;
   drawn_ = false;
+  said_bar_ = 0;
+  bell_rung_ = false;
 }
 
 uint64_t WebBackend::elapsed_us() const {
@@ -97,6 +100,28 @@ void WebBackend::present() {
   shown_cursor_col_ = cursor_col;
   drawn_ = true;
   if (changed) web_frame_done();
+  announce();
+}
+
+// What changed for a screen reader since the last frame, said once: an error
+// box that opened (it rings the bell as it opens), else the menu bar drawn
+// anew (a menu opened, or the bar moved).
+void WebBackend::announce() {
+  const ScreenCell* cells = pc_video_memory(pc_display_segment());
+  const int rows = pc_screen_rows(), columns = pc_screen_columns();
+  if (bell_rung_) {
+    bell_rung_ = false;
+    const std::string words = web_error_box_words(cells, rows, columns);
+    if (!words.empty()) {
+      web_announce(words.c_str());
+      return;
+    }
+  }
+  PcMenuBar bar;
+  if (!pc_menu_bar_shown(bar) || bar.serial == said_bar_) return;
+  said_bar_ = bar.serial;
+  const std::string words = web_menu_words(cells, rows, columns, bar);
+  if (!words.empty()) web_announce(words.c_str());
 }
 
 bool WebBackend::drain() {
@@ -144,7 +169,10 @@ uint32_t WebBackend::ticks(bool idle) {
       });
 }
 
-void WebBackend::bell() { web_bell(); }
+void WebBackend::bell() {
+  bell_rung_ = true;
+  web_bell();
+}
 
 void WebBackend::print_line(const char* line) { web_line(line, 0); }
 

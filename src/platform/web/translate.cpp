@@ -86,3 +86,83 @@ WebCell web_cell_at(double x, double y, double left, double top, double width, d
   };
   return {index(y - top, height, rows), index(x - left, width, columns)};
 }
+
+namespace {
+
+bool is_vertical_line(uint8_t c) { return c == 0xB3 || c == 0xBA; }
+bool is_horizontal_line(uint8_t c) { return c == 0xC4 || c == 0xCD; }
+bool is_top_left_corner(uint8_t c) { return c == 0xDA || c == 0xC9 || c == 0xD5 || c == 0xD6; }
+bool is_top_right_corner(uint8_t c) { return c == 0xBF || c == 0xBB || c == 0xB8 || c == 0xB7; }
+
+// The text of a run of cells as it is said: glyphs in UTF-8, line drawing
+// and runs of blanks as single blanks, none at either end.
+std::string spoken_text(const ScreenCell* cells, int count) {
+  std::string text;
+  bool blank = false;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t c = cell_char(cells[i]);
+    if (c == 0 || c == ' ' || is_horizontal_line(c) || is_vertical_line(c)) {
+      blank = !text.empty();
+      continue;
+    }
+    if (blank) text += ' ';
+    blank = false;
+    char utf8[4];
+    text.append(utf8, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), utf8)));
+  }
+  return text;
+}
+
+// The title on the top border of the box around (row, column): left along
+// the row to the box's side, up that side to its corner, then the border to
+// the opposite corner. Empty when the cell is in no box.
+std::string box_title(const ScreenCell* cells, int rows, int columns, int row, int column) {
+  auto at = [&](int r, int c) { return cell_char(cells[r * columns + c]); };
+  int left = column - 1;
+  while (left >= 0 && !is_vertical_line(at(row, left))) --left;
+  if (left < 0) return "";
+  int top = row;
+  while (top > 0 && is_vertical_line(at(top, left))) --top;
+  if (!is_top_left_corner(at(top, left))) return "";
+  int right = left + 1;
+  while (right < columns && !is_top_right_corner(at(top, right))) ++right;
+  if (right >= columns || top >= rows) return "";
+  return spoken_text(&cells[top * columns + left + 1], right - left - 1);
+}
+
+}  // namespace
+
+std::string web_menu_words(const ScreenCell* cells, int rows, int columns, const PcMenuBar& bar) {
+  if (bar.row >= rows || bar.column + bar.width > columns || bar.width == 0) return "";
+  const std::string item = spoken_text(&cells[bar.row * columns + bar.column], bar.width);
+  const std::string title = box_title(cells, rows, columns, bar.row, bar.column);
+  return title.empty() ? item : title + ": " + item;
+}
+
+std::string web_error_box_words(const ScreenCell* cells, int rows, int columns) {
+  static constexpr std::string_view TITLE = "[ Error ]";
+  const int title_length = static_cast<int>(TITLE.size());
+  auto cell = [&](int r, int c) { return cells[r * columns + c]; };
+  for (int top = 0; top + 2 < rows; ++top) {
+    for (int start = 1; start + title_length < columns; ++start) {
+      bool title = true;
+      for (int i = 0; i < title_length && title; ++i) title = cell_char(cell(top, start + i)) == TITLE[i];
+      if (!title) continue;
+      // The corners either side of the title, along the border's line.
+      const Attribute attr = cell_attr(cell(top, start));
+      auto border = [&](int r, int c, uint8_t glyph) { return cell(r, c) == make_cell(glyph, attr); };
+      int left = start - 1;
+      while (left > 0 && border(top, left, 0xC4)) --left;
+      int right = start + title_length;
+      while (right < columns - 1 && border(top, right, 0xC4)) ++right;
+      bool box = border(top, left, 0xDA) && border(top, right, 0xBF) && border(top + 1, left, 0xB3) &&
+                 border(top + 1, right, 0xB3) && border(top + 2, left, 0xC0) && border(top + 2, right, 0xD9);
+      for (int c = start; c < start + title_length && box; ++c) box = cell_attr(cell(top, c)) == attr;
+      for (int c = left + 1; c < right && box; ++c) box = border(top + 2, c, 0xC4);
+      if (!box) continue;
+      const std::string message = spoken_text(&cells[(top + 1) * columns + left + 1], right - left - 1);
+      if (!message.empty()) return "Error: " + message;
+    }
+  }
+  return "";
+}

@@ -1,11 +1,13 @@
 // The web back end's translations, kept free of the browser's calls so that
 // they can be checked anywhere: a key event of the page to the PC's key, a
 // row of the PC's screen to the page's markup, and a pointer position over
-// the screen element to its cell.
+// the screen element to its cell, and what a screen reader is told of the
+// screen.
 #pragma once
 #include <string>
 #include <string_view>
 
+#include "platform/pc/pc.h"
 #include "platform/pc/types.h"
 
 // The PC key for a browser key event (KeyboardEvent.key and whether Ctrl was
@@ -31,3 +33,17 @@ struct WebCell {
 };
 WebCell web_cell_at(double x, double y, double left, double top, double width, double height, int rows,
                     int columns);
+
+// What a screen reader is told of a menu whose bar stands at `bar` on a
+// screen of rows x columns cells (video memory, row after row): the title on
+// the top border of the box the bar is in, then a colon and the text under
+// the bar, as in "Choose New Level: B. High Rise"; the text alone when the
+// bar is in no box with a title. Runs of blanks are said as one, line
+// drawing not at all; the text is UTF-8.
+std::string web_menu_words(const ScreenCell* cells, int rows, int columns, const PcMenuBar& bar);
+
+// The message of the error box on the screen, as "Error: " and its text; empty
+// when there is none. The error box is a single-line box three rows high
+// whose top border carries the title "[ Error ]" between its corners, all
+// its border cells in one attribute; only such a box is read.
+std::string web_error_box_words(const ScreenCell* cells, int rows, int columns);

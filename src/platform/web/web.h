@@ -5,8 +5,9 @@
 // key and mouse handlers resolve, so no CPU is used meanwhile.
 //
 // The page (page.js) hands the module its half of the contract as
-// Module.web: the event queue, the screen rows, the lines after the end and
-// the wait. The slot files live in the module's in-memory file system.
+// Module.web: the event queue, the screen rows, the announcements for screen
+// readers, the lines after the end and the wait. The slot files live in the
+// module's in-memory file system.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,6 +37,7 @@ class WebBackend : public PcBackend {
 
  private:
   void present();
+  void announce();
   bool drain();  // true when an event reached the PC
   uint64_t elapsed_us() const;
 
@@ -44,5 +46,7 @@ class WebBackend : public PcBackend {
   std::vector<ScreenCell> shown_;
   std::vector<ScreenCell> image_;  // the screen being presented
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
+  uint32_t said_bar_ = 0;   // the menu bar last announced (PcMenuBar::serial)
+  bool bell_rung_ = false;  // since the last frame: an error box may have opened
 };
 static_assert(PcCompleteBackend<WebBackend>);

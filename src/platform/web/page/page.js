@@ -21,6 +21,7 @@
   const end = $('end');
   const after = $('after');
   const status = $('status');
+  const announcer = $('announce');
 
   // The 25 rows, joined by line feeds, so that the screen's text is the
   // rows of 80 characters and a selection copies as lines.
@@ -95,6 +96,8 @@
         screen.dataset.frames = String(times.frames);
       },
       bell: () => {},  // the page stays silent: a browser may play no sound before the first click
+      // The menu under the bar, or an error box's message, for screen readers.
+      announce: (text) => { if (run === self) announcer.textContent = text; },
       line: (text) => { after.append(text + '\n'); },
       exited: (code) => {
         self.ended = true;
@@ -128,6 +131,7 @@
     const self = newRun();
     run = self;
     after.textContent = '';
+    announcer.textContent = '';
     end.hidden = true;
     screen.hidden = false;
     delete screen.dataset.frames;
