@@ -13,7 +13,6 @@
 
 #include "platform/console/console.h"
 #include "platform/files/files.h"
-#include "platform/pc/clock.h"
 #include "platform/pc/notice.h"
 #include "platform/pc/utf16.h"
 
@@ -205,9 +204,8 @@ bool ConsoleBackend::start(std::string& error) {
   original_ = out;
   screen_ = screen;
   saved_input_mode_ = mode;
-  active_ = true;
   held_.store(true);
-  need_full_ = true;
+  input_.repaint = true;
   shown_cursor_ = -1;
   SetConsoleCtrlHandler(on_control, TRUE);
   if (exit_instance == nullptr) {
@@ -237,28 +235,23 @@ void ConsoleBackend::install() {
 void ConsoleBackend::release() {
   RestoreTarget target{in_, original_, screen_};
   if (!console_restore(held_, saved_input_mode_, restore_calls, &target)) return;
-  active_ = false;
   screen_ = nullptr;
 }
 
 ConsoleLayout ConsoleBackend::window_layout() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!active_ || !GetConsoleScreenBufferInfo(screen_, &info)) return input_.layout;
+  if (!held_.load() || !GetConsoleScreenBufferInfo(screen_, &info)) return input_.layout;
   return console_layout(info.srWindow.Top, info.srWindow.Left, info.srWindow.Bottom - info.srWindow.Top + 1,
                         info.srWindow.Right - info.srWindow.Left + 1, pc_screen_rows(), pc_screen_columns());
 }
 
 void ConsoleBackend::read_window() {
-  if (!active_) return;
-  if (console_layout_changed(input_, window_layout())) {
-    need_full_ = true;
-    need_present_ = true;
-  }
+  if (!held_.load()) return;
+  if (console_layout_changed(input_, window_layout())) need_present_ = true;
 }
 
 void ConsoleBackend::draw_notice() {
-  if (!need_full_) return;  // drawn already for this size
-  need_full_ = false;
+  if (!input_.repaint) return;  // drawn already for this size
   fill_blank(screen_);
   shown_.clear();
   for (const NoticeLine& line :
@@ -274,15 +267,14 @@ void ConsoleBackend::draw_notice() {
 
 void ConsoleBackend::present() {
   need_present_ = false;
-  if (!active_) return;
+  if (!held_.load()) return;
   read_window();
   if (!input_.layout.fits) {
     draw_notice();
     console_screen_presented(input_);  // the notice in full: input stays held
     return;
   }
-  if (need_full_) {
-    need_full_ = false;
+  if (input_.repaint) {
     fill_blank(screen_);
     shown_.clear();
   }
@@ -329,12 +321,12 @@ bool ConsoleBackend::take_control_events() {
   return true;
 }
 
-bool ConsoleBackend::drain(uint32_t timeout_ms) {
+bool ConsoleBackend::drain(int timeout_ms) {
   bool delivered = take_control_events();
-  if (delivered) timeout_ms = 0;
-  const bool watch_console = active_ && !input_ended_;
+  const DWORD wait = delivered ? 0 : timeout_ms < 0 ? WINDOW_WATCH_MS : static_cast<DWORD>(timeout_ms);
+  const bool watch_console = held_.load() && !input_ended_;
   HANDLE handles[2] = {control_event, in_};
-  WaitForMultipleObjects(watch_console ? 2 : 1, handles, FALSE, timeout_ms);
+  WaitForMultipleObjects(watch_console ? 2 : 1, handles, FALSE, wait);
   delivered |= take_control_events();
   if (!watch_console) return delivered;
 
@@ -388,46 +380,12 @@ bool ConsoleBackend::drain(uint32_t timeout_ms) {
     }
     delivered = true;
   }
-  if (input_.repaint) {
-    need_full_ = true;
-    need_present_ = true;
-  }
+  if (input_.repaint) need_present_ = true;
   return delivered;
 }
 
-void ConsoleBackend::pump_input(bool block) {
-  if (drain(0) || !block) return;
-  if (!active_) {
-    // The console was given back: no input can come, so the way out is all
-    // there is.
-    pc_feed_key(KEY_CTRL_C);
-    return;
-  }
-  present();
-  for (;;) {
-    if (input_ended_) {
-      pc_feed_key(KEY_CTRL_C);
-      return;
-    }
-    if (drain(WINDOW_WATCH_MS)) return;
-    read_window();
-    if (need_present_) present();
-  }
-}
-
-uint32_t ConsoleBackend::ticks(bool idle) {
-  // While idle, input and control events are taken, and the window watched.
-  return pc_backend_ticks(
-      idle, [this] { return now_us() - start_us_; }, [this] { present(); },
-      [this](uint64_t ms) {
-        drain(static_cast<uint32_t>(ms));
-        read_window();
-        if (need_present_) present();
-      });
-}
-
 void ConsoleBackend::bell() {
-  if (!active_) return;
+  if (!held_.load()) return;
   DWORD written = 0;
   WriteConsoleW(screen_, L"\a", 1, &written, nullptr);
 }

@@ -11,14 +11,12 @@
 #include <vector>
 
 #include "platform/console/translate.h"
-#include "platform/pc/pc.h"
+#include "platform/pc/device.h"
 
-class ConsoleBackend : public PcBackend {
+class ConsoleBackend : public DeviceBackend {
  public:
   ConsoleBackend() = default;
   ~ConsoleBackend() override;
-  ConsoleBackend(const ConsoleBackend&) = delete;
-  ConsoleBackend& operator=(const ConsoleBackend&) = delete;
 
   // Takes over the console of standard input and output. On failure returns
   // false with a one-line reason, and the console is untouched.
@@ -27,9 +25,7 @@ class ConsoleBackend : public PcBackend {
   // screen and a mouse driver.
   void install() override;
 
-  // The PC's calls
-  void pump_input(bool block) override;
-  uint32_t ticks(bool idle) override;
+  // The PC's calls (the input pump and the clock are DeviceBackend's)
   void bell() override;
   void print_line(const char* line) override;
   void print_error_line(const char* line) override;
@@ -40,11 +36,16 @@ class ConsoleBackend : public PcBackend {
   void release();
 
  private:
-  bool drain(uint32_t timeout_ms);  // true when an input event reached the PC
+  // DeviceBackend's steps; a wait without limit still looks at the window
+  // every WINDOW_WATCH_MS (backend.cpp).
+  bool holds_device() const override { return held_.load(); }
+  bool drain(int timeout_ms) override;
+  void present() override;
+  void watch() override { read_window(); }
+  uint64_t elapsed_us() const override { return now_us() - start_us_; }
   bool take_control_events();
   ConsoleLayout window_layout() const;  // where the screen goes in the window as it is now
   void read_window();                   // notes a changed window: input held, a full repaint
-  void present();
   void draw_notice();
   uint64_t now_us() const;
 
@@ -53,11 +54,7 @@ class ConsoleBackend : public PcBackend {
   void* screen_ = nullptr;    // ours
   uint32_t saved_input_mode_ = 0;
   std::atomic<bool> held_{false};  // the console is ours to give back (see console_restore)
-  bool active_ = false;
-  bool input_ended_ = false;  // the console is gone: no more input will come
-  bool need_full_ = true;     // the buffer's contents are unknown: repaint all
-  bool need_present_ = false;
-  ConsoleInputState input_;
+  ConsoleInputState input_;        // its `repaint`: the buffer's contents are unknown, repaint all
   std::vector<ConsoleInputRecord> batch_;
   std::vector<ScreenCell> shown_;  // the screen as last written
   std::vector<ScreenCell> image_;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/pc/clock.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/quote.h"
 #include "platform/terminal/terminal.h"
@@ -544,35 +543,6 @@ void TerminalBackend::wait_for_foreground() {
     // The continue was noted for the wait; taking the terminal next does its work.
     skip_next_continue_ = true;
   }
-}
-
-void TerminalBackend::pump_input(bool block) {
-  if (drain(0) || !block) return;
-  if (!active_) {
-    // The terminal was given back: no input can come, so the way out is all
-    // there is.
-    pc_feed_key(KEY_CTRL_C);
-    return;
-  }
-  present();
-  for (;;) {
-    if (input_ended_) {
-      pc_feed_key(KEY_CTRL_C);  // never wait on a terminal that is gone
-      return;
-    }
-    if (drain(-1)) return;
-    if (need_present_) present();
-  }
-}
-
-uint32_t TerminalBackend::ticks(bool idle) {
-  // While idle, signals (and input while the terminal is held) are served.
-  return pc_backend_ticks(
-      idle, [this] { return now_us() - start_us_; }, [this] { present(); },
-      [this](uint64_t ms) {
-        drain(static_cast<int>(ms));
-        if (need_present_) present();
-      });
 }
 
 void TerminalBackend::bell() { out_ += bel_; }

@@ -7,16 +7,14 @@
 #include <string>
 #include <termios.h>
 
-#include "platform/pc/pc.h"
+#include "platform/pc/device.h"
 #include "platform/terminal/decoder.h"
 #include "platform/terminal/render.h"
 
-class TerminalBackend : public PcBackend {
+class TerminalBackend : public DeviceBackend {
  public:
   TerminalBackend();
   ~TerminalBackend() override;
-  TerminalBackend(const TerminalBackend&) = delete;
-  TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // Takes over the terminal on standard input and output. On failure
   // returns false with a one-line reason, and the terminal is untouched.
@@ -26,9 +24,7 @@ class TerminalBackend : public PcBackend {
   // the terminal reports the mouse).
   void install() override;
 
-  // The PC's calls
-  void pump_input(bool block) override;
-  uint32_t ticks(bool idle) override;
+  // The PC's calls (the input pump and the clock are DeviceBackend's)
   void bell() override;
   void print_line(const char* line) override;
   void print_error_line(const char* line) override;
@@ -44,9 +40,12 @@ class TerminalBackend : public PcBackend {
   bool load_terminal(const char*& term, std::string& error);
   void read_capabilities();
   void acquire(bool enter_screen);
-  void present();
+  // DeviceBackend's steps
+  bool holds_device() const override { return active_; }
+  bool drain(int timeout_ms) override;
+  void present() override;
+  uint64_t elapsed_us() const override { return now_us() - start_us_; }
   void flush();
-  bool drain(int timeout_ms);  // true when an input event reached the PC
   bool deliver(const std::vector<TerminalInput>& inputs);
   bool handle_signal(int sig);
   void suspend(int sig, bool whole_job);
@@ -64,9 +63,7 @@ class TerminalBackend : public PcBackend {
   termios saved_{};
   termios raw_{};
   bool active_ = false;       // the terminal is in our modes
-  bool input_ended_ = false;  // hang-up or end of file: no more input will come
   bool output_dead_ = false;
-  bool need_present_ = false;
   bool skip_next_continue_ = false;
   uint32_t acquisitions_ = 0;  // times the terminal was taken: a stop meanwhile changes it
   bool mouse_ = false;

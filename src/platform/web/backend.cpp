@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/pc/clock.h"
 #include "platform/web/translate.h"
 #include "platform/web/web.h"
 
@@ -124,7 +123,8 @@ void WebBackend::announce() {
   if (!words.empty()) web_announce(words.c_str());
 }
 
-bool WebBackend::drain() {
+bool WebBackend::drain(int timeout_ms) {
+  if (timeout_ms != 0) web_wait(timeout_ms);
   bool delivered = false;
   char key[KEY_NAME_SIZE];
   double geometry[6];
@@ -149,24 +149,6 @@ bool WebBackend::drain() {
     }
   }
   return delivered;
-}
-
-void WebBackend::pump_input(bool block) {
-  if (drain() || !block) return;
-  present();
-  do web_wait(-1);
-  while (!drain());
-}
-
-uint32_t WebBackend::ticks(bool idle) {
-  // Idle on the clock: sleep until the next tick, taking the input that
-  // comes meanwhile.
-  return pc_backend_ticks(
-      idle, [this] { return elapsed_us(); }, [this] { present(); },
-      [this](uint64_t ms) {
-        web_wait(static_cast<int>(ms));
-        drain();
-      });
 }
 
 void WebBackend::bell() {

@@ -13,33 +13,32 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/pc.h"
+#include "platform/pc/device.h"
 
-class WebBackend : public PcBackend {
+class WebBackend : public DeviceBackend {
  public:
   WebBackend() = default;
-  WebBackend(const WebBackend&) = delete;
-  WebBackend& operator=(const WebBackend&) = delete;
 
-  // PcBackend
+  // PcBackend (the input pump and the clock are DeviceBackend's)
   // Checks that a page is there to show the screen; on failure returns
   // false with a one-line reason.
   bool start(std::string& error) override;
   // Makes this the PC's back end, in power-on state: colour, 80 x 25, and a
   // mouse driver.
   void install() override;
-  void pump_input(bool block) override;
-  uint32_t ticks(bool idle) override;
   void bell() override;
   void print_line(const char* line) override;
   void print_error_line(const char* line) override;
   [[noreturn]] void exit(int code) override;
 
  private:
-  void present();
+  // DeviceBackend's steps: the page is there from start to the end of the
+  // run, and a wait yields to the browser.
+  bool holds_device() const override { return true; }
+  bool drain(int timeout_ms) override;
+  void present() override;
+  uint64_t elapsed_us() const override;
   void announce();
-  bool drain();  // true when an event reached the PC
-  uint64_t elapsed_us() const;
 
   double start_ms_ = 0;
   bool drawn_ = false;  // the page holds the rows of `shown_`
