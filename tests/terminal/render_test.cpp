@@ -313,6 +313,35 @@ TEST(Renderer, CursorShownWhereThePcHasIt) {
   EXPECT_FALSE(view.cursor_visible);
 }
 
+// A parked cursor stays hidden but stands where it is put, after the
+// cells drawn: screen readers read from there.
+TEST(Renderer, ParkedCursorIsHiddenWhereItIsPut) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Sixteen, true});
+  renderer.set_terminal_size(27, 82);
+  ScreenImage image = blank_image();
+  image.cursor_parked = true;
+  image.cursor_row = 7;
+  image.cursor_col = 6;
+  VtermView view(27, 82);
+  view.feed(render(renderer, image));
+  EXPECT_FALSE(view.cursor_visible);
+  EXPECT_EQ(view.cursor().row, 8);
+  EXPECT_EQ(view.cursor().col, 7);
+  // A change elsewhere, the cursor parked one row down: it follows.
+  put_text(image, 20, 30, "moved", 0x1F);
+  image.cursor_row = 8;
+  view.feed(render(renderer, image));
+  EXPECT_FALSE(view.cursor_visible);
+  EXPECT_EQ(view.cursor().row, 9);
+  EXPECT_EQ(view.cursor().col, 7);
+  // Not parked: it stays where the last cell left it, and hidden.
+  image.cursor_parked = false;
+  put_text(image, 20, 30, "again", 0x1F);
+  view.feed(render(renderer, image));
+  EXPECT_FALSE(view.cursor_visible);
+  EXPECT_EQ(view.cursor().row, 21);
+}
+
 TEST(Renderer, NeverWritesTheCellThatWouldScroll) {
   TerminalCodes codes;
   codes.last_cell_scrolls = true;
