@@ -227,7 +227,9 @@ TEST_F(EditorTest, EveryMenuTellsWhereItsBarIsDrawn) {
     ASSERT_GT(bar.width, 0);
     EXPECT_GT(bar.serial, last_serial);
     last_serial = bar.serial;
-    const auto raw_attr = [&](int column) { return cell_attr(f.raw[static_cast<size_t>(bar.row * f.columns + column)]); };
+    const auto raw_attr = [&](int column) {
+      return cell_attr(f.raw[static_cast<size_t>(bar.row * f.columns + column)]);
+    };
     const Attribute bar_attr = raw_attr(bar.column);
     for (int c = bar.column; c < bar.column + bar.width; ++c) EXPECT_EQ(raw_attr(c), bar_attr) << "column " << c;
     EXPECT_NE(raw_attr(bar.column - 1), bar_attr);

@@ -198,7 +198,8 @@ TEST(KeysTest, UsKeyboardScanCodes) {
 
 void draw_bar(uint8_t row, uint8_t column, uint8_t width, Attribute attr) {
   ScreenCell* memory = pc_video_memory(pc_display_segment());
-  for (int i = 0; i < width; ++i) memory[row * pc_screen_columns() + column + i] = make_cell(static_cast<uint8_t>('a' + i), attr);
+  for (int i = 0; i < width; ++i)
+    memory[row * pc_screen_columns() + column + i] = make_cell(static_cast<uint8_t>('a' + i), attr);
   pc_menu_bar(row, column, width);
 }
 

@@ -1,5 +1,6 @@
 // The web back end's translations, by tables: browser keys to the PC's
-// keys, screen rows to the page's markup, pointer positions to cells.
+// keys, screen rows to the page's markup, pointer positions to cells, and
+// the program's screens to what a screen reader is told.
 #include "platform/web/translate.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,8 @@ TEST_F(WebWords, TheErrorBoxIsSaidByItsMessage) {
 struct BoxScreen {
   std::vector<ScreenCell> cells = std::vector<ScreenCell>(25 * 80, make_cell(' ', 0x07));
   void text(int row, int col, const std::string& s, Attribute a) {
-    for (size_t i = 0; i < s.size(); ++i) cells[static_cast<size_t>(row * 80 + col) + i] = make_cell(static_cast<uint8_t>(s[i]), a);
+    for (size_t i = 0; i < s.size(); ++i)
+      cells[static_cast<size_t>(row * 80 + col) + i] = make_cell(static_cast<uint8_t>(s[i]), a);
   }
   void glyph(int row, int col, uint8_t c, Attribute a) { cells[static_cast<size_t>(row * 80 + col)] = make_cell(c, a); }
   // A single-line box three rows high, "[ Error ]" on its top border.

@@ -452,7 +452,8 @@ void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width) {
   ++menu_bar.serial;
   menu_bar.row = row;
   menu_bar.column = column;
-  menu_bar.width = row < rows && column < columns ? std::min<uint8_t>(width, static_cast<uint8_t>(columns - column)) : 0;
+  const bool on_screen = row < rows && column < columns;
+  menu_bar.width = on_screen ? std::min<uint8_t>(width, static_cast<uint8_t>(columns - column)) : 0;
   menu_bar_cells.clear();
   if (menu_bar.width == 0) return;
   const ScreenCell* shown = pc_video_memory(pc_display_segment()) + row * columns + column;
@@ -463,7 +464,8 @@ bool pc_menu_bar_shown(PcMenuBar& bar) {
   if (menu_bar.width == 0 || menu_bar.row >= pc_screen_rows() ||
       menu_bar.column + menu_bar.width > pc_screen_columns())
     return false;
-  const ScreenCell* shown = pc_video_memory(pc_display_segment()) + menu_bar.row * pc_screen_columns() + menu_bar.column;
+  const ScreenCell* shown =
+      pc_video_memory(pc_display_segment()) + menu_bar.row * pc_screen_columns() + menu_bar.column;
   if (!std::equal(menu_bar_cells.begin(), menu_bar_cells.end(), shown)) return false;
   bar = menu_bar;
   return true;
