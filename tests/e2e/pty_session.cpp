@@ -67,7 +67,7 @@ extern "C" void ask_resume(int) { resume_asked = 1; }
 extern "C" void note_hang_up(int) { hung_up = 1; }
 
 [[noreturn]] void run_under_shell(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                                  bool through_script, int report) {
+                                  bool through_script, bool in_background, int report) {
   signal(SIGTTOU, SIG_IGN);  // handing the terminal over is done from the background
   sigset_t asked, old;
   sigemptyset(&asked);
@@ -82,7 +82,7 @@ extern "C" void note_hang_up(int) { hung_up = 1; }
   const pid_t program = fork();
   if (program == 0) {
     setpgid(0, 0);
-    tcsetpgrp(STDIN_FILENO, getpid());
+    if (!in_background) tcsetpgrp(STDIN_FILENO, getpid());
     signal(SIGTTOU, SIG_DFL);
     signal(SIGHUP, SIG_DFL);
     signal(SIGUSR1, SIG_DFL);
@@ -91,7 +91,7 @@ extern "C" void note_hang_up(int) { hung_up = 1; }
     exec_program(args, env, through_script);
   }
   setpgid(program, program);
-  tcsetpgrp(STDIN_FILENO, program);
+  if (!in_background) tcsetpgrp(STDIN_FILENO, program);
   if (write(report, &program, sizeof program) != sizeof program) _exit(122);
   close(report);
   for (;;) {
@@ -153,7 +153,7 @@ PtySession::PtySession(const SessionOptions& options) {
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(125);
     if (options.job_control) {
       close(report[0]);
-      run_under_shell(options.args, env, options.through_script, report[1]);
+      run_under_shell(options.args, env, options.through_script, options.in_background, report[1]);
     }
     exec_program(options.args, env);
   }

@@ -27,6 +27,9 @@ struct SessionOptions {
   // then ends with its status, as a wrapper script would; pid() is then the
   // script's, program_pid() the program's.
   bool through_script = false;
+  // With job control: started in the background, as `bmlevel &` is; the
+  // shell keeps the terminal until resume() brings the job forward.
+  bool in_background = false;
   uid_t user = 0;  // not 0: the program runs as this user and group
   gid_t group = 0;
   rlim_t file_size_limit = RLIM_INFINITY;  // no file may grow past this

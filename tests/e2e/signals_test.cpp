@@ -376,6 +376,25 @@ TEST_F(Signals, CtrlZSuspendsUnderTheSizeNoticeToo) {
   expect_saves_unchanged();
 }
 
+// Started in the background, the program stops before it takes the
+// terminal, leaving it to the shell, and takes it once brought forward.
+TEST_F(Signals, StartedInTheBackgroundWaitsForTheForeground) {
+  SessionOptions options;
+  options.job_control = true;
+  options.in_background = true;
+  auto s = start(options);
+  ASSERT_TRUE(s->wait_for([&] { return s->stopped(); })) << "the program did not stop";
+  s->settle();
+  EXPECT_FALSE(s->view().altscreen) << "the terminal was taken from the background";
+  EXPECT_TRUE(s->view().cursor_visible);
+  EXPECT_EQ(s->view().mouse, 0);
+  s->resume();
+  wait_slot_menu(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+  expect_saves_unchanged();
+}
+
 // ---- The terminal going away --------------------------------------------------------------------
 
 enum class Where { Drawing, List, Confirmation };
