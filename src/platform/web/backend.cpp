@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files/files.h"
 #include "platform/pc/clock.h"
 #include "platform/web/translate.h"
 #include "platform/web/web.h"
@@ -40,6 +41,17 @@ EM_ASYNC_JS(void, web_end, (int code), {
   Module.web.exited(code);
   await new Promise(() => {});
 });
+
+// The slot files the program wrote since the last call, by their names in
+// the current folder, joined by '/' (which no file name holds): the page
+// carries the changes on to where it had the files from.
+EM_JS(void, web_files_written, (const char* names), { Module.web.filesWritten(UTF8ToString(names).split('/')); });
+
+void hand_over_written_files() {
+  std::string names;
+  for (const std::string& name : file_take_written()) names += (names.empty() ? "" : "/") + name;
+  if (!names.empty()) web_files_written(names.c_str());
+}
 
 // Waits until an input event is queued, or `timeout_ms` passed (negative:
 // no limit). The page first settles the files the program may have changed.
@@ -129,6 +141,7 @@ bool WebBackend::drain() {
 void WebBackend::pump_input(bool block) {
   if (drain() || !block) return;
   present();
+  hand_over_written_files();
   do web_wait(-1);
   while (!drain());
 }
@@ -139,6 +152,7 @@ uint32_t WebBackend::ticks(bool idle) {
   return pc_backend_ticks(
       idle, [this] { return elapsed_us(); }, [this] { present(); },
       [this](uint64_t ms) {
+        hand_over_written_files();
         web_wait(static_cast<int>(ms));
         drain();
       });
@@ -152,6 +166,7 @@ void WebBackend::print_error_line(const char* line) { web_line(line, 1); }
 
 void WebBackend::exit(int code) {
   present();
+  hand_over_written_files();
   web_end(code);
   std::abort();  // not reached: the instance is never resumed
 }
