@@ -206,7 +206,6 @@ TEST_F(FilesTest, AnInjectedFailureHitsTheNthCallOfTheWriteSide) {
   file_fail_reset();
 }
 
-#if defined(_WIN32)
 // The names of the files written come back once each, in the order first
 // written: every call of the write side counts, reads and opens do not, and
 // a handle closed and given out again is its new file's.
@@ -242,6 +241,7 @@ TEST_F(FilesTest, TheFilesWrittenAreNamedOnceEach) {
   file_close(d);
 }
 
+#if defined(_WIN32)
 TEST_F(FilesTest, AReadOnlyFileCannotBeOpenedForUpdate) {
   write_file("save", counting(10));
   fs::permissions("save", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -486,28 +486,44 @@ describe('the files', () => {
     assert.deepEqual(await folderNow(page), asObject(folder));
   });
 
-  test('a save the game rewrote after the page read it is not written, and the next list shows it as it is', async () => {
-    const folder = threeSaves();
-    const page = await openGameFolder(folder);
-    await chooseThePatchByKeys(page);
-    const rewritten = new Map([['SAVEGAM2.BM1', makeSave('Jungle Run', 7, 1, 5)]]);
-    await putIntoFolder(page, rewritten);
-    let downloads = 0;
-    page.on('download', () => ++downloads);
-    await page.keyboard.press('y');
-    const line = 'bmlevel: SAVEGAM2.BM1: the save was changed by another program after it was listed; nothing was written';
-    await page.waitForFunction((text) => document.getElementById('status').textContent === text, line);
-    const now = new Map([...folder, ...rewritten]);
-    assert.deepEqual(await folderNow(page), asObject(now));
-    await page.keyboard.press('2');
-    await waitLevelMenu(page);
-    await page.keyboard.press('Escape');
-    const expected = oracle(folderOf(now)).slots.text.split('\n');
-    await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
-    await page.keyboard.press('Escape');
-    assert.deepEqual(await linesAfter(page), [oracle('--demo').credit, line]);
-    assert.equal(downloads, 0);
-  });
+  // The folder's SAVEGAM2.BM1 changed by the test at the confirmation: another
+  // save written over it, the same bytes written again, or the file removed.
+  const changedBehind = [
+    { what: 'rewritten with other bytes', after: makeSave('Jungle Run', 7, 1, 5), written: false },
+    { what: 'rewritten with the same bytes', after: threeSaves().get('SAVEGAM2.BM1'), written: true },
+    { what: 'removed', after: null, written: false },
+  ];
+  for (const c of changedBehind) {
+    test(`a folder's save ${c.what} after the page read it: ${c.written ? 'the change is written' : 'nothing is written, and the next list shows it as it is'}`, async () => {
+      const folder = threeSaves();
+      const page = await openGameFolder(folder);
+      await chooseThePatchByKeys(page);
+      if (c.after) await putIntoFolder(page, new Map([['SAVEGAM2.BM1', c.after]]));
+      else await page.evaluate(async () => (await (await navigator.storage.getDirectory()).getDirectoryHandle('game')).removeEntry('SAVEGAM2.BM1'));
+      let downloads = 0;
+      page.on('download', () => ++downloads);
+      await page.keyboard.press('y');
+      const line = 'bmlevel: SAVEGAM2.BM1: the save was changed by another program after it was listed; nothing was written';
+      const now = new Map(folder);
+      if (c.written) {
+        await statusMatches(page, /SAVEGAM2\.BM1 was changed in the game's folder/);
+        now.set('SAVEGAM2.BM1', patched(c.after));
+      } else {
+        await page.waitForFunction((text) => document.getElementById('status').textContent === text, line);
+        if (c.after) now.set('SAVEGAM2.BM1', c.after);
+        else now.delete('SAVEGAM2.BM1');
+      }
+      assert.deepEqual(await folderNow(page), asObject(now));
+      await page.keyboard.press('1');
+      await waitLevelMenu(page);
+      await page.keyboard.press('Escape');
+      const expected = oracle(folderOf(now)).slots.text.split('\n');
+      await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
+      await page.keyboard.press('Escape');
+      assert.deepEqual(await linesAfter(page), c.written ? [oracle('--demo').credit] : [oracle('--demo').credit, line]);
+      assert.equal(downloads, 0);
+    });
+  }
 
   test('a browser\'s copy of a slot\'s file counts as the slot, its own name wins, and downloads keep the chosen names', async () => {
     const page = await openPage(context, server.url);

@@ -166,7 +166,7 @@
     if (run !== self) return;
     self.module = module;
     module.FS.mkdir(FOLDER);
-    for (const name of source.directories) module.FS.mkdir(FOLDER + '/' + name);
+    for (const name of self.source.directories) module.FS.mkdir(FOLDER + '/' + name);
     const files = self.source.files;
     if (options.demo) {
       if (module.ccall('web_write_demo_saves', 'number', ['string'], [FOLDER]) < 0) say('The demo saves could not be made.');
@@ -284,6 +284,10 @@
         self.known.set(name, outcome.current);
         self.source.files.set(name, outcome.current);
         if (!self.ended) self.module.FS.writeFile(FOLDER + '/' + name, outcome.current);
+      } else {
+        self.known.delete(name);
+        self.source.files.delete(name);
+        if (!self.ended) self.module.FS.unlink(FOLDER + '/' + name);
       }
       return;
     }
