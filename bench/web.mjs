@@ -10,7 +10,6 @@ import zlib from 'node:zlib';
 
 import { chooseFiles, launch, openPage, serveSite, threeSaves, waitForText } from '../tests/web/harness.mjs';
 
-
 const site = process.argv[2] || process.env.BMLEVEL_SITE || 'build-web/site';
 const LOADS = 15, KEYS = 60, WAIT_MS = 5000, BIG_SAVE = 8 * 1024 * 1024;
 
