@@ -1,7 +1,8 @@
 // Figures of the web page in Debian's headless Chromium on a local server
 // (make bench-web): page load to the first full frame, key to the frame in
-// the page, the site's size, and the main thread's busy time while the
-// program waits for a key. Prints a Markdown table; no figure is asserted.
+// the page, the site's size, the main thread's busy time while the
+// program waits for a key, and its time per key with small saves and with
+// 8 MB ones. Prints a Markdown table; no figure is asserted.
 //   node bench/web.mjs [SITE]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -10,7 +11,7 @@ import zlib from 'node:zlib';
 import { chooseFiles, launch, openPage, serveSite, threeSaves, waitForText } from '../tests/web/harness.mjs';
 
 const site = process.argv[2] || process.env.BMLEVEL_SITE || 'build-web/site';
-const LOADS = 15, KEYS = 60, WAIT_MS = 5000;
+const LOADS = 15, KEYS = 60, WAIT_MS = 5000, BIG_SAVE = 8 * 1024 * 1024;
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -111,6 +112,37 @@ try {
   const empty = await busyOver(blank);
   await context.close();
 
+  // The main thread's time per key (DevTools' TaskDuration over a run of
+  // keys, each waited for in the page) with the three saves as they are,
+  // and with each of them 8 MB long: a key must cost the same.
+  const busyPerKey = async (files) => {
+    const keyContext = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    const keyPage = await openPage(keyContext, server.url);
+    await chooseFiles(keyPage, files);
+    await waitForText(keyPage, 7, 6, 'SAVEGAM0.BM1 - Snake Logan');
+    const session = await keyContext.newCDPSession(keyPage);
+    await session.send('Performance.enable');
+    const busy = async () => (await session.send('Performance.getMetrics')).metrics
+      .find((metric) => metric.name === 'TaskDuration').value;
+    await keyPage.waitForTimeout(500);
+    const before = await busy();
+    for (let i = 0; i < KEYS; ++i) {
+      const frames = await keyPage.$eval('#screen', (screen) => Number(screen.dataset.frames));
+      await keyPage.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
+      await keyPage.waitForFunction((n) => Number(document.getElementById('screen').dataset.frames) > n, frames);
+    }
+    const perKey = ((await busy()) - before) / KEYS;
+    await keyContext.close();
+    return perKey;
+  };
+  const smallPerKey = await busyPerKey(threeSaves());
+  const big = new Map([...threeSaves()].map(([name, bytes]) => {
+    const grown = new Uint8Array(BIG_SAVE);
+    grown.set(bytes);
+    return [name, grown];
+  }));
+  const bigPerKey = await busyPerKey(big);
+
   const size = siteSize();
   const version = browser.version();
   console.log(`Headless Chromium ${version}, ${LOADS} loads, ${KEYS} keys, on http://127.0.0.1 (Node's server)\n`);
@@ -124,6 +156,8 @@ try {
   console.log(`| site, each file gzipped (-9) | ${(size.gzipped / 1024).toFixed(1)} KB | under 400 KB |`);
   console.log(`| main thread busy over ${WAIT_MS / 1000} s of waiting for a key | ${ms(waiting * 1000)} | none |`);
   console.log(`| the same on an empty page (about:blank) | ${ms(empty * 1000)} | |`);
+  console.log(`| main thread per key, three small saves | ${ms(smallPerKey * 1000)} | |`);
+  console.log(`| main thread per key, three saves of 8 MB | ${ms(bigPerKey * 1000)} | as with small ones |`);
 } finally {
   await browser.close();
   await server.close();

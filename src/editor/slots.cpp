@@ -372,8 +372,8 @@ std::string save_no_saves_note() {
   const std::u8string utf8 = here.u8string();
   std::string folder(utf8.begin(), utf8.end());
   if (failed) folder = ".";
-  return "no saves in " + quote_name(folder, locale_is_utf8()) +
-         " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
+  const std::string where = file_folder_has_a_name() ? " in " + quote_name(folder, locale_is_utf8()) : " here";
+  return "no saves" + where + " (SAVEGAM0.BM1 to SAVEGAM5.BM1); " + file_no_saves_advice();
 }
 
 std::string save_problem_reason(int problem) {

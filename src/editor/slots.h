@@ -94,7 +94,9 @@ bool save_found_no_file();
 std::vector<std::string> save_slot_notes(int slot);
 // The first part of those alone: the names ignored for their case.
 std::vector<std::string> save_case_notes(int slot);
-// The hint for a folder without any slot file, naming the current folder:
+// The hint for a folder without any slot file, naming the current folder
+// where the user knows it by a name, and ending in what the user can do, in
+// the system's words (see file_no_saves_advice):
 // "no saves in '/home/you' (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel ...".
 std::string save_no_saves_note();
 // Every line the last look gives for after the run, in the order printed:

@@ -206,6 +206,41 @@ TEST_F(FilesTest, AnInjectedFailureHitsTheNthCallOfTheWriteSide) {
   file_fail_reset();
 }
 
+// The names of the files written come back once each, in the order first
+// written: every call of the write side counts, reads and opens do not, and
+// a handle closed and given out again is its new file's.
+TEST_F(FilesTest, TheFilesWrittenAreNamedOnceEach) {
+  for (const char* name : {"a", "b", "c", "d"}) write_file(name, counting(10));
+  file_take_written();
+  FileHandle a, b, c;
+  ASSERT_EQ(file_open("a", FileAccess::Update, a), FileOpen::Regular);
+  ASSERT_EQ(file_open("b", FileAccess::Update, b), FileOpen::Regular);
+  ASSERT_EQ(file_open("c", FileAccess::Read, c), FileOpen::Regular);
+  uint8_t byte = 7;
+  file_read_at(a, 0, &byte, 1);
+  EXPECT_EQ(file_take_written(), std::vector<std::string>{});
+  const std::function<void(FileHandle)> write_side[] = {
+      [](FileHandle f) { file_write_at(f, 2, "x", 1); },
+      [](FileHandle f) { file_set_size(f, 12); },
+      [](FileHandle f) { file_sync(f); },
+  };
+  for (const auto& call : write_side) {
+    call(b);
+    call(a);
+    call(b);
+    EXPECT_EQ(file_take_written(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(file_take_written(), std::vector<std::string>{});
+  }
+  file_close(a);
+  file_close(b);
+  file_close(c);
+  FileHandle d;
+  ASSERT_EQ(file_open("d", FileAccess::Update, d), FileOpen::Regular);
+  file_write_at(d, 0, "y", 1);
+  EXPECT_EQ(file_take_written(), std::vector<std::string>{"d"});
+  file_close(d);
+}
+
 #if defined(_WIN32)
 TEST_F(FilesTest, AReadOnlyFileCannotBeOpenedForUpdate) {
   write_file("save", counting(10));

@@ -57,10 +57,19 @@ std::string name_ignored(const std::string& ignored, const std::string& used, in
   return "bmlevel: " + ignored + ": ignored; " + used + " is slot " + std::to_string(slot);
 }
 
+// The web page's folder is the files it was given: its line names no folder
+// and says what the page's user can do.
+#if defined(__EMSCRIPTEN__)
+std::string no_saves(const std::string&) {
+  return "bmlevel: no saves here (SAVEGAM0.BM1 to SAVEGAM5.BM1); choose or drop the save files, or open the game's "
+         "folder";
+}
+#else
 std::string no_saves(const std::string& folder) {
   return "bmlevel: no saves in " + folder +
          " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
 }
+#endif
 
 std::string output_failed(const std::string& reason) { return "bmlevel: standard output: " + reason; }
 

@@ -3,7 +3,8 @@
 // slot 0) and the open error box [2] over the main window, for the demo
 // saves or for the slot files of a folder.
 //   web_oracle --demo | web_oracle FOLDER
-// Prints one JSON object: the credit line, and for each screen its 25 rows
+// Prints one JSON object: the credit line, the line after it for a folder
+// without saves (in the page's words), and for each screen its 25 rows
 // of text (each cell's published code page 437 glyph) and its 2000
 // attributes.
 #include <array>
@@ -17,6 +18,7 @@
 #include "support/code_page_437.h"
 #include "support/game_tables.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
   editor_screens::add_slot_menu(slots, lines, 0);
   Screen open_error = editor_screens::main_screen();
   editor_screens::add_error_box(open_error, editor_screens::OPEN_ERROR);
-  std::printf("{\"credit\":\"%s\",\"slots\":%s,\"openError\":%s}\n", editor_credit_line, screen_json(slots).c_str(),
-              screen_json(open_error).c_str());
+  std::printf("{\"credit\":\"%s\",\"noSaves\":\"%s\",\"slots\":%s,\"openError\":%s}\n", editor_credit_line,
+              wording::no_saves("").c_str(), screen_json(slots).c_str(), screen_json(open_error).c_str());
   return 0;
 }

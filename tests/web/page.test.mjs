@@ -8,8 +8,8 @@ import zlib from 'node:zlib';
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
 
 import {
-  cellCentre, chooseFiles, clickCell, folderOf, launch, linesAfter, openPage, oracle, patched, screenAttributes,
-  screenText, serveSite, textAt, threeSaves, waitForText,
+  cellCentre, chooseFiles, clickCell, folderOf, launch, linesAfter, makeSave, openPage, oracle, patched,
+  screenAttributes, screenText, serveSite, textAt, threeSaves, waitForText,
 } from './harness.mjs';
 
 const SLOT_ROW = 7, SLOT_COL = 6;     // slot n on row 7 + n
@@ -444,6 +444,215 @@ describe('screen readers', () => {
     await page.keyboard.press('Enter');
     await page.waitForSelector('#end:not([hidden])');
     assert.deepEqual(await heard(), expected);
+  });
+});
+
+describe('the files', () => {
+  // The folder picker answered with the private file system's folder
+  // "game"; every write into one of its files waits window.slowWrite ms
+  // first, as a slow disk would.
+  async function folderPicker() {
+    await context.addInitScript(() => {
+      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+      window.slowWrite = 0;
+      const write = FileSystemWritableFileStream.prototype.write;
+      FileSystemWritableFileStream.prototype.write = async function (chunk) {
+        if (window.slowWrite) await new Promise((resolve) => setTimeout(resolve, window.slowWrite));
+        return write.call(this, chunk);
+      };
+    });
+  }
+  const putIntoFolder = (page, files) => page.evaluate(async (entries) => {
+    const root = await navigator.storage.getDirectory();
+    const game = await root.getDirectoryHandle('game', { create: true });
+    for (const [name, bytes] of entries) {
+      const writable = await (await game.getFileHandle(name, { create: true })).createWritable();
+      await writable.write(new Uint8Array(bytes));
+      await writable.close();
+    }
+  }, [...files].map(([name, bytes]) => [name, [...bytes]]));
+  const folderNow = (page) => page.evaluate(async () => {
+    const game = await (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+    const out = {};
+    for await (const [name, handle] of game.entries()) out[name] = [...new Uint8Array(await (await handle.getFile()).arrayBuffer())];
+    return out;
+  });
+  const asObject = (files) => Object.fromEntries([...files].map(([name, bytes]) => [name, [...bytes]]));
+  const statusMatches = (page, pattern) => page.waitForFunction((source) =>
+    new RegExp(source).test(document.getElementById('status').textContent), pattern.source);
+  const downloadOf = async (download) => ({
+    name: download.suggestedFilename(), bytes: new Uint8Array(await streamBytes(await download.createReadStream())),
+  });
+
+  async function openGameFolder(files) {
+    await folderPicker();
+    const page = await openPage(context, server.url);
+    await page.evaluate(async () => {
+      await (await navigator.storage.getDirectory()).removeEntry('game', { recursive: true }).catch(() => {});
+    });
+    await putIntoFolder(page, files);
+    await page.click('#open-folder');
+    await waitSlotList(page);
+    return page;
+  }
+
+  test('new files chosen while a folder write is pending: the write goes to the folder, the new files keep their bytes', async () => {
+    const folder = threeSaves();
+    const page = await openGameFolder(folder);
+    await chooseThePatchByKeys(page);
+    await page.evaluate(() => { window.slowWrite = 1500; });
+    const downloads = [];
+    page.on('download', (download) => downloads.push(download));
+    await page.keyboard.press('y');
+    await statusMatches(page, /SAVEGAM2\.BM1.*not there yet/);
+    // Other saves of the same names, chosen at once.
+    const other = new Map([
+      ['SAVEGAM0.BM1', makeSave('Other zero', 2, 2, 7)],
+      ['SAVEGAM2.BM1', makeSave('Other two', 3, 1, 8)],
+    ]);
+    await chooseFiles(page, other);
+    await waitSlotList(page, 'SAVEGAM0.BM1 - Other zero');
+    await expectScreen(page, oracle(folderOf(other)).slots);
+    assert.deepEqual(await folderNow(page), asObject(new Map([...folder, ['SAVEGAM2.BM1', patched(folder.get('SAVEGAM2.BM1'))]])));
+    assert.match(await page.textContent('#status'), /SAVEGAM2\.BM1 was changed in the game's folder/);
+    // A change in the new files is theirs alone, downloaded.
+    await page.evaluate(() => { window.slowWrite = 0; });
+    await chooseThePatchByKeys(page);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('y')]);
+    assert.deepEqual(await downloadOf(download), { name: 'SAVEGAM2.BM1', bytes: patched(other.get('SAVEGAM2.BM1')) });
+    assert.equal(downloads.length, 1);
+    assert.deepEqual(await folderNow(page), asObject(new Map([...folder, ['SAVEGAM2.BM1', patched(folder.get('SAVEGAM2.BM1'))]])));
+  });
+
+  test('closing or reloading while a folder write is pending asks first, and the write is done', async () => {
+    const folder = threeSaves();
+    const page = await openGameFolder(folder);
+    await chooseThePatchByKeys(page);
+    await page.evaluate(() => { window.slowWrite = 1500; });
+    const dialogs = [];
+    page.on('dialog', (dialog) => {
+      dialogs.push(dialog.type());
+      dialog.dismiss();
+    });
+    await page.keyboard.press('y');
+    await statusMatches(page, /not there yet/);
+    await page.evaluate(() => { window.stayed = true; });
+    await page.reload({ timeout: 1000 }).catch(() => {});
+    assert.deepEqual(dialogs, ['beforeunload']);
+    await statusMatches(page, /SAVEGAM2\.BM1 was changed in the game's folder/);
+    assert.equal(await page.evaluate(() => window.stayed), true, 'the page was not reloaded');
+    assert.deepEqual((await folderNow(page))['SAVEGAM2.BM1'], [...patched(folder.get('SAVEGAM2.BM1'))]);
+    // Nothing pending: a reload goes without a question.
+    await page.reload();
+    await page.waitForSelector('#screen[data-frames]');
+    assert.deepEqual(dialogs, ['beforeunload']);
+  });
+
+  test('a failed folder write says why, leaves the file as it was and offers the download', async () => {
+    const folder = threeSaves();
+    const page = await openGameFolder(folder);
+    await chooseThePatchByKeys(page);
+    await page.evaluate(() => {
+      FileSystemWritableFileStream.prototype.write = async () => { throw new DOMException('The disk is full', 'QuotaExceededError'); };
+    });
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('y')]);
+    assert.deepEqual(await downloadOf(download), { name: 'SAVEGAM2.BM1', bytes: patched(folder.get('SAVEGAM2.BM1')) });
+    assert.match(await page.textContent('#status'),
+      /SAVEGAM2\.BM1 could not be written into the game's folder \(The disk is full\); the file there is as it was\..*download/);
+    assert.deepEqual(await folderNow(page), asObject(folder));
+  });
+
+  // The folder's SAVEGAM2.BM1 changed by the test at the confirmation: another
+  // save written over it, the same bytes written again, or the file removed.
+  const changedBehind = [
+    { what: 'rewritten with other bytes', after: makeSave('Jungle Run', 7, 1, 5), written: false },
+    { what: 'rewritten with the same bytes', after: threeSaves().get('SAVEGAM2.BM1'), written: true },
+    { what: 'removed', after: null, written: false },
+  ];
+  for (const c of changedBehind) {
+    test(`a folder's save ${c.what} after the page read it: ${c.written ? 'the change is written' : 'nothing is written, and the next list shows it as it is'}`, async () => {
+      const folder = threeSaves();
+      const page = await openGameFolder(folder);
+      await chooseThePatchByKeys(page);
+      if (c.after) await putIntoFolder(page, new Map([['SAVEGAM2.BM1', c.after]]));
+      else await page.evaluate(async () => (await (await navigator.storage.getDirectory()).getDirectoryHandle('game')).removeEntry('SAVEGAM2.BM1'));
+      let downloads = 0;
+      page.on('download', () => ++downloads);
+      await page.keyboard.press('y');
+      const line = 'bmlevel: SAVEGAM2.BM1: the save was changed by another program after it was listed; nothing was written';
+      const now = new Map(folder);
+      if (c.written) {
+        await statusMatches(page, /SAVEGAM2\.BM1 was changed in the game's folder/);
+        now.set('SAVEGAM2.BM1', patched(c.after));
+      } else {
+        await page.waitForFunction((text) => document.getElementById('status').textContent === text, line);
+        if (c.after) now.set('SAVEGAM2.BM1', c.after);
+        else now.delete('SAVEGAM2.BM1');
+      }
+      assert.deepEqual(await folderNow(page), asObject(now));
+      await page.keyboard.press('1');
+      await waitLevelMenu(page);
+      await page.keyboard.press('Escape');
+      const expected = oracle(folderOf(now)).slots.text.split('\n');
+      await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
+      await page.keyboard.press('Escape');
+      assert.deepEqual(await linesAfter(page), c.written ? [oracle('--demo').credit] : [oracle('--demo').credit, line]);
+      assert.equal(downloads, 0);
+    });
+  }
+
+  test('a browser\'s copy of a slot\'s file counts as the slot, its own name wins, and downloads keep the chosen names', async () => {
+    const page = await openPage(context, server.url);
+    const chosen = new Map([
+      ['savegam0.bm1', makeSave('Snake Logan', 0, 1, 1)],
+      ['SAVEGAM2 (1).BM1', makeSave('Jungle Run', 5, 2, 2)],
+      ['SAVEGAM3.BM1', makeSave('Exactly twenty-five chars', 20, 3, 3)],
+      ['savegam3 (2).bm1', makeSave('An older copy', 4, 1, 4)],
+      ['SAVEGAM4(1).BM1', makeSave('First copy', 6, 1, 5)],
+      ['SAVEGAM4(2).BM1', makeSave('Second copy', 7, 2, 6)],
+    ]);
+    await chooseFiles(page, chosen);
+    await waitSlotList(page);
+    const status = await page.textContent('#status');
+    for (const part of ['SAVEGAM2 (1).BM1 was taken as SAVEGAM2.BM1.', 'savegam3 (2).bm1 left out: SAVEGAM3.BM1 is slot 3.',
+      'SAVEGAM4(2).BM1 was taken as SAVEGAM4.BM1.', 'SAVEGAM4(1).BM1 left out: SAVEGAM4(2).BM1 was taken as SAVEGAM4.BM1.'])
+      assert.ok(status.includes(part), status + ' lacks ' + part);
+    const listed = new Map([
+      ['SAVEGAM0.BM1', chosen.get('savegam0.bm1')], ['SAVEGAM2.BM1', chosen.get('SAVEGAM2 (1).BM1')],
+      ['SAVEGAM3.BM1', chosen.get('SAVEGAM3.BM1')], ['SAVEGAM4.BM1', chosen.get('SAVEGAM4(2).BM1')],
+    ]);
+    await expectScreen(page, oracle(folderOf(listed)).slots);
+    await chooseThePatchByKeys(page);
+    let [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('y')]);
+    assert.deepEqual(await downloadOf(download), { name: 'SAVEGAM2.BM1', bytes: patched(chosen.get('SAVEGAM2 (1).BM1')) });
+    await waitSlotList(page);
+    for (const key of ['0', 'd', 'h']) await page.keyboard.press(key);
+    await waitVerify(page);
+    [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('y')]);
+    assert.deepEqual(await downloadOf(download), { name: 'savegam0.bm1', bytes: patched(chosen.get('savegam0.bm1')) });
+  });
+
+  test('of two dropped files of the same name the first is used, and the status says so', async () => {
+    const page = await openPage(context, server.url);
+    const first = makeSave('Snake Logan', 0, 1, 1), second = makeSave('The other one', 3, 2, 9);
+    await page.evaluate((entries) => {
+      const transfer = new DataTransfer();
+      for (const [name, bytes] of entries) transfer.items.add(new File([new Uint8Array(bytes)], name));
+      document.getElementById('help').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [['SAVEGAM0.BM1', [...first]], ['SAVEGAM0.BM1', [...second]]]);
+    await waitSlotList(page);
+    await expectScreen(page, oracle(folderOf(new Map([['SAVEGAM0.BM1', first]]))).slots);
+    assert.match(await page.textContent('#status'), /Two files named SAVEGAM0\.BM1 were chosen: the first one is used/);
+  });
+
+  test('the lines after the end say what the page\'s user can do, and name no folder of the page\'s own', async () => {
+    const page = await openPage(context, server.url);
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'EMPTY');
+    await page.keyboard.press('Escape');
+    const lines = await linesAfter(page);
+    assert.deepEqual(lines, [oracle('--demo').credit, oracle('--demo').noSaves]);
+    assert.match(lines[1], /choose or drop the save files, or open the game's folder/);
+    assert.doesNotMatch(lines.join('\n'), /\/saves|bmlevel DIR/);
   });
 });
 

@@ -69,6 +69,24 @@ bool file_sync(FileHandle file);
 // False when the system reported a failure (the handle is gone either way).
 bool file_close(FileHandle& file);
 
+// The names (as given to file_open) of the files opened for update that a
+// call of the write side was made on since the last call, each once, in the
+// order first written. The web page carries each change on to where it had
+// the file from, and so looks at these files alone.
+std::vector<std::string> file_take_written();
+
+// ---- This system's words about the saves' folder (problems.cpp) ----------
+
+// Whether the current folder is one the user knows by a name, so that a
+// line may name it: a folder of the computer's, not the web page's folder
+// in memory, which holds the files the page was given.
+bool file_folder_has_a_name();
+// What the user can do when the folder holds no save, in this system's
+// words: run the program in the game's folder or name it on the command
+// line; in the web page, choose or drop the save files, or open the game's
+// folder.
+const char* file_no_saves_advice();
+
 // ---- Problems in words (problems.cpp, the same on every system) ----------
 
 // The file problem for a Windows error code (GetLastError): errno's value

@@ -9,6 +9,7 @@
 
 #include "platform/files/fault.h"
 #include "platform/files/files.h"
+#include "platform/files/written.h"
 #include "platform/pc/types.h"
 
 namespace {
@@ -77,6 +78,7 @@ FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   file.value = fd;
+  if (access == FileAccess::Update) file_note_opened(file, name);
   return FileOpen::Regular;
 }
 
@@ -102,6 +104,7 @@ bool file_size(FileHandle file, uint64_t& size) {
 }
 
 size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_t count) {
+  file_note_written(file);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   const FileFault fault = file_next_fault();
   size_t allowed = count;
@@ -122,6 +125,7 @@ size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_
 }
 
 bool file_set_size(FileHandle file, uint64_t size) {
+  file_note_written(file);
   if (const FileFault fault = file_next_fault(); fault.fails) {
     errno = fault.error;
     return false;
@@ -133,6 +137,7 @@ bool file_set_size(FileHandle file, uint64_t size) {
 }
 
 bool file_sync(FileHandle file) {
+  file_note_written(file);
   if (const FileFault fault = file_next_fault(); fault.fails) {
     errno = fault.error;
     return false;
@@ -142,6 +147,7 @@ bool file_sync(FileHandle file) {
 
 bool file_close(FileHandle& file) {
   if (file.value < 0) return false;
+  file_note_closed(file);
   const bool closed = close(fd_of(file)) == 0;
   file.value = -1;
   return closed;

@@ -67,3 +67,11 @@ void file_describe_problem(int problem, char* text, size_t size) {
   }
   std::snprintf(text, size, "%s", std::strerror(problem));
 }
+
+#if defined(__EMSCRIPTEN__)
+bool file_folder_has_a_name() { return false; }
+const char* file_no_saves_advice() { return "choose or drop the save files, or open the game's folder"; }
+#else
+bool file_folder_has_a_name() { return true; }
+const char* file_no_saves_advice() { return "run bmlevel in the game's folder, or name it: bmlevel DIR"; }
+#endif

@@ -7,6 +7,7 @@
 
 #include "platform/files/fault.h"
 #include "platform/files/files.h"
+#include "platform/files/written.h"
 #include "platform/pc/utf16.h"
 
 namespace {
@@ -68,6 +69,7 @@ FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
     return FileOpen::NotRegular;
   }
   file.value = reinterpret_cast<intptr_t>(h);
+  if (access == FileAccess::Update) file_note_opened(file, name);
   return FileOpen::Regular;
 }
 
@@ -105,6 +107,7 @@ bool file_size(FileHandle file, uint64_t& size) {
 // The offset goes with each write (an OVERLAPPED record on a handle opened
 // for plain synchronous use), as pwrite takes it on POSIX.
 size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_t count) {
+  file_note_written(file);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   const FileFault fault = file_next_fault();
   size_t allowed = count;
@@ -131,6 +134,7 @@ size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_
 }
 
 bool file_set_size(FileHandle file, uint64_t size) {
+  file_note_written(file);
   if (const FileFault fault = file_next_fault(); fault.fails) {
     errno = fault.error;
     return false;
@@ -145,6 +149,7 @@ bool file_set_size(FileHandle file, uint64_t size) {
 }
 
 bool file_sync(FileHandle file) {
+  file_note_written(file);
   if (const FileFault fault = file_next_fault(); fault.fails) {
     errno = fault.error;
     return false;
@@ -158,6 +163,7 @@ bool file_sync(FileHandle file) {
 
 bool file_close(FileHandle& file) {
   if (file.value == -1) return false;
+  file_note_closed(file);
   const bool closed = CloseHandle(handle_of(file)) != 0;
   file.value = -1;
   return closed;

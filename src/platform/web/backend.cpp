@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files/files.h"
 #include "platform/web/translate.h"
 #include "platform/web/web.h"
 
@@ -40,6 +41,17 @@ EM_ASYNC_JS(void, web_end, (int code), {
   Module.web.exited(code);
   await new Promise(() => {});
 });
+
+// The slot files the program wrote since the last call, by their names in
+// the current folder, joined by '/' (which no file name holds): the page
+// carries the changes on to where it had the files from.
+EM_JS(void, web_files_written, (const char* names), { Module.web.filesWritten(UTF8ToString(names).split('/')); });
+
+void hand_over_written_files() {
+  std::string names;
+  for (const std::string& name : file_take_written()) names += (names.empty() ? "" : "/") + name;
+  if (!names.empty()) web_files_written(names.c_str());
+}
 
 // Waits until an input event is queued, or `timeout_ms` passed (negative:
 // no limit). The page first settles the files the program may have changed.
@@ -124,7 +136,10 @@ void WebBackend::announce() {
 }
 
 bool WebBackend::drain(int timeout_ms) {
-  if (timeout_ms != 0) web_wait(timeout_ms);
+  if (timeout_ms != 0) {
+    hand_over_written_files();
+    web_wait(timeout_ms);
+  }
   bool delivered = false;
   char key[KEY_NAME_SIZE];
   double geometry[6];
@@ -162,6 +177,7 @@ void WebBackend::print_error_line(const char* line) { web_line(line, 1); }
 
 void WebBackend::exit(int code) {
   present();
+  hand_over_written_files();
   web_end(code);
   std::abort();  // not reached: the instance is never resumed
 }

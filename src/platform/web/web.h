@@ -7,7 +7,9 @@
 // The page (page.js) hands the module its half of the contract as
 // Module.web: the event queue, the screen rows, the announcements for screen
 // readers, the lines after the end and the wait. The slot files live in the
-// module's in-memory file system.
+// module's in-memory file system; the page hears which of them the program
+// wrote (file_take_written) before each wait and at the end, and carries
+// those changes on.
 #pragma once
 #include <cstdint>
 #include <string>

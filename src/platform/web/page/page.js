@@ -5,9 +5,10 @@
 // every layer's globals and its in-memory file system made anew), started
 // on the files the page holds. Its slot files are in one folder of that
 // file system; after each step of the program (whenever it waits for input,
-// and when it ends) the page compares them with what it put there, and a
-// file the program changed is written back into the game's folder, or
-// offered as a download.
+// and when it ends) the page looks at the files the program wrote in it (the
+// file layer names them), and a file the program changed is written back
+// into the game's folder it came from, or offered as a download. A run's
+// changes always go to that run's files, whatever was chosen since.
 'use strict';
 (() => {
   const ROWS = 25;
@@ -15,6 +16,9 @@
   // The files the page takes from a folder or a choice: the six slots' names
   // in any case (the program decides which of them it uses).
   const SLOT_NAME = /^savegam[0-5]\.bm1$/i;
+  // The names a browser gives a second download of a slot's file
+  // ("SAVEGAM0 (1).BM1", or "SAVEGAM0(1).BM1"): slot n, the k-th copy.
+  const SLOT_COPY_NAME = /^savegam([0-5]) ?\((\d+)\)\.bm1$/i;
 
   const $ = (id) => document.getElementById(id);
   const screen = $('screen');
@@ -34,10 +38,20 @@
     if (r < ROWS - 1) screen.append('\n');
   }
 
-  // What the runs work on: the files by name (bytes as the source holds
-  // them now), where they came from, and for the folder its handle.
-  const source = { kind: 'none', files: new Map(), folder: null, directories: [] };
+  // What the next run works on: the files by their names in the program's
+  // folder (bytes as the source holds them now), where they came from, and
+  // for the folder its handle. A new choice makes a new source; each run
+  // keeps the one it started on.
+  let source = { kind: 'none', files: new Map(), folder: null, directories: [] };
   let run = null;  // the current run
+  // Writes into a game's folder not yet done, of any run: the page asks
+  // before it is closed while one is under way, and new files wait for them.
+  const folderWrites = new Set();
+  window.addEventListener('beforeunload', (event) => {
+    if (folderWrites.size === 0) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
   // When the current run's first frame was in the page, and how many it drew
   // (for the tests and the figures).
   const times = { firstFrame: null, frames: 0 };
@@ -64,12 +78,15 @@
 
   // ---- A run ----
 
-  function newRun() {
+  function newRun(runSource) {
     const self = {
+      source: runSource,
       queue: [],
       wake: null,
       timer: 0,
-      known: new Map(),  // the slot files' bytes as last put in or taken out
+      known: new Map(),  // the slot files' bytes as the source holds them
+      written: new Set(),  // files the program wrote since the last look
+      notes: [],  // the page's lines after the program's, once it ended
       module: null,
       ended: false,
       settling: Promise.resolve(),
@@ -99,10 +116,12 @@
       // The menu under the bar, or an error box's message, for screen readers.
       announce: (text) => { if (run === self) announcer.textContent = text; },
       line: (text) => { after.append(text + '\n'); },
+      filesWritten: (names) => { for (const name of names) self.written.add(name); },
       exited: (code) => {
         self.ended = true;
         self.settling = settleFiles(self).finally(() => {
           if (run !== self) return;
+          for (const line of self.notes) after.append(line + '\n');
           screen.hidden = true;
           end.hidden = false;
           end.dataset.code = String(code);
@@ -128,7 +147,7 @@
       run.ended = true;
       run.wake = null;
     }
-    const self = newRun();
+    const self = newRun(source);
     run = self;
     after.textContent = '';
     announcer.textContent = '';
@@ -151,15 +170,17 @@
     if (run !== self) return;
     self.module = module;
     module.FS.mkdir(FOLDER);
-    for (const name of source.directories) module.FS.mkdir(FOLDER + '/' + name);
+    for (const name of self.source.directories) module.FS.mkdir(FOLDER + '/' + name);
+    const files = self.source.files;
     if (options.demo) {
       if (module.ccall('web_write_demo_saves', 'number', ['string'], [FOLDER]) < 0) say('The demo saves could not be made.');
-      source.files = new Map();
-      for (const name of slotFiles(module)) source.files.set(name, module.FS.readFile(FOLDER + '/' + name));
+      files.clear();
+      for (const name of slotFiles(module)) files.set(name, module.FS.readFile(FOLDER + '/' + name));
     } else {
-      for (const [name, bytes] of source.files) module.FS.writeFile(FOLDER + '/' + name, bytes);
+      for (const [name, bytes] of files) module.FS.writeFile(FOLDER + '/' + name, bytes);
     }
-    for (const [name, bytes] of source.files) self.known.set(name, bytes.slice());
+    // The source's arrays are never changed in place, only replaced.
+    for (const [name, bytes] of files) self.known.set(name, bytes);
     screen.focus();
     module.callMain([FOLDER]);
   }
@@ -177,19 +198,24 @@
     return true;
   }
 
-  // The files the program changed since the last look, each delivered to
-  // where the files came from. One look at a time, in order.
+  // The files the program wrote since the last look, each one it changed
+  // delivered to where the run's files came from. One look at a time, in
+  // order; a look with nothing written costs nothing, however big the files.
   function settleFiles(self) {
+    if (self.written.size === 0) return self.settling;
+    const names = [...self.written];
+    self.written.clear();
     self.settling = self.settling.then(async () => {
-      if (!self.module) return;
-      for (const name of slotFiles(self.module)) {
-        const now = self.module.FS.readFile(FOLDER + '/' + name);
-        const before = self.known.get(name);
+      for (const name of names) {
+        let now;
+        try {
+          now = self.module.FS.readFile(FOLDER + '/' + name);
+        } catch {
+          continue;  // no longer there
+        }
+        const before = self.known.get(name) || new Uint8Array(0);
         if (sameBytes(before, now)) continue;
-        self.known.set(name, now.slice());  // looked at once, whether or not it can be saved
-        await deliver(name, before || new Uint8Array(0), now);
-        // Once saved, it is what the next run starts from.
-        if (run === self || source.files.has(name)) source.files.set(name, now.slice());
+        await deliver(self, name, before, now);
       }
     }).catch((error) => say('The changed file could not be saved: ' + error.message));
     return self.settling;
@@ -207,52 +233,165 @@
     return runs;
   }
 
-  async function deliver(name, before, now) {
-    if (source.kind === 'folder') {
-      const handle = await source.folder.getFileHandle(name);
-      // Only the bytes the program changed are written; the rest of the
-      // file stays as the game left it.
-      const writable = await handle.createWritable({ keepExistingData: true });
+  async function deliver(self, name, before, now) {
+    if (self.source.kind === 'folder') {
+      const write = deliverToFolder(self, name, before, now);
+      folderWrites.add(write);
       try {
-        for (const run of changedRuns(before, now)) await writable.write({ type: 'write', position: run.position, data: run.data });
-        if (now.length < before.length) await writable.truncate(now.length);
-      } catch (error) {
-        await writable.abort();
-        throw error;
+        await write;
+      } finally {
+        folderWrites.delete(write);
       }
-      await writable.close();
-      const written = new Uint8Array(await (await handle.getFile()).arrayBuffer());
-      say(sameBytes(written, now) ? name + ' was changed in the game\'s folder.'
-        : name + ' in the game\'s folder is not as the program left it: open the folder again to see it.');
       return;
     }
-    const download = 'SAVEGAM' + name.charAt(7) + '.BM1';
+    self.known.set(name, now);
+    // Once saved, it is what the next run on these files starts from.
+    self.source.files.set(name, now);
+    offerDownload(name, now);
+    say('Your browser saved the changed ' + name + ' as a download: put it back into the game\'s folder, in place of the old one.');
+  }
+
+  // The file under the name it has in the program's folder: the name it was
+  // chosen by, in its case, or the slot's own name for a browser's copy.
+  function offerDownload(name, bytes) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([now], { type: 'application/octet-stream' }));
-    link.download = download;
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    link.download = name;
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    say('Your browser saved the changed ' + download + ' as a download: put it back into the game\'s folder, in place of the old one.');
   }
 
+  // A change written into the game's folder: only the bytes the program
+  // changed, and only into the file the page read. A save that changed
+  // since then (the game saved meanwhile) is not written, as the program
+  // itself refuses; the next list shows it as it is now.
+  async function deliverToFolder(self, name, before, now) {
+    say('Writing the change into ' + name + ' in the game\'s folder; it is not there yet.');
+    let outcome;
+    try {
+      outcome = await writeIntoFolder(self.source.folder, name, before, now);
+    } catch (error) {
+      self.known.set(name, before);  // the folder's file is as it was
+      offerDownload(name, now);
+      say(name + ' could not be written into the game\'s folder (' + (error.message || error.name)
+        + '); the file there is as it was. Your browser saved the changed file as a download instead: '
+        + 'put it into the game\'s folder, in place of the old one.');
+      return;
+    }
+    if (outcome.changed) {
+      const line = 'bmlevel: ' + name + ': the save was changed by another program after it was listed; nothing was written';
+      self.notes.push(line);
+      say(line);
+      if (outcome.current) {
+        self.known.set(name, outcome.current);
+        self.source.files.set(name, outcome.current);
+        if (!self.ended) self.module.FS.writeFile(FOLDER + '/' + name, outcome.current);
+      } else {
+        self.known.delete(name);
+        self.source.files.delete(name);
+        if (!self.ended) self.module.FS.unlink(FOLDER + '/' + name);
+      }
+      return;
+    }
+    self.known.set(name, now);
+    self.source.files.set(name, now);
+    say(sameBytes(outcome.written, now) ? name + ' was changed in the game\'s folder.'
+      : name + ' in the game\'s folder is not as the program left it: open the folder again to see it.');
+  }
+
+  // { changed, current } when the folder's file is not the one read (gone:
+  // no current bytes), else { written }: the file's bytes after the write.
+  async function writeIntoFolder(folder, name, before, now) {
+    let handle;
+    try {
+      handle = await folder.getFileHandle(name);
+    } catch (error) {
+      if (error.name === 'NotFoundError' || error.name === 'TypeMismatchError') return { changed: true, current: null };
+      throw error;
+    }
+    // The stream writes into a copy of the file taken now, which replaces the
+    // file only when closed: the file is compared after the copy is made.
+    const writable = await handle.createWritable({ keepExistingData: true });
+    try {
+      const current = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      if (!sameBytes(current, before)) {
+        await writable.abort();
+        return { changed: true, current };
+      }
+      for (const run of changedRuns(before, now)) await writable.write({ type: 'write', position: run.position, data: run.data });
+      if (now.length < before.length) await writable.truncate(now.length);
+    } catch (error) {
+      await writable.abort().catch(() => {});
+      throw error;
+    }
+    await writable.close();
+    return { written: new Uint8Array(await (await handle.getFile()).arrayBuffer()) };
+  }
+
+  // New files wait for the folder writes under way, so that a folder read
+  // again has them; what they came to stays said before the new notes.
+  async function afterFolderWrites() {
+    if (folderWrites.size === 0) return '';
+    say('Waiting for the change to be written into the game\'s folder.');
+    await Promise.allSettled([...folderWrites]);
+    return status.textContent;
+  }
+
+  function sayAll(texts) { say(texts.filter((text) => text).join(' ')); }
+
   async function useFiles(kind, files, folder, directories = []) {
-    source.kind = kind;
-    source.files = files;
-    source.folder = folder;
-    source.directories = directories;
+    source = { kind, files, folder, directories };
     await start();
   }
 
+  // The chosen (or dropped) files, by their names: a slot's file in any
+  // case; a browser's copy of one ("SAVEGAM0 (1).BM1") as that slot's file
+  // when the slot's own name is not among them, the highest copy when there
+  // are several; of two files of the same name, the first.
   async function takeChosenFiles(list) {
-    const files = new Map();
+    const waited = await afterFolderWrites();
+    const notes = [];
+    const first = new Map();  // name -> the first file of that name
+    const count = new Map();
     const ignored = [];
     for (const file of list) {
-      if (SLOT_NAME.test(file.name)) files.set(file.name, new Uint8Array(await file.arrayBuffer()));
+      count.set(file.name, (count.get(file.name) || 0) + 1);
+      if (first.has(file.name)) continue;
+      if (SLOT_NAME.test(file.name) || SLOT_COPY_NAME.test(file.name)) first.set(file.name, file);
       else ignored.push(file.name);
     }
-    say(ignored.length ? 'Not save slots, left out: ' + ignored.join(', ') : '');
+    for (const [name, n] of count) {
+      if (n > 1 && first.has(name)) notes.push((n === 2 ? 'Two' : n) + ' files named ' + name + ' were chosen: the first one is used, '
+        + (n === 2 ? 'the other' : 'the others') + ' left out.');
+    }
+    const used = new Map();  // name in the program's folder -> file
+    const slotOwn = new Map();  // slot -> a chosen name of its own
+    for (const [name, file] of first) {
+      if (!SLOT_NAME.test(name)) continue;
+      used.set(name, file);
+      if (!slotOwn.has(name.charAt(7))) slotOwn.set(name.charAt(7), name);
+    }
+    const copies = [...first.keys()].map((name) => SLOT_COPY_NAME.exec(name)).filter((match) => match)
+      .sort((a, b) => Number(b[2]) - Number(a[2]));
+    const taken = new Map();  // slot -> the copy taken for it
+    for (const [name, slot] of copies) {
+      const own = 'SAVEGAM' + slot + '.BM1';
+      if (slotOwn.has(slot)) {
+        notes.push(name + ' left out: ' + slotOwn.get(slot) + ' is slot ' + slot + '.');
+      } else if (taken.has(slot)) {
+        notes.push(name + ' left out: ' + taken.get(slot) + ' was taken as ' + own + '.');
+      } else {
+        taken.set(slot, name);
+        used.set(own, first.get(name));
+        notes.push(name + ' was taken as ' + own + '.');
+      }
+    }
+    const files = new Map();
+    for (const [name, file] of used) files.set(name, new Uint8Array(await file.arrayBuffer()));
+    if (ignored.length) notes.push('Not save slots, left out: ' + ignored.join(', '));
+    sayAll([waited, ...notes]);
     await useFiles('files', files, null);
   }
 
@@ -268,6 +407,7 @@
       say('Without the right to change the folder, the program cannot change the saves in it.');
       return;
     }
+    const waited = await afterFolderWrites();
     const files = new Map();
     const directories = [];
     for await (const [name, handle] of folder.entries()) {
@@ -275,7 +415,7 @@
       if (handle.kind === 'file') files.set(name, new Uint8Array(await (await handle.getFile()).arrayBuffer()));
       else directories.push(name);  // listed as the program lists a folder of that name
     }
-    say(files.size ? '' : 'That folder holds no save files (SAVEGAM0.BM1 to SAVEGAM5.BM1).');
+    sayAll([waited, files.size ? '' : 'That folder holds no save files (SAVEGAM0.BM1 to SAVEGAM5.BM1).']);
     await useFiles('folder', files, folder, directories);
   }
 
@@ -338,14 +478,16 @@
     if (chosen.length) takeChosenFiles(chosen);
   });
   $('demo').addEventListener('click', () => {
-    source.kind = 'demo';
-    source.folder = null;
-    source.directories = [];
-    say('');
+    source = { kind: 'demo', files: new Map(), folder: null, directories: [] };
+    if (folderWrites.size === 0) say('');
     start({ demo: true });
   });
-  // Again: the program on the files as they are now (patched ones too).
-  $('again').addEventListener('click', () => start());
+  // Again: the program on the files as they are now (patched ones too),
+  // once the folder has the changes under way.
+  $('again').addEventListener('click', async () => {
+    await afterFolderWrites();
+    start();
+  });
 
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
