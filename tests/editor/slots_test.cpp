@@ -24,6 +24,7 @@
 #include "support/game_tables.h"
 #include "support/handles.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace fs = std::filesystem;
 
@@ -707,6 +708,7 @@ TEST_F(SlotsTest, AFailedPatchIsDescribedInTheWordsOfEachProblem) {
       {{FILE_IN_USE, 0, false, 131},
        "SAVEGAM4.BM1: the change was not written: the file is in use by another program (is the game running?); "
        "the save is as it was"},
+      {{0, 0, false, 131, true}, wording::changed_since_listed(4).substr(std::string("bmlevel: ").size())},
       {{EIO, FILE_IN_USE, false, 131},
        std::string("SAVEGAM4.BM1: the change was not written: ") + std::strerror(EIO) +
            "; putting the save back failed too: the file is in use by another program (is the game running?)"},
@@ -715,6 +717,136 @@ TEST_F(SlotsTest, AFailedPatchIsDescribedInTheWordsOfEachProblem) {
     char text[300];
     save_describe_patch(scan, 4, c.result, text, sizeof text);
     EXPECT_EQ(std::string(text), c.text);
+  }
+}
+
+// ---- A save changed since it was listed --------------------------------------
+
+// What another program may do to slot 0's save while the confirmation
+// waits, and whether the patch must then be refused.
+struct ChangeCase {
+  const char* name;
+  bool while_open;  // done while the patch holds the file open, else between the scan and the open
+  bool refused;
+  std::function<void(const std::vector<uint8_t>& listed)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+void rename_over_slot0(const std::vector<uint8_t>& bytes) {
+  write_file("SAVEGAM0.BM1.new", bytes);
+  fs::rename("SAVEGAM0.BM1.new", slot_file_name(0));
+}
+
+std::vector<uint8_t> game_saved_again(const std::vector<uint8_t>& listed) {
+  std::vector<uint8_t> bytes = listed;
+  bytes[49] = 7;  // the game moved on to the next level
+  return bytes;
+}
+
+class ChangedSave : public SlotsTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedSave, IsNotWrittenAndTheNextScanShowsItAsItIs) {
+  const ChangeCase& c = GetParam();
+  const std::vector<uint8_t> listed = make_save("Listed", 5, 2, 3);
+  put_slot(0, listed);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  if (!c.while_open) c.change(listed);
+  SlotFile* file = save_open_slot(slots[0]);
+  ASSERT_NE(file, nullptr);
+  if (c.while_open) c.change(listed);
+  const std::vector<uint8_t> there = slot_bytes(0);
+  file_fail_reset();
+  const SavePatchResult result = save_write_choice(file, 20, 3);
+  const long writes = file_calls_counted();
+  EXPECT_TRUE(save_close_slot(file));
+
+  EXPECT_EQ(result.changed, c.refused);
+  EXPECT_EQ(save_patch_done(result), !c.refused);
+  EXPECT_EQ(result.write_error, 0);
+  EXPECT_EQ(slot_bytes(0), c.refused ? there : game::patched(there, 20, 3));
+  if (c.refused) {
+    EXPECT_EQ(writes, 0) << "a refused patch makes no call of the write side";
+    char text[300];
+    save_describe_patch(scan, 0, result, text, sizeof text);
+    EXPECT_EQ("bmlevel: " + std::string(text), wording::changed_since_listed(0));
+  }
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, fs::exists(slot_file_name(0)) ? game::slot_line(0, slot_bytes(0)) : "EMPTY");
+}
+
+std::vector<ChangeCase> change_cases() {
+  std::vector<ChangeCase> cases = {
+      {"RewrittenInPlaceWithOtherBytes", true, true,
+       [](const std::vector<uint8_t>& listed) { write_file(slot_file_name(0), game_saved_again(listed)); }},
+      {"RewrittenInPlaceWithTheSameBytes", true, false,
+       [](const std::vector<uint8_t>& listed) { write_file(slot_file_name(0), listed); }},
+      {"GrownPastItsFields", true, true,
+       [](const std::vector<uint8_t>& listed) {
+         std::vector<uint8_t> longer = listed;
+         longer.push_back(1);
+         write_file(slot_file_name(0), longer);
+       }},
+      {"ChangedBeforeTheOpen", false, true,
+       [](const std::vector<uint8_t>& listed) { write_file(slot_file_name(0), game_saved_again(listed)); }},
+      {"ReplacedBeforeTheOpenWithTheSameBytes", false, true, rename_over_slot0},
+  };
+#if !defined(_WIN32)  // Windows refuses to rename over or delete a file held open
+  cases.push_back({"ReplacedWhileOpenWithOtherBytes", true, true,
+                   [](const std::vector<uint8_t>& listed) { rename_over_slot0(game_saved_again(listed)); }});
+  cases.push_back({"ReplacedWhileOpenWithTheSameBytes", true, true, rename_over_slot0});
+  cases.push_back({"DeletedWhileOpen", true, true, [](const std::vector<uint8_t>&) { fs::remove(slot_file_name(0)); }});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, ChangedSave, ::testing::ValuesIn(change_cases()),
+                         [](const ::testing::TestParamInfo<ChangeCase>& p) { return std::string(p.param.name); });
+
+// Each pass scans again, so the editor's own earlier patch is no change.
+TEST_F(SlotsTest, TheEditorsOwnEarlierPatchIsNoChange) {
+  const std::vector<uint8_t> save = make_save("Twice", 1, 1);
+  put_slot(0, save);
+  patch_slot0(20, 3);
+  patch_slot0(13, 1);
+  EXPECT_EQ(slot_bytes(0), game::patched(game::patched(save, 20, 3), 13, 1));
+}
+
+// A record the scan did not fill lists no file: a patch through it writes
+// nothing.
+TEST_F(SlotsTest, APatchThroughARecordNoScanFilledWritesNothing) {
+  const std::vector<uint8_t> save = make_save("Unlisted", 1, 1);
+  put_slot(0, save);
+  SaveSlot unlisted{};
+  std::strcpy(unlisted.file_name, "SAVEGAM0.BM1");
+  SlotFile* file = save_open_slot(unlisted);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(save_write_choice(file, 20, 3).changed);
+  save_close_slot(file);
+  EXPECT_EQ(slot_bytes(0), save);
+}
+
+// One look at the folder lists it once, whatever it holds.
+TEST_F(SlotsTest, EachLookListsTheFolderOnce) {
+  put_slot(0, make_save("Zero", 1, 1));
+  write_file("savegam2.bm1", make_save("Two", 1, 1));
+  write_file("SaveGam2.Bm1", make_save("Other two", 1, 1));
+  fs::create_directory(slot_file_name(4));
+  const struct {
+    const char* name;
+    std::function<void()> look;
+  } cases[] = {
+      {"the editor's scan", [&] { save_scan_slots(slots, scan); }},
+      {"the six read", [&] { save_read_slots(slots, scan); }},
+      {"one read", [&] {
+         SaveSlot one{};
+         save_read_slot(2, one, scan);
+       }},
+  };
+  for (const auto& c : cases) {
+    file_fail_reset();
+    c.look();
+    EXPECT_EQ(file_folder_looks_counted(), 1) << c.name;
   }
 }
 
