@@ -277,10 +277,6 @@ int put_back(FileHandle file, const uint8_t* old_span, size_t present, size_t wr
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the open file is still the one listed and the one at its name:
 // the same file, its length and first bytes (`head`, read just now) as
 // listed. A file that cannot be told the same counts as changed.

@@ -15,7 +15,6 @@ constexpr int SLOT_COUNT = 6;
 // offset 82): a shorter one is no save the game wrote.
 constexpr uint64_t SAVE_MIN_SIZE = 83;
 
-
 // The file a list line was read from, as a patch must find it again before
 // it writes: the same file, of the same length, with the same first bytes
 // (bytes past a short file's end as 0).

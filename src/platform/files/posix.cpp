@@ -35,10 +35,6 @@ bool exact_name_taken(const char* name) {
   return lstat(name, &info) == 0 || errno != ENOENT;
 }
 
-}  // namespace
-
-namespace {
-
 // Puts the entry to use first (see file_find_any_case): a regular file
 // before anything else, then by the bytes of the name. `name` itself is
 // added when the listing missed it but something stands under it.
