@@ -277,15 +277,19 @@ int put_back(FileHandle file, const uint8_t* old_span, size_t present, size_t wr
   return 0;
 }
 
-// Whether the open file is still the one listed and the one at its name:
-// the same file, its length and first bytes (`head`, read just now) as
-// listed. A file that cannot be told the same counts as changed.
-bool same_as_listed(const SlotFile& file, uint64_t size, const uint8_t (&head)[SAVE_MIN_SIZE]) {
-  const SaveListed& listed = file.listed;
-  if (size != listed.size || std::memcmp(head, listed.head, sizeof head) != 0) return false;
+// Whether the open file is still the file listed and the one at its name
+// (a file put in place under the name, or the name gone, is not). A file
+// that cannot be told the same counts as another.
+bool same_file_as_listed(const SlotFile& file) {
   FileIdentity open{}, at_name{};
-  return file_identity(file.file, open) && file_identity_at(file.name, at_name) && open == listed.identity &&
+  return file_identity(file.file, open) && file_identity_at(file.name, at_name) && open == file.listed.identity &&
          at_name == open;
+}
+
+// Whether the file's length and first bytes (`head`, read just now) are
+// those listed.
+bool same_bytes_as_listed(const SlotFile& file, uint64_t size, const uint8_t (&head)[SAVE_MIN_SIZE]) {
+  return size == file.listed.size && std::memcmp(head, file.listed.head, sizeof head) == 0;
 }
 
 }  // namespace
@@ -294,6 +298,13 @@ SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficu
   SavePatchResult result;
   if (file == nullptr) {
     result.write_error = EBADF;
+    return result;
+  }
+  // Another program may have replaced or rewritten the save while the
+  // user confirmed: a change made to what the user never saw is no change
+  // the user asked for.
+  if (!same_file_as_listed(*file)) {
+    result.changed = true;
     return result;
   }
   const FileHandle handle = file->file;
@@ -313,10 +324,7 @@ SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficu
     result.write_error = failure_reason();
     return result;
   }
-  // Another program may have replaced or rewritten the save while the
-  // user confirmed: a change made to what the user never saw is no change
-  // the user asked for.
-  if (!same_as_listed(*file, result.old_size, head)) {
+  if (!same_bytes_as_listed(*file, result.old_size, head)) {
     result.changed = true;
     return result;
   }

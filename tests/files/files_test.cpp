@@ -320,9 +320,11 @@ TEST_F(FilesTest, AFileRenamedOverANameIsAnotherFile) {
   write_file("save.new", counting(10));
   fs::rename("save.new", "save");
   EXPECT_FALSE(identity_at("save") == open);
+#if !defined(__EMSCRIPTEN__)  // the web build's fstat looks the handle's name up again
   FileIdentity still{};
   ASSERT_TRUE(file_identity(file, still));
   EXPECT_EQ(still, open) << "the handle keeps the old file";
+#endif
   file_close(file);
 #endif
 }
