@@ -108,7 +108,8 @@ void scan_and_check(GuardedSlots& g, const SlotSetup setups[SLOT_COUNT]) {
   for (int n = 0; n < SLOT_COUNT; ++n)
     if (setups[n].kind == PathKind::File) files_before[n] = read_all(file_name(n));
 
-  const int16_t result = save_scan_slots(g.slots);
+  SlotScan scan;
+  const int16_t result = save_scan_slots(g.slots, scan);
   FUZZ_CHECK(result == SAVE_SCAN_OK, "the scan failed at slot %d", result);
   check_guards(g);
 
@@ -119,14 +120,15 @@ void scan_and_check(GuardedSlots& g, const SlotSetup setups[SLOT_COUNT]) {
     FUZZ_CHECK(ends_within(s.list_line, sizeof s.list_line), "slot %d: list_line has no NUL", n);
     FUZZ_CHECK(ends_within(s.disk_name, sizeof s.disk_name), "slot %d: disk_name has no NUL", n);
     const bool something_there = setups[n].kind != PathKind::File && setups[n].kind != PathKind::Absent;
-    FUZZ_CHECK(save_listed_empty_with_file(n) == something_there, "slot %d: listed EMPTY for a reason: %d", n,
-               save_listed_empty_with_file(n));
-    FUZZ_CHECK(save_slot_notes(n).size() == (something_there ? 1u : 0u), "slot %d: %zu notes", n,
-               save_slot_notes(n).size());
+    FUZZ_CHECK(save_listed_empty_with_file(scan, n) == something_there, "slot %d: listed EMPTY for a reason: %d", n,
+               save_listed_empty_with_file(scan, n));
+    FUZZ_CHECK(save_slot_notes(scan, n).size() == (something_there ? 1u : 0u), "slot %d: %zu notes", n,
+               save_slot_notes(scan, n).size());
     // The read-only path of a listing describes every slot as the scan does.
     SaveSlot read{};
-    SlotFields fields{};
-    const int read_error = save_read_slot(n, read, fields);
+    SlotScan read_scan;
+    const int read_error = save_read_slot(n, read, read_scan);
+    const SlotFields& fields = read_scan.slots[n].fields;
     FUZZ_CHECK((read_error == 0) == (setups[n].kind == PathKind::File), "slot %d: read-only path says %d", n,
                read_error);
     FUZZ_CHECK(std::strcmp(read.list_line, s.list_line) == 0, "slot %d: read-only path lists\n  '%s', the scan\n  '%s'",

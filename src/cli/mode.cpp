@@ -70,16 +70,17 @@ char letter_for_level(uint8_t level) {
   return 0;
 }
 
-std::string slot_json(int n, const SlotFields& fields, bool present, bool utf8) {
+std::string slot_json(const SlotScan& scan, int n, bool present, bool utf8) {
+  const SlotFields& fields = scan.slots[n].fields;
   std::string s = "{\"slot\": " + std::to_string(n) + ", \"file\": ";
   char file[13];
   save_file_name(n, file);
   append_json_string(file, false, utf8, s);
   if (!present) {
     s += ", \"empty\": true";
-    if (save_listed_empty_with_file(n)) {
+    if (save_listed_empty_with_file(scan, n)) {
       s += ", \"problem\": ";
-      append_json_string(save_problem_reason(save_scan_problem(n)).c_str(), false, utf8, s);
+      append_json_string(save_problem_reason(save_scan_problem(scan, n)).c_str(), false, utf8, s);
     }
     return s + "}";
   }
@@ -115,14 +116,14 @@ void add_line(const std::string& text, std::string& err) { err += std::string(PR
 // What the look at every slot found beyond the list (names ignored, why a
 // slot is EMPTY although a file is there), then the hint for a folder
 // without saves: the lines the editor prints after its run.
-void listing_notes(std::string& err) {
-  for (const std::string& note : save_last_look_notes()) add_line(note, err);
+void listing_notes(const SlotScan& scan, std::string& err) {
+  for (const std::string& note : save_last_look_notes(scan)) add_line(note, err);
 }
 
 // "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
-void slot_problem(int n, int problem, std::string& err) {
+void slot_problem(const SlotScan& scan, int n, int problem, std::string& err) {
   char text[160];
-  save_describe_problem(n, problem, text, sizeof text);
+  save_describe_problem(scan, n, problem, text, sizeof text);
   add_line(text, err);
 }
 
@@ -171,26 +172,25 @@ std::string cli_usage_error(const std::string& message) {
 }
 
 int cli_list(bool utf8, std::string& out, std::string& err) {
-  for (int n = 0; n < SLOT_COUNT; ++n) {
-    SaveSlot slot{};
-    SlotFields fields{};
-    save_read_slot(n, slot, fields);
-    out += shown_line(slot.list_line, utf8) + "\n";
-  }
-  listing_notes(err);
+  SaveSlot slots[SLOT_COUNT] = {};
+  SlotScan scan;
+  save_read_slots(slots, scan);
+  for (const SaveSlot& slot : slots) out += shown_line(slot.list_line, utf8) + "\n";
+  listing_notes(scan, err);
   return CLI_OK;
 }
 
 int cli_list_json(bool utf8, std::string& out, std::string& err) {
+  SaveSlot slots[SLOT_COUNT] = {};
+  SlotScan scan;
+  save_read_slots(slots, scan);
   out += "[\n";
   for (int n = 0; n < SLOT_COUNT; ++n) {
-    SaveSlot slot{};
-    SlotFields fields{};
-    const bool present = save_read_slot(n, slot, fields) == 0;
-    out += "  " + slot_json(n, fields, present, utf8) + (n + 1 < SLOT_COUNT ? ",\n" : "\n");
+    const bool present = scan.slots[n].problem == 0;
+    out += "  " + slot_json(scan, n, present, utf8) + (n + 1 < SLOT_COUNT ? ",\n" : "\n");
   }
   out += "]\n";
-  listing_notes(err);
+  listing_notes(scan, err);
   return CLI_OK;
 }
 
@@ -241,29 +241,29 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
   const uint8_t difficulty = save_difficulty_for_letter(difficulty_letter);
 
   SaveSlot slot{};
-  SlotFields fields{};
-  const int problem = save_read_slot(n, slot, fields);
+  SlotScan scan;
+  const int problem = save_read_slot(n, slot, scan);
   // Names ignored for their case are said whatever comes next.
-  for (const std::string& note : save_case_notes(n)) add_line(note, err);
+  for (const std::string& note : save_case_notes(scan, n)) add_line(note, err);
   if (problem != 0) {
-    slot_problem(n, problem, err);
+    slot_problem(scan, n, problem, err);
     return CLI_FILE_ERROR;
   }
   char text[240];
   // A file too short for the patch's bytes is no save the game wrote (a copy
   // cut short): the command line never extends it.
-  if (fields.file_size < SAVE_MIN_SIZE) {
+  if (const uint64_t size = scan.slots[n].fields.file_size; size < SAVE_MIN_SIZE) {
     SavePatchResult refused;
     refused.too_short = true;
-    refused.old_size = fields.file_size;
-    save_describe_patch(n, refused, text, sizeof text);
+    refused.old_size = size;
+    save_describe_patch(scan, n, refused, text, sizeof text);
     add_line(text, err);
     return CLI_FILE_ERROR;
   }
 
   SlotFile* file = save_open_slot(slot);
   if (file == nullptr) {
-    slot_problem(n, save_open_problem(), err);
+    slot_problem(scan, n, save_open_problem(), err);
     return CLI_FILE_ERROR;
   }
   // The line before the change goes out first: a user who cannot be told
@@ -273,15 +273,18 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
     stdout_problem(reason, "; nothing was changed", err);
     return CLI_FILE_ERROR;
   }
+  // Written only to the file that was read, as it was read.
   const SavePatchResult result = save_write_choice(file, level, difficulty, SaveGrowth::Refuse);
   // A patch is synced already: a failed close cannot lose it.
   save_close_slot(file);
   const bool done = save_patch_done(result);
 
-  save_read_slot(n, slot, fields);
+  // The slot as it is now, from the name that was read, without a second
+  // look at the folder.
+  save_reread_slot(n, slot, scan);
   const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n");
   if (!done) {
-    save_describe_patch(n, result, text, sizeof text);
+    save_describe_patch(scan, n, result, text, sizeof text);
     add_line(text, err);
   }
   if (reason != 0) stdout_problem(reason, done ? "; the change was written" : "", err);

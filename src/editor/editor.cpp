@@ -25,6 +25,10 @@ SlotFile* editor_slot_file = nullptr;
 
 namespace {
 
+// The last scan of the slots: what the slot list on screen came from, and
+// what the lines after the run say of it.
+SlotScan last_scan;
+
 // Fixed colours: the main window, every title and footer, every shadow, and
 // the items of the confirmation menu.
 constexpr Attribute MAIN_BORDER_ATTR = 0x17;
@@ -60,14 +64,14 @@ bool menu_went_well() { return window_system.status == WS_OK; }
 // printed after the run.
 void note_slot_problem(int slot, int problem) {
   char text[160];
-  save_describe_problem(slot, problem, text, sizeof text);
+  save_describe_problem(last_scan, slot, problem, text, sizeof text);
   exit_lines_add(text);
 }
 
 // Why a confirmed patch was not made, for the line printed after the run.
 void note_patch_failure(int slot, const SavePatchResult& result) {
   char text[240];
-  save_describe_patch(slot, result, text, sizeof text);
+  save_describe_patch(last_scan, slot, result, text, sizeof text);
   exit_lines_add(text);
 }
 
@@ -155,9 +159,10 @@ bool confirm_and_patch(const SaveSlot& slot, int slot_number, uint8_t level, uin
   win_print_at(4, 11, colour_text, difficulty_names[difficulty]);
   win_goto(6, 3);
   win_put_string("Is This What You Want?");
-  // Whatever the menu's status, only YES writes. A patch that failed leaves
-  // the save as it was (or says why it could not), and the screens go on as
-  // after any patch: the next slot list shows the file as it now is.
+  // Whatever the menu's status, only YES writes. A patch that failed, or was
+  // refused because another program changed the save since it was listed,
+  // leaves the save as it was (or says why it could not), and the screens go
+  // on as after any patch: the next slot list shows the file as it now is.
   if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) {
     const SavePatchResult result = save_write_choice(editor_slot_file, level, difficulty);
     if (!save_patch_done(result)) note_patch_failure(slot_number, result);
@@ -174,8 +179,8 @@ void close_slot_file() {
 // One pass from the slot menu to the confirmation. Returns false when the
 // user leaves the slot menu.
 bool run_pass(SaveSlot slots[SLOT_COUNT]) {
-  if (const int16_t failed = save_scan_slots(slots); failed != SAVE_SCAN_OK) {
-    note_slot_problem(failed, save_scan_problem(failed));
+  if (const int16_t failed = save_scan_slots(slots, last_scan); failed != SAVE_SCAN_OK) {
+    note_slot_problem(failed, save_scan_problem(last_scan, failed));
     win_error_box(SCAN_ERROR);
     editor_shutdown();
   }
@@ -198,9 +203,9 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
   if (editor_slot_file == nullptr) {
     // A slot listed EMPTY failed in the scan already, and for its own reason,
     // which the shutdown tells in the same words.
-    const int listed_problem = save_scan_problem(slot);
-    if (save_listed_empty_with_file(slot)) {
-      for (const std::string& note : save_slot_notes(slot)) exit_lines_add(note.c_str());
+    const int listed_problem = save_scan_problem(last_scan, slot);
+    if (save_listed_empty_with_file(last_scan, slot)) {
+      for (const std::string& note : save_slot_notes(last_scan, slot)) exit_lines_add(note.c_str());
     } else {
       note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
     }
@@ -252,12 +257,13 @@ void editor_main() {
 }
 
 void editor_note_last_scan() {
-  for (const std::string& note : save_last_look_notes()) exit_lines_add(note.c_str());
+  for (const std::string& note : save_last_look_notes(last_scan)) exit_lines_add(note.c_str());
 }
 
 void editor_reset_state() {
   if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);
   editor_slot_file = nullptr;
+  last_scan = SlotScan{};
   exit_lines_reset();
   colour_text = colour_border = colour_bar = colour_hotkey = 0;
 }

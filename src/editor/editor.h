@@ -20,8 +20,9 @@ extern SlotFile* editor_slot_file;
 // The shutdown calls it, so that the lines say what the user last saw.
 void editor_note_last_scan();
 
-// Gives back a slot file a run cut short left open and puts the colours back
-// to their load values (tests run the program many times in one process).
+// Gives back a slot file a run cut short left open, forgets the last scan
+// and puts the colours back to their load values (tests run the program
+// many times in one process).
 // Call before the PC is reset: the file's record lives in its heap.
 void editor_reset_state();
 

@@ -28,9 +28,12 @@ const char level_menu_labels[19][18] = {
 
 const char difficulty_names[4][7] = {"   ", "Easy", "Medium", "Hard"};
 
-// An open slot file: opened for reading and writing.
+// An open slot file: opened for reading and writing, with what the list
+// line was read from.
 struct SlotFile {
   FileHandle file;
+  char name[13];      // as opened, the name a fresh look must find it under
+  SaveListed listed;
 };
 
 namespace {
@@ -54,16 +57,6 @@ constexpr uint8_t DIFFICULTY_EASY = 1;
 // stand among the regular ones.
 constexpr uint8_t levels_by_letter[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
 
-// What the last scan, or read of one slot, found on disk for each slot.
-struct SlotLook {
-  int problem = 0;         // why the slot is EMPTY or stopped the scan; 0 if listed
-  bool on_disk = false;    // something stands under the slot's name, in some case
-  bool stopped_scan = false;
-  char disk_name[13] = {};            // the entry used, else the slot's own name
-  std::vector<std::string> ignored;  // other entries differing only in case
-};
-
-SlotLook looks[SLOT_COUNT];
 int open_problem = 0;  // why the last open for a patch failed
 
 // Opens `name` for reading or for update, never creating or truncating it;
@@ -83,14 +76,18 @@ void mark_empty(SaveSlot& slot) {
   slot.disk_name[0] = '\0';
 }
 
-// Finds slot n's file as DOS would, whatever the case of its name, and
-// starts the slot's look afresh. False when nothing stands under the name.
-bool look_up_slot(int n, SlotLook& look) {
-  look = SlotLook{};
+std::string own_name(int n) {
   char name[13];
   save_file_name(n, name);
-  std::vector<std::string> found = file_find_any_case(name);
-  copy_text(look.disk_name, sizeof look.disk_name, found.empty() ? name : found.front().c_str());
+  return name;
+}
+
+// Starts slot n's look afresh from what the folder holds under its name in
+// any case (`found`: see file_find_any_case). False when nothing stands
+// under the name.
+bool start_look(int n, const std::vector<std::string>& found, SlotLook& look) {
+  look = SlotLook{};
+  copy_text(look.disk_name, sizeof look.disk_name, found.empty() ? own_name(n).c_str() : found.front().c_str());
   if (found.empty()) {
     look.problem = ENOENT;
     return false;
@@ -100,41 +97,63 @@ bool look_up_slot(int n, SlotLook& look) {
   return true;
 }
 
-// Reads the listed fields of slot n's open file and describes the slot from
-// them; the list shows the slot's own name whatever the case on disk.
-void read_slot_fields(FileHandle file, int n, const SlotLook& look, SaveSlot& slot, SlotFields& fields) {
-  file_read_at(file, NAME_OFFSET, fields.stored_name, STORED_NAME);
-  file_read_at(file, LEVEL_OFFSET, &fields.level, 1);
-  file_read_at(file, DIFFICULTY_OFFSET, &fields.difficulty, 1);
-  fields.file_size = 0;
-  file_size(file, fields.file_size);
+// What the folder holds under each of the six names, from one listing.
+std::vector<std::vector<std::string>> find_slot_files() {
+  std::vector<std::string> names;
+  for (int n = 0; n < SLOT_COUNT; ++n) names.push_back(own_name(n));
+  return file_find_each_any_case(names);
+}
+
+// Reads the first bytes of slot n's open file, which hold every listed
+// field, and describes the slot from them; the list shows the slot's own
+// name whatever the case on disk. What was read is kept in `slot.listed`
+// for the patch.
+void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
+  SlotFields& fields = look.fields;
+  SaveListed& listed = slot.listed;
+  listed = SaveListed{};
+  file_read_at(file, 0, listed.head, sizeof listed.head);
+  file_size(file, listed.size);
+  file_identity(file, listed.identity);
+  std::memcpy(fields.stored_name, listed.head + NAME_OFFSET, STORED_NAME);
+  fields.level = listed.head[LEVEL_OFFSET];
+  fields.difficulty = listed.head[DIFFICULTY_OFFSET];
+  fields.file_size = listed.size;
   fields.stored_name[STORED_NAME - 1] = '\0';  // a name without NUL keeps 32 characters
   std::memcpy(fields.save_name, fields.stored_name, NAME_FIELD);
   fields.save_name[NAME_FIELD - 1] = '\0';  // and shows 25 in the list
 
-  char name[13];
-  save_file_name(n, name);
-  std::snprintf(slot.list_line, sizeof slot.list_line, "%s - %-25s - %-14s - %s", name, fields.save_name,
+  const std::string name = own_name(n);
+  std::snprintf(slot.list_line, sizeof slot.list_line, "%s - %-25s - %-14s - %s", name.c_str(), fields.save_name,
                 save_level_name(fields.level), save_difficulty_name(fields.difficulty));
-  copy_text(slot.file_name, sizeof slot.file_name, name);
+  copy_text(slot.file_name, sizeof slot.file_name, name.c_str());
   copy_text(slot.disk_name, sizeof slot.disk_name, look.disk_name);
   std::memcpy(slot.save_name, fields.save_name, NAME_FIELD);
 }
 
+// Reads slot n through a handle opened for reading only, from the name its
+// look found; 0 when the slot has a file, else why not (also in the look).
+int read_listed_slot(int n, SaveSlot& slot, SlotLook& look) {
+  FileHandle file;
+  if (open_regular(look.disk_name, FileAccess::Read, file, look.problem) != FileOpen::Regular) return look.problem;
+  read_slot_fields(file, n, look, slot);
+  file_close(file);
+  return 0;
+}
+
 bool valid_slot(int slot) { return slot >= 0 && slot < SLOT_COUNT; }
 
-// The slot's file as a diagnostic names it: as the last look found it on
-// disk ("savegam3.bm1"), else by the slot's own name.
-std::string shown_file_name(int slot) {
-  if (valid_slot(slot) && looks[slot].disk_name[0] != '\0') return quote_name(looks[slot].disk_name, locale_is_utf8());
-  char own[13];
-  save_file_name(slot, own);
-  return own;
+// The slot's file as a diagnostic names it: as the scan found it on disk
+// ("savegam3.bm1"), else by the slot's own name.
+std::string shown_file_name(const SlotScan& scan, int slot) {
+  if (valid_slot(slot) && scan.slots[slot].disk_name[0] != '\0')
+    return quote_name(scan.slots[slot].disk_name, locale_is_utf8());
+  return own_name(slot);
 }
 
 // "savegam3.bm1: Permission denied" and what follows.
-std::string describe(int slot, int problem, const char* after) {
-  return shown_file_name(slot) + ": " + save_problem_reason(problem) + after;
+std::string describe(const SlotScan& scan, int slot, int problem, const char* after) {
+  return shown_file_name(scan, slot) + ": " + save_problem_reason(problem) + after;
 }
 
 }  // namespace
@@ -144,14 +163,13 @@ void save_file_name(int n, char (&name)[13]) { std::snprintf(name, sizeof name, 
 const char* save_level_name(uint8_t level) { return level < 24 ? level_names[level] : "No Such Level"; }
 const char* save_difficulty_name(uint8_t code) { return code < 4 ? difficulty_names[code] : difficulty_names[0]; }
 
-int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
+int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan) {
+  scan = SlotScan{};
+  for (int n = 0; n < SLOT_COUNT; ++n) mark_empty(slots[n]);
+  const std::vector<std::vector<std::string>> found = find_slot_files();
   for (int n = 0; n < SLOT_COUNT; ++n) {
-    looks[n] = SlotLook{};
-    mark_empty(slots[n]);
-  }
-  for (int n = 0; n < SLOT_COUNT; ++n) {
-    SlotLook& look = looks[n];
-    if (!look_up_slot(n, look)) continue;  // absent: stays EMPTY
+    SlotLook& look = scan.slots[n];
+    if (!start_look(n, found[static_cast<size_t>(n)], look)) continue;  // absent: stays EMPTY
 
     FileHandle file;
     const char* name = look.disk_name;
@@ -167,24 +185,35 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]) {
         return static_cast<int16_t>(n);
       case FileOpen::NotRegular: continue;  // replaced since the test: EMPTY
     }
-    SlotFields fields;
-    read_slot_fields(file, n, look, slots[n], fields);
+    read_slot_fields(file, n, look, slots[n]);
     file_close(file);
   }
   return SAVE_SCAN_OK;
 }
 
-int save_read_slot(int n, SaveSlot& slot, SlotFields& fields) {
+void save_read_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan) {
+  scan = SlotScan{};
+  const std::vector<std::vector<std::string>> found = find_slot_files();
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    mark_empty(slots[n]);
+    if (start_look(n, found[static_cast<size_t>(n)], scan.slots[n])) read_listed_slot(n, slots[n], scan.slots[n]);
+  }
+}
+
+int save_read_slot(int n, SaveSlot& slot, SlotScan& scan) {
   mark_empty(slot);
-  std::memset(&fields, 0, sizeof fields);
   if (!valid_slot(n)) return ENOENT;
-  SlotLook& look = looks[n];
-  if (!look_up_slot(n, look)) return look.problem;
-  FileHandle file;
-  if (open_regular(look.disk_name, FileAccess::Read, file, look.problem) != FileOpen::Regular) return look.problem;
-  read_slot_fields(file, n, look, slot, fields);
-  file_close(file);
-  return 0;
+  SlotLook& look = scan.slots[n];
+  if (!start_look(n, file_find_any_case(own_name(n).c_str()), look)) return look.problem;
+  return read_listed_slot(n, slot, look);
+}
+
+int save_reread_slot(int n, SaveSlot& slot, SlotScan& scan) {
+  mark_empty(slot);
+  if (!valid_slot(n)) return ENOENT;
+  SlotLook& look = scan.slots[n];
+  look.fields = SlotFields{};
+  return read_listed_slot(n, slot, look);
 }
 
 uint8_t save_level_for_letter(uint8_t letter) {
@@ -220,6 +249,8 @@ SlotFile* save_open_slot(const SaveSlot& slot) {
     return nullptr;
   }
   file->file = handle;
+  copy_text(file->name, sizeof file->name, name);
+  file->listed = slot.listed;
   return file;
 }
 
@@ -246,6 +277,21 @@ int put_back(FileHandle file, const uint8_t* old_span, size_t present, size_t wr
   return 0;
 }
 
+// Whether the open file is still the file listed and the one at its name
+// (a file put in place under the name, or the name gone, is not). A file
+// that cannot be told the same counts as another.
+bool same_file_as_listed(const SlotFile& file) {
+  FileIdentity open{}, at_name{};
+  return file_identity(file.file, open) && file_identity_at(file.name, at_name) && open == file.listed.identity &&
+         at_name == open;
+}
+
+// Whether the file's length and first bytes (`head`, read just now) are
+// those listed.
+bool same_bytes_as_listed(const SlotFile& file, uint64_t size, const uint8_t (&head)[SAVE_MIN_SIZE]) {
+  return size == file.listed.size && std::memcmp(head, file.listed.head, sizeof head) == 0;
+}
+
 }  // namespace
 
 SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty, SaveGrowth growth) {
@@ -254,27 +300,41 @@ SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficu
     result.write_error = EBADF;
     return result;
   }
+  // Another program may have replaced or rewritten the save while the
+  // user confirmed: a change made to what the user never saw is no change
+  // the user asked for.
+  if (!same_file_as_listed(*file)) {
+    result.changed = true;
+    return result;
+  }
   const FileHandle handle = file->file;
   errno = 0;
   if (!file_size(handle, result.old_size)) {
     result.write_error = failure_reason();
     return result;
   }
+  // The first bytes the file has must be read whole: what is compared with
+  // the list, what is put back after a failure, and what the patch keeps
+  // between the four bytes.
+  const size_t present_head = result.old_size < SAVE_MIN_SIZE ? static_cast<size_t>(result.old_size) : SAVE_MIN_SIZE;
+  uint8_t head[SAVE_MIN_SIZE];
+  errno = 0;
+  const long got = file_read_at(handle, 0, head, sizeof head);
+  if (got < 0 || static_cast<size_t>(got) < present_head) {
+    result.write_error = failure_reason();
+    return result;
+  }
+  if (!same_bytes_as_listed(*file, result.old_size, head)) {
+    result.changed = true;
+    return result;
+  }
   if (growth == SaveGrowth::Refuse && result.old_size < SAVE_MIN_SIZE) {
     result.too_short = true;
     return result;
   }
-  // The bytes of the span the file has must be read whole: what is put back
-  // after a failure, and what the patch keeps between the four bytes.
   const uint64_t tail = result.old_size > SPAN_START ? result.old_size - SPAN_START : 0;
   const size_t present = tail < SPAN_SIZE ? static_cast<size_t>(tail) : SPAN_SIZE;
-  uint8_t old_span[SPAN_SIZE];
-  errno = 0;
-  const long got = file_read_at(handle, SPAN_START, old_span, SPAN_SIZE);
-  if (got < 0 || static_cast<size_t>(got) < present) {
-    result.write_error = failure_reason();
-    return result;
-  }
+  const uint8_t* old_span = head + SPAN_START;
 
   uint8_t new_span[SPAN_SIZE];
   std::memcpy(new_span, old_span, SPAN_SIZE);  // past a short file's end: zeros, as the game's own gap
@@ -303,9 +363,14 @@ void save_describe_too_short(uint64_t size, char* text, size_t text_size) {
                 size == 1 ? "" : "s");
 }
 
-void save_describe_patch(int slot, const SavePatchResult& result, char* text, size_t size) {
-  const std::string shown = shown_file_name(slot);
+void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& result, char* text, size_t size) {
+  const std::string shown = shown_file_name(scan, slot);
   const char* name = shown.c_str();
+  if (result.changed) {
+    std::snprintf(text, size, "%s: the save was changed by another program after it was listed; nothing was written",
+                  name);
+    return;
+  }
   if (result.too_short) {
     char reason[64];
     save_describe_too_short(result.old_size, reason, sizeof reason);
@@ -324,24 +389,24 @@ void save_describe_patch(int slot, const SavePatchResult& result, char* text, si
                 first, second);
 }
 
-int save_scan_problem(int slot) { return valid_slot(slot) ? looks[slot].problem : 0; }
+int save_scan_problem(const SlotScan& scan, int slot) { return valid_slot(slot) ? scan.slots[slot].problem : 0; }
 
-bool save_listed_empty_with_file(int slot) {
+bool save_listed_empty_with_file(const SlotScan& scan, int slot) {
   if (!valid_slot(slot)) return false;
-  const SlotLook& look = looks[slot];
+  const SlotLook& look = scan.slots[slot];
   return look.on_disk && look.problem != 0 && !look.stopped_scan;
 }
 
-bool save_found_no_file() {
-  for (const SlotLook& look : looks)
+bool save_found_no_file(const SlotScan& scan) {
+  for (const SlotLook& look : scan.slots)
     if (look.on_disk || look.problem != ENOENT) return false;  // a file, or a slot never looked at
   return true;
 }
 
-std::vector<std::string> save_case_notes(int slot) {
+std::vector<std::string> save_case_notes(const SlotScan& scan, int slot) {
   std::vector<std::string> notes;
   if (!valid_slot(slot)) return notes;
-  const SlotLook& look = looks[slot];
+  const SlotLook& look = scan.slots[slot];
   const bool utf8 = locale_is_utf8();
   for (const std::string& other : look.ignored)
     notes.push_back(quote_name(other, utf8) + ": ignored; " + quote_name(look.disk_name, utf8) + " is slot " +
@@ -349,17 +414,18 @@ std::vector<std::string> save_case_notes(int slot) {
   return notes;
 }
 
-std::vector<std::string> save_slot_notes(int slot) {
-  std::vector<std::string> notes = save_case_notes(slot);
-  if (save_listed_empty_with_file(slot)) notes.push_back(describe(slot, looks[slot].problem, " (listed as EMPTY)"));
+std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot) {
+  std::vector<std::string> notes = save_case_notes(scan, slot);
+  if (save_listed_empty_with_file(scan, slot))
+    notes.push_back(describe(scan, slot, scan.slots[slot].problem, " (listed as EMPTY)"));
   return notes;
 }
 
-std::vector<std::string> save_last_look_notes() {
+std::vector<std::string> save_last_look_notes(const SlotScan& scan) {
   std::vector<std::string> notes;
   for (int n = 0; n < SLOT_COUNT; ++n)
-    for (std::string& note : save_slot_notes(n)) notes.push_back(std::move(note));
-  if (save_found_no_file()) notes.push_back(save_no_saves_note());
+    for (std::string& note : save_slot_notes(scan, n)) notes.push_back(std::move(note));
+  if (save_found_no_file(scan)) notes.push_back(save_no_saves_note());
   return notes;
 }
 
@@ -386,12 +452,11 @@ std::string save_problem_reason(int problem) {
 int save_open_problem() { return open_problem; }
 
 void save_reset_state() {
-  for (SlotLook& look : looks) look = SlotLook{};
   open_problem = 0;
   file_fail_reset();
 }
 
-void save_describe_problem(int slot, int problem, char* text, size_t size) {
-  const std::string line = describe(slot, problem, problem == ENOENT ? " (the slot is empty)" : "");
+void save_describe_problem(const SlotScan& scan, int slot, int problem, char* text, size_t size) {
+  const std::string line = describe(scan, slot, problem, problem == ENOENT ? " (the slot is empty)" : "");
   std::snprintf(text, size, "%s", line.c_str());
 }

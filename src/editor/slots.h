@@ -7,7 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/files.h"
+
 constexpr int SLOT_COUNT = 6;
+
+// The shortest file that holds every field a patch writes (the last is at
+// offset 82): a shorter one is no save the game wrote.
+constexpr uint64_t SAVE_MIN_SIZE = 83;
+
+// The file a list line was read from, as a patch must find it again before
+// it writes: the same file, of the same length, with the same first bytes
+// (bytes past a short file's end as 0).
+struct SaveListed {
+  FileIdentity identity;
+  uint64_t size;
+  uint8_t head[SAVE_MIN_SIZE];
+};
 
 struct SaveSlot {
   char file_name[13];   // "SAVEGAM3.BM1", or "EMPTY"
@@ -15,6 +30,32 @@ struct SaveSlot {
   char list_line[81];   // the slot menu's line, or "EMPTY"
   char disk_name[13];   // the name found on disk ("savegam3.bm1"), which a
                         // patch opens; "" for an EMPTY slot
+  SaveListed listed;    // what the list line was read from, for a slot with a file
+};
+
+// The raw fields a list line is made from.
+struct SlotFields {
+  char save_name[26];     // as the list shows it: at most 25 characters
+  char stored_name[33];   // as the game stored it: up to 32, to the first NUL
+  uint8_t level;
+  uint8_t difficulty;
+  uint64_t file_size;  // the file's length in bytes
+};
+
+// What one look at the folder found for a slot.
+struct SlotLook {
+  int problem = 0;         // why the slot is EMPTY or stopped the scan; 0 if listed
+  bool on_disk = false;    // something stands under the slot's name, in some case
+  bool stopped_scan = false;
+  char disk_name[13] = {};            // the entry used, else the slot's own name
+  std::vector<std::string> ignored;  // other entries differing only in case
+  SlotFields fields = {};            // what was read, for a slot with a file
+};
+
+// One look at the six slots: a value, made by one listing of the folder. A
+// slot never looked at has no problem and nothing on disk.
+struct SlotScan {
+  SlotLook slots[SLOT_COUNT];
 };
 
 extern const char level_names[24][17];
@@ -27,20 +68,19 @@ constexpr int16_t SAVE_SCAN_OK = -1;
 
 // SAVE_SCAN_OK, or the number of the slot whose file exists but cannot be
 // opened for update. A slot's file is found whatever the case of its name
-// (see file_find_any_case).
-int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT]);
+// (see file_find_any_case), with one listing of the folder for the six;
+// what was found for each slot goes into `scan`.
+int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan);
 // The level number of a level menu letter A to R; SAVE_NO_LEVEL otherwise.
 constexpr uint8_t SAVE_NO_LEVEL = 0xFF;
 uint8_t save_level_for_letter(uint8_t letter);
 // The difficulty code of E, M or H (1, 2, 3); 0 otherwise.
 uint8_t save_difficulty_for_letter(uint8_t letter);
 // Opens the file the record was read from (`disk_name`, or `file_name` for
-// a record that has none); nullptr on failure. Never creates a file.
+// a record that has none); nullptr on failure. Never creates a file. The
+// patch checks the file against the record's `listed`.
 SlotFile* save_open_slot(const SaveSlot& slot);
 
-// The shortest file that holds every field a patch writes (the last is at
-// offset 82): a shorter one is no save the game wrote.
-constexpr uint64_t SAVE_MIN_SIZE = 83;
 // Whether a patch may extend a file shorter than SAVE_MIN_SIZE. The editor
 // does, as it always has; the command line refuses.
 enum class SaveGrowth : uint8_t { Extend, Refuse };
@@ -52,10 +92,14 @@ struct SavePatchResult {
   int restore_error = 0;   // why putting the old bytes back failed too
   bool too_short = false;  // refused, nothing written: shorter than SAVE_MIN_SIZE
   uint64_t old_size = 0;   // the file's length before the patch
+  bool changed = false;    // refused, nothing written: not the file as it was listed
 };
-inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 0 && !r.too_short; }
+inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 0 && !r.too_short && !r.changed; }
 
-// Writes the four bytes of a patch, all or nothing: the span from offset 49
+// Writes the four bytes of a patch unless another program changed the save
+// since it was listed: the open file must still be the one at its name,
+// and the file listed, with the length and first bytes listed; otherwise
+// nothing is written (`changed`). The patch is all or nothing: the span from offset 49
 // to 82 is read, changed in memory, written back in one positioned write and
 // synced. After a failure the old bytes (and the old length, for a file the
 // patch extended) are written back and synced, so that the file holds the
@@ -67,8 +111,10 @@ bool save_close_slot(SlotFile* file);
 // A failed patch as a diagnostic says it:
 // "SAVEGAM0.BM1: the change was not written: File too large; the save is as it was",
 // "...: the change was not written: Input/output error; putting the save back failed too: ...",
-// "SAVEGAM1.BM1: only 3 bytes, too short to be a save; nothing was changed".
-void save_describe_patch(int slot, const SavePatchResult& result, char* text, size_t size);
+// "SAVEGAM1.BM1: only 3 bytes, too short to be a save; nothing was changed",
+// "SAVEGAM0.BM1: the save was changed by another program after it was listed; nothing was written";
+// the file named as `scan` found it on disk.
+void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& result, char* text, size_t size);
 // Why a file of `size` bytes is no save: "only 3 bytes, too short to be a save".
 void save_describe_too_short(uint64_t size, char* text, size_t text_size);
 
@@ -76,44 +122,44 @@ void save_describe_too_short(uint64_t size, char* text, size_t text_size);
 // FILE_IN_USE and the others of platform/files/files.h), or SAVE_NOT_REGULAR
 // for a path that is there but is no regular file; 0 when nothing failed.
 constexpr int SAVE_NOT_REGULAR = -1;
-// What the last scan (or save_read_slot) found for a slot: 0 when it listed
-// the slot's file, else why the slot is EMPTY, or why the scan stopped at
-// it.
-int save_scan_problem(int slot);
-// Whether the last look listed the slot EMPTY although something stands
-// under its name (an unreadable save, a folder, a dangling link...).
-bool save_listed_empty_with_file(int slot);
-// Whether the last look found nothing under any of the six names.
-bool save_found_no_file();
-// What the last look at a slot found that its list line does not show, as
+// What the scan found for a slot: 0 when it listed the slot's file, else
+// why the slot is EMPTY, or why the scan stopped at it.
+int save_scan_problem(const SlotScan& scan, int slot);
+// Whether the scan listed the slot EMPTY although something stands under
+// its name (an unreadable save, a folder, a dangling link...).
+bool save_listed_empty_with_file(const SlotScan& scan, int slot);
+// Whether the scan looked at every slot and found nothing under any of the
+// six names.
+bool save_found_no_file(const SlotScan& scan);
+// What the scan found at a slot that its list line does not show, as
 // diagnostic lines without the program's name: each name ignored because
 // another one differing only in case is the slot's file
 // ("savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"), then why the slot is
 // listed EMPTY although a file is there
 // ("SAVEGAM5.BM1: Permission denied (listed as EMPTY)").
-std::vector<std::string> save_slot_notes(int slot);
+std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot);
 // The first part of those alone: the names ignored for their case.
-std::vector<std::string> save_case_notes(int slot);
+std::vector<std::string> save_case_notes(const SlotScan& scan, int slot);
 // The hint for a folder without any slot file, naming the current folder
 // where the user knows it by a name, and ending in what the user can do, in
 // the system's words (see file_no_saves_advice):
 // "no saves in '/home/you' (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel ...".
 std::string save_no_saves_note();
-// Every line the last look gives for after the run, in the order printed:
-// each slot's notes, slot by slot, then the no-saves hint when it applies.
-std::vector<std::string> save_last_look_notes();
+// Every line the scan gives for after the run, in the order printed: each
+// slot's notes, slot by slot, then the no-saves hint when it applies.
+std::vector<std::string> save_last_look_notes(const SlotScan& scan);
 // The reason alone: "Permission denied", "not a regular file", "the file
 // is in use by another program (is the game running?)".
 std::string save_problem_reason(int problem);
 // Why the last save_open_slot gave none.
 int save_open_problem();
 void save_reset_state();  // no problem noted, as at load
-// The slot's file name (as found on disk by the last look) and the reason,
-// as a diagnostic says them: "SAVEGAM3.BM1: Permission denied",
+// The slot's file name (as the scan found it on disk) and the reason, as a
+// diagnostic says them: "SAVEGAM3.BM1: Permission denied",
 // "SAVEGAM1.BM1: No such file or directory (the slot is empty)",
 // "SAVEGAM2.BM1: not a regular file", "SAVEGAM0.BM1: the file is in use by
 // another program (is the game running?)".
-void save_describe_problem(int slot, int problem, char* text, size_t size);
+void save_describe_problem(const SlotScan& scan, int slot, int problem, char* text, size_t size);
 
 // The names a list line shows for a level byte and a difficulty byte, also
 // for bytes outside the tables.
@@ -123,17 +169,14 @@ const char* save_difficulty_name(uint8_t difficulty);
 // The file name of slot n: "SAVEGAM3.BM1" for slot 3.
 void save_file_name(int n, char (&name)[13]);
 
-// The raw fields a list line is made from.
-struct SlotFields {
-  char save_name[26];     // as the list shows it: at most 25 characters
-  char stored_name[33];   // as the game stored it: up to 32, to the first NUL
-  uint8_t level;
-  uint8_t difficulty;
-  uint64_t file_size;  // the file's length in bytes
-};
-
-// Reads slot n as the scan does, through a handle opened for reading only,
-// so that a save the user may not change still lists. Fills `slot` (file
-// name, save name and list line, or "EMPTY") and `fields`; returns 0 when
-// the slot has a file, else why it has none (a problem as above).
-int save_read_slot(int n, SaveSlot& slot, SlotFields& fields);
+// Read as the scan reads, but through handles opened for reading only, so
+// that a save the user may not change still lists, and never stopping: the
+// six slots into `slots` and `scan`, with one listing of the folder.
+void save_read_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan);
+// Slot n alone, so: fills `slot` (file name, save name and list line, or
+// "EMPTY") and slot n of `scan`; returns 0 when the slot has a file, else
+// why it has none (a problem as above).
+int save_read_slot(int n, SaveSlot& slot, SlotScan& scan);
+// Reads slot n again from the name the scan found, without looking at the
+// folder: the file as it is now, after a patch or a refused one.
+int save_reread_slot(int n, SaveSlot& slot, SlotScan& scan);

@@ -717,6 +717,71 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
   }
 }
 
+// Another program changes the save between --set's read and its write
+// (here while the line before the change goes out): nothing is written, the
+// line after it shows the save as it is now, and the exit is 1.
+TEST_F(CliTest, SetDoesNotWriteASaveChangedSinceItWasRead) {
+  const Bytes listed = make_save("Snake Logan", 0, 1, 1);
+  Bytes saved_again = listed;
+  saved_again[49] = 4;
+  const auto renamed_over = [](const Bytes& bytes) {
+    write_file("SAVEGAM0.BM1.new", bytes);
+    fs::rename("SAVEGAM0.BM1.new", slot_file_name(0));
+  };
+  const auto in_place = [](const Bytes& bytes) { write_file(slot_file_name(0), bytes); };
+  const struct {
+    const char* name;
+    std::function<void(const Bytes&)> change;
+    const Bytes& put;  // what the other program puts there
+    bool refused;
+  } cases[] = {
+      {"a new file renamed over it", renamed_over, saved_again, true},
+      {"a new file with the same bytes renamed over it", renamed_over, listed, true},
+      {"rewritten in place", in_place, saved_again, true},
+      {"rewritten in place with the same bytes", in_place, listed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(slot_file_name(0), listed);
+    const std::string before = lines_of(list(true).out).at(0);
+    Output o;
+    bool changed = false;
+    const CliPrint print = [&](const std::string& text) {
+      if (!changed) c.change(c.put);
+      changed = true;
+      o.out += text;
+      return true;
+    };
+    o.code = cli_set("0", "D", "H", true, print, o.err);
+    EXPECT_EQ(o.code, c.refused ? CLI_FILE_ERROR : CLI_OK) << report(o);
+    EXPECT_EQ(o.err, c.refused ? wording::changed_since_listed(0) + "\n" : "");
+    EXPECT_EQ(read_file(slot_file_name(0)), c.refused ? c.put : game::patched(c.put, 20, 3));
+    const std::vector<std::string> out = lines_of(o.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], before);
+    EXPECT_EQ(out[1], lines_of(list(true).out).at(0)) << "the save as it is now";
+  }
+}
+
+// Each mode looks at the folder once.
+TEST_F(CliTest, EachModeListsTheFolderOnce) {
+  write_file("savegam3.bm1", make_save("Lower three", 2, 2));
+  const struct {
+    const char* name;
+    std::function<Output()> run;
+  } cases[] = {
+      {"--list", [] { return list(true); }},
+      {"--list --json", [] { return list_json(true); }},
+      {"--set", [] { return set("3", "B", "E"); }},
+  };
+  for (const auto& c : cases) {
+    file_fail_reset();
+    const Output o = c.run();
+    EXPECT_EQ(o.code, CLI_OK) << c.name << "\n" << report(o);
+    EXPECT_EQ(file_folder_looks_counted(), 1) << c.name;
+  }
+}
+
 struct NotASaveCase {
   const char* name;
   std::function<void(const std::string&)> make;

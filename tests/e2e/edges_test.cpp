@@ -398,5 +398,59 @@ TEST_F(Edges, OneSaveIsEnoughToSayNothing) {
   expect_nothing_after_credit(*s);
 }
 
+// ---- A save changed while the confirmation waits ---------------------------------------------------
+
+struct ChangeCase {
+  const char* name;
+  bool renamed_over;  // a new file put in place, else the save rewritten in place
+  bool same_bytes;    // what the other program writes is what was listed
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedAtTheConfirmation : public Edges, public ::testing::WithParamInterface<ChangeCase> {};
+
+// YES writes only the save the confirmation showed; a change made meanwhile
+// keeps its bytes, is told after the credit line, and the next list shows
+// the save as it is.
+TEST_P(ChangedAtTheConfirmation, YesWritesOnlyTheSaveItShowed) {
+  const ChangeCase& c = GetParam();
+  const fs::path save = dir_.path() / slot_file_name(1);
+  const Bytes listed = read_file(save);
+  const Bytes other = make_save("Snake Logan", 6, 3, 7);  // the game saved meanwhile
+  const Bytes& put = c.same_bytes ? listed : other;
+  const Patch patch{'D', 20, 'H', 3};
+  auto s = start();
+  wait_slot_menu(*s);
+  ASSERT_NO_FATAL_FAILURE(walk_to_confirmation(*s, 1, patch));
+  if (c.renamed_over) {
+    write_file(dir_.path() / "SAVEGAM1.BM1.tmp", put);
+    fs::rename(dir_.path() / "SAVEGAM1.BM1.tmp", save);
+  } else {
+    write_file(save, put);
+  }
+  const bool refused = c.renamed_over || !c.same_bytes;
+  const Bytes expected = refused ? put : patched(put, patch);
+  s->type('y');
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 1, SLOT_COL, shown(game::slot_line(1, expected)))) << screen_text(*s);
+  s->settle();
+  EXPECT_EQ(read_file(save), expected);
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  if (refused) {
+    expect_line_after_credit(*s, wording::changed_since_listed(1));
+  } else {
+    expect_nothing_after_credit(*s);
+  }
+  EXPECT_EQ(read_file(save), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, ChangedAtTheConfirmation,
+                         ::testing::Values(ChangeCase{"NewFileRenamedOverIt", true, false},
+                                           ChangeCase{"NewFileWithTheSameBytesRenamedOverIt", true, true},
+                                           ChangeCase{"RewrittenInPlaceWithOtherBytes", false, false},
+                                           ChangeCase{"RewrittenInPlaceWithTheSameBytes", false, true}),
+                         [](const ::testing::TestParamInfo<ChangeCase>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace reliability

@@ -24,6 +24,7 @@
 #include "support/game_tables.h"
 #include "support/handles.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ class SlotsTest : public ::testing::Test {
   void SetUp() override {
     reset_program(script);
     for (SaveSlot& s : slots) {
-      std::memset(&s, 0, sizeof s);
+      s = SaveSlot{};
       std::strcpy(s.save_name, "untouched");
     }
   }
@@ -73,7 +74,7 @@ class SlotsTest : public ::testing::Test {
 
   // Patches slot 0 through the whole open, write, close sequence.
   void patch_slot0(uint8_t level, uint8_t difficulty) {
-    ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+    ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
     SlotFile* file = save_open_slot(slots[0]);
     ASSERT_NE(file, nullptr);
     save_write_choice(file, level, difficulty);
@@ -83,6 +84,7 @@ class SlotsTest : public ::testing::Test {
   ScriptBackend script;
   ScopedTempDir dir;
   SaveSlot slots[SLOT_COUNT];
+  SlotScan scan;
 };
 
 // ---- Tables ----------------------------------------------------------------
@@ -121,7 +123,7 @@ TEST_F(SlotsTest, LettersGiveTheirDifficultyCodes) {
 // ---- Scan ------------------------------------------------------------------
 
 TEST_F(SlotsTest, NoFilesListsEverySlotEmpty) {
-  EXPECT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   for (const SaveSlot& s : slots) {
     EXPECT_STREQ(s.file_name, "EMPTY");
     EXPECT_STREQ(s.list_line, "EMPTY");
@@ -131,7 +133,7 @@ TEST_F(SlotsTest, NoFilesListsEverySlotEmpty) {
 
 TEST_F(SlotsTest, ListLineColumnsLineUpUnderTheHeading) {
   put_slot(3, make_save("Lair", 20, 2, 3));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_STREQ(slots[3].list_line, "SAVEGAM3.BM1 - Lair                      - Secret Level 1 - Medium");
   const std::string line = slots[3].list_line;
   EXPECT_EQ(line.substr(15, 4), "Lair");
@@ -156,7 +158,7 @@ class SlotListTest : public SlotsTest, public ::testing::WithParamInterface<List
 TEST_P(SlotListTest, ListsNameLevelAndDifficulty) {
   const ListCase& c = GetParam();
   put_slot(0, make_save(c.name, c.level, c.difficulty, 5));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, c.shown_name, c.level_name, c.difficulty_name));
   EXPECT_EQ(slots[0].save_name, c.shown_name);
   EXPECT_STREQ(slots[0].file_name, "SAVEGAM0.BM1");
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SlotsTest, ADifficultyOfZeroEndsTheLineInSpaces) {
   put_slot(0, make_save("Fresh", 0, 0));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   const std::string line = slots[0].list_line;
   EXPECT_EQ(line.substr(line.size() - 6), " -    ");
 }
@@ -199,7 +201,7 @@ TEST_F(SlotsTest, MissingSlotsDoNotStopTheLaterOnes) {
   put_slot(3, make_save("Three", 2, 2, 3));
   put_slot(5, make_save("Five", 3, 3, 5));
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, "Zero", "High Rise", "Easy"));
   EXPECT_EQ(slots[3].list_line, slot_line(3, "Three", "The Forest", "Medium"));
   EXPECT_EQ(slots[5].list_line, slot_line(5, "Five", "South Side", "Hard"));
@@ -227,7 +229,7 @@ TEST_F(SlotsTest, NamesInAnyCaseAreTheSlotsFiles) {
   write_file("savegam1.bm1", lower);
   write_file("SaveGam3.Bm1", mixed);
   const std::vector<std::string> names = folder_names();
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[1].list_line, slot_line(1, "lower case", "The Sewers", "Easy"));
   EXPECT_EQ(slots[3].list_line, slot_line(3, "Mixed", "The Forest", "Hard"));
   EXPECT_STREQ(slots[1].file_name, "SAVEGAM1.BM1");
@@ -237,7 +239,7 @@ TEST_F(SlotsTest, NamesInAnyCaseAreTheSlotsFiles) {
   EXPECT_STREQ(slots[1].disk_name, "savegam1.bm1");
   EXPECT_STREQ(slots[3].disk_name, "SaveGam3.Bm1");
 #endif
-  for (int n = 0; n < SLOT_COUNT; ++n) EXPECT_EQ(save_slot_notes(n), std::vector<std::string>{}) << n;
+  for (int n = 0; n < SLOT_COUNT; ++n) EXPECT_EQ(save_slot_notes(scan, n), std::vector<std::string>{}) << n;
 
   SlotFile* file = save_open_slot(slots[3]);
   ASSERT_NE(file, nullptr);
@@ -251,10 +253,9 @@ TEST_F(SlotsTest, NamesInAnyCaseAreTheSlotsFiles) {
 TEST_F(SlotsTest, ReadingOneSlotFindsItInAnyCaseToo) {
   write_file("savegam2.bm1", make_save("Two", 5, 2));
   SaveSlot slot;
-  SlotFields fields;
-  ASSERT_EQ(save_read_slot(2, slot, fields), 0);
+  ASSERT_EQ(save_read_slot(2, slot, scan), 0);
   EXPECT_EQ(slot.list_line, slot_line(2, "Two", "The Caves", "Medium"));
-  EXPECT_EQ(fields.level, 5);
+  EXPECT_EQ(scan.slots[2].fields.level, 5);
   EXPECT_NE(slot.disk_name[0], '\0');
 }
 
@@ -273,10 +274,10 @@ class CaseDuplicatesTest : public SlotsTest, public ::testing::WithParamInterfac
 TEST_P(CaseDuplicatesTest, TheUpperCaseNameIsUsedAndTheOthersNamed) {
   const CaseDuplicatesCase& c = GetParam();
   for (const std::string& name : c.files) write_file(name, make_save(name, 1, 2));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, c.used, "High Rise", "Medium"));
-  EXPECT_EQ(save_slot_notes(0), c.notes);
-  EXPECT_EQ(save_case_notes(0), c.notes);
+  EXPECT_EQ(save_slot_notes(scan, 0), c.notes);
+  EXPECT_EQ(save_case_notes(scan, 0), c.notes);
 
   SlotFile* file = save_open_slot(slots[0]);
   ASSERT_NE(file, nullptr);
@@ -315,19 +316,19 @@ TEST_F(SlotsTest, AFileWinsOverAnUpperCaseNameThatIsNone) {
   ASSERT_EQ(mkfifo("SAVEGAM1.BM1", 0644), 0);
   write_file("savegam0.bm1", make_save("Zero", 1, 1));
   write_file("Savegam1.bm1", make_save("One", 2, 2));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, "Zero", "High Rise", "Easy"));
   EXPECT_EQ(slots[1].list_line, slot_line(1, "One", "The Forest", "Medium"));
-  EXPECT_EQ(save_slot_notes(0), std::vector<std::string>{"SAVEGAM0.BM1: ignored; savegam0.bm1 is slot 0"});
-  EXPECT_EQ(save_slot_notes(1), std::vector<std::string>{"SAVEGAM1.BM1: ignored; Savegam1.bm1 is slot 1"});
+  EXPECT_EQ(save_slot_notes(scan, 0), std::vector<std::string>{"SAVEGAM0.BM1: ignored; savegam0.bm1 is slot 0"});
+  EXPECT_EQ(save_slot_notes(scan, 1), std::vector<std::string>{"SAVEGAM1.BM1: ignored; Savegam1.bm1 is slot 1"});
 }
 #endif
 
 TEST_F(SlotsTest, ARescanForgetsASlotThatWentAway) {
   put_slot(2, make_save("Gone", 1, 1));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   fs::remove(slot_file_name(2));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_STREQ(slots[2].file_name, "EMPTY");
   EXPECT_STREQ(slots[2].list_line, "EMPTY");
 }
@@ -347,7 +348,7 @@ TEST_P(ShortSlotTest, MissingBytesReadAsZero) {
   put_slot(0, make_save("Other Slot Name", 12, 3));
   std::strcpy(slots[1].save_name, "stale");
   put_slot(1, truncated(make_save("Long Save Name Here", 10, 3), c.size));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[1].list_line, slot_line(1, c.name, c.level, c.difficulty));
   EXPECT_EQ(slots[1].save_name, c.name);
   EXPECT_EQ(slot_bytes(1).size(), c.size) << "a scan never changes a file";
@@ -367,14 +368,14 @@ TEST_F(SlotsTest, OversizedFileIsListedFromItsFields) {
   std::vector<uint8_t> bytes = make_save("Bigger", 7, 2);
   bytes.resize(4096, 0x5A);
   put_slot(4, bytes);
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[4].list_line, slot_line(4, "Bigger", "Elevator", "Medium"));
 }
 
 TEST_F(SlotsTest, ScanClosesEveryFile) {
   for (int n = 0; n < SLOT_COUNT; ++n) put_slot(n, make_save("Slot", static_cast<uint8_t>(n), 1, static_cast<uint8_t>(n)));
   const size_t before = open_descriptors();
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_EQ(pc_live_allocations(), 0u);
 }
@@ -387,7 +388,7 @@ TEST_F(SlotsTest, NonRegularSlotFilesCountAsAbsentAndNeverBlock) {
   fs::create_symlink("/dev/null", slot_file_name(4));
   put_slot(5, make_save("Last", 9, 3));
   const size_t before = open_descriptors();
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   for (int n = 1; n <= 4; ++n) {
     EXPECT_STREQ(slots[n].file_name, "EMPTY") << n;
     EXPECT_STREQ(slots[n].list_line, "EMPTY") << n;
@@ -416,39 +417,36 @@ TEST_F(SlotsTest, NonRegularSlotFilesSayWhyTheyAreEmpty) {
   for (const bool whole_scan : {true, false}) {
     SCOPED_TRACE(whole_scan ? "scan" : "read");
     if (whole_scan) {
-      ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+      ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
     } else {
-      for (int n = 0; n < SLOT_COUNT; ++n) {
-        SlotFields fields;
-        save_read_slot(n, slots[n], fields);
-      }
+      save_read_slots(slots, scan);
     }
     for (int n = 0; n < SLOT_COUNT; ++n) {
-      EXPECT_EQ(save_slot_notes(n), expected[static_cast<size_t>(n)]) << n;
-      EXPECT_EQ(save_listed_empty_with_file(n), !expected[static_cast<size_t>(n)].empty()) << n;
+      EXPECT_EQ(save_slot_notes(scan, n), expected[static_cast<size_t>(n)]) << n;
+      EXPECT_EQ(save_listed_empty_with_file(scan, n), !expected[static_cast<size_t>(n)].empty()) << n;
     }
-    EXPECT_EQ(save_scan_problem(3), ENOENT);
-    EXPECT_EQ(save_scan_problem(1), SAVE_NOT_REGULAR);
-    EXPECT_FALSE(save_found_no_file());
+    EXPECT_EQ(save_scan_problem(scan, 3), ENOENT);
+    EXPECT_EQ(save_scan_problem(scan, 1), SAVE_NOT_REGULAR);
+    EXPECT_FALSE(save_found_no_file(scan));
   }
 }
 
 TEST_F(SlotsTest, NoFileUnderAnyNameIsTold) {
   for (int n = 0; n < SLOT_COUNT; ++n) fs::remove(slot_file_name(n));
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));
-  EXPECT_FALSE(save_found_no_file()) << "nothing was looked at yet";
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_TRUE(save_found_no_file());
+  EXPECT_FALSE(save_found_no_file(scan)) << "nothing was looked at yet";
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  EXPECT_TRUE(save_found_no_file(scan));
   // A dangling link is something under a slot's name.
   fs::create_symlink("nowhere", "savegam5.bm1");
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
-  EXPECT_FALSE(save_found_no_file());
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  EXPECT_FALSE(save_found_no_file(scan));
 }
 
 TEST_F(SlotsTest, ASymlinkToASaveIsListed) {
   write_file("real-save", make_save("Linked", 3, 1));
   fs::create_symlink("real-save", slot_file_name(0));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, "Linked", "South Side", "Easy"));
 }
 
@@ -457,7 +455,8 @@ TEST_F(SlotsTest, ASymlinkToASaveIsListed) {
 // The scan's result and the six list lines, one a line.
 std::string scan_report() {
   SaveSlot scanned[SLOT_COUNT] = {};
-  std::string out = std::to_string(save_scan_slots(scanned));
+  SlotScan scan;
+  std::string out = std::to_string(save_scan_slots(scanned, scan));
   for (const SaveSlot& s : scanned) out += std::string("\n") + s.list_line;
   return out;
 }
@@ -500,10 +499,11 @@ TEST_F(SlotRightsTest, AReadableButUnwritableSlotStopsTheScan) {
 // What the scan found, slot by slot: the notes, or "-" for none.
 std::string scan_notes() {
   SaveSlot scanned[SLOT_COUNT] = {};
-  std::string out = std::to_string(save_scan_slots(scanned));
+  SlotScan scan;
+  std::string out = std::to_string(save_scan_slots(scanned, scan));
   for (int n = 0; n < SLOT_COUNT; ++n) {
     out += "\n";
-    const std::vector<std::string> notes = save_slot_notes(n);
+    const std::vector<std::string> notes = save_slot_notes(scan, n);
     if (notes.empty()) out += "-";
     for (const std::string& note : notes) out += note;
   }
@@ -592,14 +592,14 @@ INSTANTIATE_TEST_SUITE_P(Choices, SlotPatchTest,
 TEST_F(SlotsTest, PatchedSlotListsItsNewLevelAndDifficulty) {
   put_slot(0, make_save("Again", 1, 1));
   patch_slot0(save_level_for_letter('D'), save_difficulty_for_letter('H'));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(slots[0].list_line, slot_line(0, "Again", "Secret Level 1", "Hard"));
 }
 
 TEST_F(SlotsTest, OpenAndCloseWithoutAWriteLeaveTheFileAlone) {
   const std::vector<uint8_t> before = make_save("Untouched", 4, 3);
   put_slot(0, before);
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   const size_t descriptors = open_descriptors();
   SlotFile* file = save_open_slot(slots[0]);
   ASSERT_NE(file, nullptr);
@@ -639,7 +639,7 @@ TEST_F(SlotsTest, PatchingAnOversizedFileKeepsItsTail) {
 
 TEST_F(SlotsTest, AnEmptySlotOpensNothing) {
   write_file("EMPTY", make_save("Decoy", 1, 1));  // a file by the marker's name
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_EQ(save_open_slot(slots[0]), nullptr);
   EXPECT_EQ(read_file("EMPTY"), make_save("Decoy", 1, 1));
 }
@@ -648,7 +648,7 @@ TEST_F(SlotsTest, AnEmptySlotOpensNothing) {
 TEST_F(SlotsTest, OpenFailsWhenTheFileWentAwayOrIsNoLongerAFile) {
   put_slot(0, make_save("Zero", 1, 1));
   put_slot(1, make_save("One", 1, 1));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   fs::remove(slot_file_name(0));
   fs::remove(slot_file_name(1));
   ASSERT_NO_FATAL_FAILURE(make_fifo(slot_file_name(1), 0666));
@@ -661,7 +661,7 @@ TEST_F(SlotsTest, OpenFailsWhenTheFileWentAwayOrIsNoLongerAFile) {
 
 TEST_F(SlotsTest, OpenFailsWhenMemoryIsShort) {
   put_slot(0, make_save("Zero", 1, 1));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   const size_t descriptors = open_descriptors();
   pc_fail_allocation(1);
   EXPECT_EQ(save_open_slot(slots[0]), nullptr);
@@ -693,7 +693,7 @@ TEST_F(SlotsTest, AProblemIsDescribedWithTheSlotsFileName) {
   };
   for (const auto& c : cases) {
     char text[200];
-    save_describe_problem(c.slot, c.problem, text, sizeof text);
+    save_describe_problem(scan, c.slot, c.problem, text, sizeof text);
     EXPECT_EQ(std::string(text), c.text);
   }
 }
@@ -708,14 +708,145 @@ TEST_F(SlotsTest, AFailedPatchIsDescribedInTheWordsOfEachProblem) {
       {{FILE_IN_USE, 0, false, 131},
        "SAVEGAM4.BM1: the change was not written: the file is in use by another program (is the game running?); "
        "the save is as it was"},
+      {{0, 0, false, 131, true}, wording::changed_since_listed(4).substr(std::string("bmlevel: ").size())},
       {{EIO, FILE_IN_USE, false, 131},
        std::string("SAVEGAM4.BM1: the change was not written: ") + std::strerror(EIO) +
            "; putting the save back failed too: the file is in use by another program (is the game running?)"},
   };
   for (const auto& c : cases) {
     char text[300];
-    save_describe_patch(4, c.result, text, sizeof text);
+    save_describe_patch(scan, 4, c.result, text, sizeof text);
     EXPECT_EQ(std::string(text), c.text);
+  }
+}
+
+// ---- A save changed since it was listed --------------------------------------
+
+// What another program may do to slot 0's save while the confirmation
+// waits, and whether the patch must then be refused.
+struct ChangeCase {
+  const char* name;
+  bool while_open;  // done while the patch holds the file open, else between the scan and the open
+  bool refused;
+  std::function<void(const std::vector<uint8_t>& listed)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+void rename_over_slot0(const std::vector<uint8_t>& bytes) {
+  write_file("SAVEGAM0.BM1.new", bytes);
+  fs::rename("SAVEGAM0.BM1.new", slot_file_name(0));
+}
+
+std::vector<uint8_t> game_saved_again(const std::vector<uint8_t>& listed) {
+  std::vector<uint8_t> bytes = listed;
+  bytes[49] = 7;  // the game moved on to the next level
+  return bytes;
+}
+
+class ChangedSave : public SlotsTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedSave, IsNotWrittenAndTheNextScanShowsItAsItIs) {
+  const ChangeCase& c = GetParam();
+  const std::vector<uint8_t> listed = make_save("Listed", 5, 2, 3);
+  put_slot(0, listed);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  if (!c.while_open) c.change(listed);
+  SlotFile* file = save_open_slot(slots[0]);
+  ASSERT_NE(file, nullptr);
+  if (c.while_open) c.change(listed);
+  const std::vector<uint8_t> there = slot_bytes(0);
+  file_fail_reset();
+  const SavePatchResult result = save_write_choice(file, 20, 3);
+  const long writes = file_calls_counted();
+  EXPECT_TRUE(save_close_slot(file));
+
+  EXPECT_EQ(result.changed, c.refused);
+  EXPECT_EQ(save_patch_done(result), !c.refused);
+  EXPECT_EQ(result.write_error, 0);
+  EXPECT_EQ(slot_bytes(0), c.refused ? there : game::patched(there, 20, 3));
+  if (c.refused) {
+    EXPECT_EQ(writes, 0) << "a refused patch makes no call of the write side";
+    char text[300];
+    save_describe_patch(scan, 0, result, text, sizeof text);
+    EXPECT_EQ("bmlevel: " + std::string(text), wording::changed_since_listed(0));
+  }
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  EXPECT_EQ(slots[0].list_line, fs::exists(slot_file_name(0)) ? game::slot_line(0, slot_bytes(0)) : "EMPTY");
+}
+
+std::vector<ChangeCase> change_cases() {
+  std::vector<ChangeCase> cases = {
+      {"RewrittenInPlaceWithOtherBytes", true, true,
+       [](const std::vector<uint8_t>& listed) { write_file(slot_file_name(0), game_saved_again(listed)); }},
+      {"RewrittenInPlaceWithTheSameBytes", true, false,
+       [](const std::vector<uint8_t>& listed) { write_file(slot_file_name(0), listed); }},
+      {"GrownPastItsFields", true, true,
+       [](const std::vector<uint8_t>& listed) {
+         std::vector<uint8_t> longer = listed;
+         longer.push_back(1);
+         write_file(slot_file_name(0), longer);
+       }},
+      {"ChangedBeforeTheOpen", false, true,
+       [](const std::vector<uint8_t>& listed) { write_file(slot_file_name(0), game_saved_again(listed)); }},
+      {"ReplacedBeforeTheOpenWithTheSameBytes", false, true, rename_over_slot0},
+  };
+#if !defined(_WIN32)  // Windows refuses to rename over or delete a file held open
+  cases.push_back({"ReplacedWhileOpenWithOtherBytes", true, true,
+                   [](const std::vector<uint8_t>& listed) { rename_over_slot0(game_saved_again(listed)); }});
+  cases.push_back({"ReplacedWhileOpenWithTheSameBytes", true, true, rename_over_slot0});
+  cases.push_back({"DeletedWhileOpen", true, true, [](const std::vector<uint8_t>&) { fs::remove(slot_file_name(0)); }});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, ChangedSave, ::testing::ValuesIn(change_cases()),
+                         [](const ::testing::TestParamInfo<ChangeCase>& p) { return std::string(p.param.name); });
+
+// Each pass scans again, so the editor's own earlier patch is no change.
+TEST_F(SlotsTest, TheEditorsOwnEarlierPatchIsNoChange) {
+  const std::vector<uint8_t> save = make_save("Twice", 1, 1);
+  put_slot(0, save);
+  patch_slot0(20, 3);
+  patch_slot0(13, 1);
+  EXPECT_EQ(slot_bytes(0), game::patched(game::patched(save, 20, 3), 13, 1));
+}
+
+// A record the scan did not fill lists no file: a patch through it writes
+// nothing.
+TEST_F(SlotsTest, APatchThroughARecordNoScanFilledWritesNothing) {
+  const std::vector<uint8_t> save = make_save("Unlisted", 1, 1);
+  put_slot(0, save);
+  SaveSlot unlisted{};
+  std::strcpy(unlisted.file_name, "SAVEGAM0.BM1");
+  SlotFile* file = save_open_slot(unlisted);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(save_write_choice(file, 20, 3).changed);
+  save_close_slot(file);
+  EXPECT_EQ(slot_bytes(0), save);
+}
+
+// One look at the folder lists it once, whatever it holds.
+TEST_F(SlotsTest, EachLookListsTheFolderOnce) {
+  put_slot(0, make_save("Zero", 1, 1));
+  write_file("savegam2.bm1", make_save("Two", 1, 1));
+  write_file("SaveGam2.Bm1", make_save("Other two", 1, 1));
+  fs::create_directory(slot_file_name(4));
+  const struct {
+    const char* name;
+    std::function<void()> look;
+  } cases[] = {
+      {"the editor's scan", [&] { save_scan_slots(slots, scan); }},
+      {"the six read", [&] { save_read_slots(slots, scan); }},
+      {"one read", [&] {
+         SaveSlot one{};
+         save_read_slot(2, one, scan);
+       }},
+  };
+  for (const auto& c : cases) {
+    file_fail_reset();
+    c.look();
+    EXPECT_EQ(file_folder_looks_counted(), 1) << c.name;
   }
 }
 
@@ -724,18 +855,18 @@ TEST_F(SlotsTest, AFailedPatchIsDescribedInTheWordsOfEachProblem) {
 TEST_F(SlotsTest, ASaveHeldOpenByTheGameIsNamedInUse) {
   put_slot(0, make_save("Zero", 1, 1));
   put_slot(2, make_save("Two", 1, 1));
-  ASSERT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   HANDLE game = CreateFileW(L"SAVEGAM2.BM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(game, INVALID_HANDLE_VALUE);
   EXPECT_EQ(save_open_slot(slots[2]), nullptr);
   EXPECT_EQ(save_open_problem(), FILE_IN_USE);
   // A scan meanwhile lists it EMPTY, and says why.
-  EXPECT_EQ(save_scan_slots(slots), SAVE_SCAN_OK);
+  EXPECT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
   EXPECT_STREQ(slots[2].list_line, "EMPTY");
-  EXPECT_EQ(save_scan_problem(2), FILE_IN_USE);
+  EXPECT_EQ(save_scan_problem(scan, 2), FILE_IN_USE);
   char text[200];
-  save_describe_problem(2, save_scan_problem(2), text, sizeof text);
+  save_describe_problem(scan, 2, save_scan_problem(scan, 2), text, sizeof text);
   EXPECT_STREQ(text, "SAVEGAM2.BM1: the file is in use by another program (is the game running?)");
   CloseHandle(game);
 }

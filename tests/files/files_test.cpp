@@ -284,6 +284,86 @@ TEST_F(FilesTest, ANameIsFoundWhateverTheCaseOnDisk) {
   EXPECT_EQ(file_find_any_case("SAVEGAM1.BM1"), Names{});
 }
 
+// Each name gets the entries it alone stands for, from one look at the
+// folder, as the single look-up gives them.
+TEST_F(FilesTest, SeveralNamesAreFoundInOneLookAtTheFolder) {
+  write_file("savegam0.bm1", counting(10));
+  write_file("SAVEGAM2.BM1", counting(10));
+  const Names names = {"SAVEGAM0.BM1", "SAVEGAM1.BM1", "SAVEGAM2.BM1"};
+  file_fail_reset();
+  const std::vector<Names> found = file_find_each_any_case(names);
+  EXPECT_EQ(file_folder_looks_counted(), 1);
+  ASSERT_EQ(found.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(found[i], file_find_any_case(names[i].c_str())) << names[i];
+  EXPECT_EQ(found[1], Names{});
+  EXPECT_EQ(found[2], Names{"SAVEGAM2.BM1"});
+  EXPECT_EQ(file_folder_looks_counted(), 4);
+}
+
+// ---- Which file a handle and a name are ---------------------------------------------------------
+
+FileIdentity identity_at(const char* name) {
+  FileIdentity identity{};
+  EXPECT_TRUE(file_identity_at(name, identity)) << name;
+  return identity;
+}
+
+FileIdentity identity_of(const char* name) {
+  FileHandle file;
+  EXPECT_EQ(file_open(name, FileAccess::Read, file), FileOpen::Regular) << name;
+  FileIdentity identity{};
+  EXPECT_TRUE(file_identity(file, identity)) << name;
+  file_close(file);
+  return identity;
+}
+
+TEST_F(FilesTest, AHandleAndItsNameAreOneFileAndAnotherFileIsNot) {
+  write_file("save", counting(10));
+  write_file("other", counting(10));  // the same bytes, another file
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+  FileIdentity open{};
+  ASSERT_TRUE(file_identity(file, open));
+  EXPECT_EQ(identity_at("save"), open);
+  EXPECT_EQ(identity_of("save"), open) << "a second handle on the same file";
+  EXPECT_FALSE(identity_at("other") == open);
+  // Rewritten in place, it stays the same file.
+  write_file("save", counting(20));
+  EXPECT_EQ(identity_at("save"), open);
+  file_close(file);
+  FileIdentity none{};
+  errno = 0;
+  EXPECT_FALSE(file_identity_at("missing", none));
+  EXPECT_EQ(errno, ENOENT) << std::strerror(errno);
+}
+
+// A copy tool writes a new file beside the save and renames it over it: the
+// name is then another file. (Windows refuses that rename while the save is
+// open, so it is made between two opens there.)
+TEST_F(FilesTest, AFileRenamedOverANameIsAnotherFile) {
+  write_file("save", counting(10));
+  const FileIdentity before = identity_of("save");
+  write_file("save.new", counting(10));
+  fs::rename("save.new", "save");
+  EXPECT_FALSE(identity_at("save") == before);
+  EXPECT_FALSE(identity_of("save") == before);
+#if !defined(_WIN32)
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+  FileIdentity open{};
+  ASSERT_TRUE(file_identity(file, open));
+  write_file("save.new", counting(10));
+  fs::rename("save.new", "save");
+  EXPECT_FALSE(identity_at("save") == open);
+#if !defined(__EMSCRIPTEN__)  // the web build's fstat looks the handle's name up again
+  FileIdentity still{};
+  ASSERT_TRUE(file_identity(file, still));
+  EXPECT_EQ(still, open) << "the handle keeps the old file";
+#endif
+  file_close(file);
+#endif
+}
+
 #if !defined(_WIN32)  // on Windows one name cannot stand twice in two cases
 struct FindCase {
   const char* name;

@@ -44,6 +44,11 @@ std::string not_written_nor_put_back(int slot, const std::string& reason, const 
                                 put_back_reason);
 }
 
+std::string changed_since_listed(const std::string& file) {
+  return slot_problem(file, "the save was changed by another program after it was listed; nothing was written");
+}
+std::string changed_since_listed(int slot) { return changed_since_listed(slot_file(slot)); }
+
 std::string too_short_reason(size_t bytes) {
   return "only " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", too short to be a save";
 }

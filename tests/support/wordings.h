@@ -41,6 +41,10 @@ std::string listed_empty(int slot, const std::string& reason);
 // as it was; and when putting it back failed too, with that reason.
 std::string not_written(int slot, const std::string& reason);
 std::string not_written_nor_put_back(int slot, const std::string& reason, const std::string& put_back_reason);
+// ... for a confirmed change refused because another program replaced or
+// rewrote the save after it was listed.
+std::string changed_since_listed(const std::string& file);
+std::string changed_since_listed(int slot);
 // ... for a file shorter than a save, which --set never changes; and the
 // reason alone, as --list --json gives it.
 std::string too_short(const std::string& file, size_t bytes);

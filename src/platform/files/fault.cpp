@@ -15,12 +15,14 @@ constexpr int MAX_FAILURES = 8;
 InjectedFailure failures[MAX_FAILURES] = {};
 int failure_count = 0;
 long calls = 0;
+long folder_looks = 0;
 
 }  // namespace
 
 void file_fail_reset() {
   failure_count = 0;
   calls = 0;
+  folder_looks = 0;
 }
 
 void file_fail_call(long nth, int error, bool short_write) {
@@ -29,10 +31,18 @@ void file_fail_call(long nth, int error, bool short_write) {
 }
 
 long file_calls_counted() { return calls; }
+long file_folder_looks_counted() { return folder_looks; }
+void file_count_folder_look() { ++folder_looks; }
 
 FileFault file_next_fault() {
   ++calls;
   for (int i = 0; i < failure_count; ++i)
     if (failures[i].nth == calls) return failures[i].fault;
   return {};
+}
+
+bool file_injected_failure() {
+  const FileFault fault = file_next_fault();
+  if (fault.fails) errno = fault.error;
+  return fault.fails;
 }

@@ -42,6 +42,9 @@ constexpr uint32_t FILE_SYSTEM_ERROR_CODES = 0x10000000;
 // name is looked at. Windows matches names in any case by itself: there
 // the answer is `name` or nothing.
 std::vector<std::string> file_find_any_case(const char* name);
+// The same for each of `names`, from one listing of the folder, in the
+// order of `names`.
+std::vector<std::vector<std::string>> file_find_each_any_case(const std::vector<std::string>& names);
 
 // Opens the existing file `name` (UTF-8) for reading, or for reading and
 // writing, never creating or truncating it, and never waiting on a FIFO or
@@ -55,6 +58,23 @@ int file_last_problem();
 long file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count);
 // The file's length in bytes; false when it cannot be had (errno says why).
 bool file_size(FileHandle file, uint64_t& size);
+
+// Which file an open handle or a name is: on POSIX the device and the
+// inode, on Windows the volume serial number and the file index. Two
+// handles on one file give the same identity; a file put in place under
+// the name since (renamed over it, or deleted and made anew) gives another.
+struct FileIdentity {
+  uint64_t volume;
+  uint64_t index;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the open file; false when it cannot be had (errno says why).
+bool file_identity(FileHandle file, FileIdentity& identity);
+// The identity of the file at `name` now, looked up afresh through any link:
+// POSIX's stat, on Windows a handle opened for no access at all, which no
+// other program's sharing mode refuses. False when nothing is there or it
+// cannot be had (errno says why).
+bool file_identity_at(const char* name, FileIdentity& identity);
 
 // The write side. Each call below fails with the system's reason in errno.
 // Writes `count` bytes at `offset` as one positioned write, continued after
@@ -108,6 +128,9 @@ bool file_system_words(uint32_t code, char* text, size_t size);
 // file_sync) are counted from file_fail_reset, the first being 1. The nth
 // fails with `error` in errno; with `short_write`, a failing write first
 // writes the first half of its bytes. Several calls may be set to fail.
-void file_fail_reset();  // nothing fails, and the count starts again
+void file_fail_reset();  // nothing fails, and the counts start again
 void file_fail_call(long nth, int error, bool short_write = false);
 long file_calls_counted();  // the calls of the write side since file_fail_reset
+// The look-ups of names in the folder (each call of file_find_any_case or
+// file_find_each_any_case: one listing on POSIX) since file_fail_reset.
+long file_folder_looks_counted();

@@ -36,15 +36,10 @@ bool exact_name_taken(const char* name) {
   return lstat(name, &info) == 0 || errno != ENOENT;
 }
 
-}  // namespace
-
-std::vector<std::string> file_find_any_case(const char* name) {
-  std::vector<std::string> found;
-  if (DIR* folder = opendir(".")) {
-    while (const dirent* entry = readdir(folder))
-      if (same_name_but_case(entry->d_name, name)) found.emplace_back(entry->d_name);
-    closedir(folder);
-  }
+// Puts the entry to use first (see file_find_any_case): a regular file
+// before anything else, then by the bytes of the name. `name` itself is
+// added when the listing missed it but something stands under it.
+void rank_entries(std::vector<std::string>& found, const char* name) {
   // A folder that may be entered but not listed still has its exact names;
   // so has one whose listing failed part-way.
   if (std::find(found.begin(), found.end(), name) == found.end() && exact_name_taken(name)) found.emplace_back(name);
@@ -57,7 +52,25 @@ std::vector<std::string> file_find_any_case(const char* name) {
   std::sort(ranked.begin(), ranked.end());
   found.clear();
   for (auto& entry : ranked) found.push_back(std::move(entry.second));
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> file_find_each_any_case(const std::vector<std::string>& names) {
+  file_count_folder_look();
+  std::vector<std::vector<std::string>> found(names.size());
+  if (DIR* folder = opendir(".")) {
+    while (const dirent* entry = readdir(folder))
+      for (size_t i = 0; i < names.size(); ++i)
+        if (same_name_but_case(entry->d_name, names[i].c_str())) found[i].emplace_back(entry->d_name);
+    closedir(folder);
+  }
+  for (size_t i = 0; i < names.size(); ++i) rank_entries(found[i], names[i].c_str());
   return found;
+}
+
+std::vector<std::string> file_find_any_case(const char* name) {
+  return std::move(file_find_each_any_case({name}).front());
 }
 
 // The open is made without blocking, so that a FIFO or device never waits;
@@ -105,31 +118,18 @@ bool file_size(FileHandle file, uint64_t& size) {
 
 size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_t count) {
   file_note_written(file);
-  const auto* bytes = static_cast<const unsigned char*>(buffer);
-  const FileFault fault = file_next_fault();
-  size_t allowed = count;
-  if (fault.fails) allowed = fault.short_write ? count / 2 : 0;
-  size_t done = 0;
-  while (done < allowed) {
-    const ssize_t n = pwrite(fd_of(file), bytes + done, allowed - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done;
-    if (n == 0) {
-      errno = EIO;  // no progress and no reason: never loop on it
-      return done;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fault.fails) errno = fault.error;
-  return done;
+  return file_write_all(static_cast<const unsigned char*>(buffer), count, offset,
+                        [&](const unsigned char* bytes, size_t n, uint64_t at) -> long {
+                          ssize_t written = 0;
+                          do written = pwrite(fd_of(file), bytes, n, static_cast<off_t>(at));
+                          while (written < 0 && errno == EINTR);
+                          return static_cast<long>(written);
+                        });
 }
 
 bool file_set_size(FileHandle file, uint64_t size) {
   file_note_written(file);
-  if (const FileFault fault = file_next_fault(); fault.fails) {
-    errno = fault.error;
-    return false;
-  }
+  if (file_injected_failure()) return false;
   int result = 0;
   do result = ftruncate(fd_of(file), static_cast<off_t>(size));
   while (result != 0 && errno == EINTR);
@@ -138,11 +138,30 @@ bool file_set_size(FileHandle file, uint64_t size) {
 
 bool file_sync(FileHandle file) {
   file_note_written(file);
-  if (const FileFault fault = file_next_fault(); fault.fails) {
-    errno = fault.error;
-    return false;
-  }
+  if (file_injected_failure()) return false;
   return fsync(fd_of(file)) == 0;
+}
+
+namespace {
+
+FileIdentity identity_of(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+bool file_identity(FileHandle file, FileIdentity& identity) {
+  struct stat info {};
+  if (fstat(fd_of(file), &info) != 0) return false;
+  identity = identity_of(info);
+  return true;
+}
+
+bool file_identity_at(const char* name, FileIdentity& identity) {
+  struct stat info {};
+  if (stat(name, &info) != 0) return false;
+  identity = identity_of(info);
+  return true;
 }
 
 bool file_close(FileHandle& file) {

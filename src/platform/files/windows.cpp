@@ -33,12 +33,24 @@ bool seek(FileHandle file, uint32_t offset) {
 
 // The system finds a name in any case, so one entry at most answers; the
 // attributes of a link are its own, so a dangling link is found too.
+std::vector<std::vector<std::string>> file_find_each_any_case(const std::vector<std::string>& names) {
+  file_count_folder_look();
+  std::vector<std::vector<std::string>> found(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::u16string wide = utf16_from_utf8(names[i]);
+    if (GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())) != INVALID_FILE_ATTRIBUTES) {
+      found[i] = {names[i]};
+      continue;
+    }
+    const DWORD error = GetLastError();
+    // Something is there that cannot be looked at: the open says why.
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) found[i] = {names[i]};
+  }
+  return found;
+}
+
 std::vector<std::string> file_find_any_case(const char* name) {
-  const std::u16string wide = utf16_from_utf8(name);
-  if (GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())) != INVALID_FILE_ATTRIBUTES) return {name};
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-  return {name};  // something is there that cannot be looked at: the open says why
+  return std::move(file_find_each_any_case({name}).front());
 }
 
 // A folder is told by its attributes (opening one fails without saying so);
@@ -108,37 +120,23 @@ bool file_size(FileHandle file, uint64_t& size) {
 // for plain synchronous use), as pwrite takes it on POSIX.
 size_t file_write_at(FileHandle file, uint32_t offset, const void* buffer, size_t count) {
   file_note_written(file);
-  const auto* bytes = static_cast<const unsigned char*>(buffer);
-  const FileFault fault = file_next_fault();
-  size_t allowed = count;
-  if (fault.fails) allowed = fault.short_write ? count / 2 : 0;
-  size_t done = 0;
-  while (done < allowed) {
-    OVERLAPPED at{};
-    const uint64_t position = uint64_t{offset} + done;
-    at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD n = 0;
-    if (!WriteFile(handle_of(file), bytes + done, static_cast<DWORD>(allowed - done), &n, &at)) {
-      note_failure();
-      return done;
-    }
-    if (n == 0) {
-      errno = EIO;  // no progress and no reason: never loop on it
-      return done;
-    }
-    done += n;
-  }
-  if (fault.fails) errno = fault.error;
-  return done;
+  return file_write_all(static_cast<const unsigned char*>(buffer), count, offset,
+                        [&](const unsigned char* bytes, size_t n, uint64_t at) -> long {
+                          OVERLAPPED position{};
+                          position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+                          position.OffsetHigh = static_cast<DWORD>(at >> 32);
+                          DWORD written = 0;
+                          if (!WriteFile(handle_of(file), bytes, static_cast<DWORD>(n), &written, &position)) {
+                            note_failure();
+                            return -1;
+                          }
+                          return static_cast<long>(written);
+                        });
 }
 
 bool file_set_size(FileHandle file, uint64_t size) {
   file_note_written(file);
-  if (const FileFault fault = file_next_fault(); fault.fails) {
-    errno = fault.error;
-    return false;
-  }
+  if (file_injected_failure()) return false;
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFilePointerEx(handle_of(file), to, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_of(file))) {
@@ -150,15 +148,44 @@ bool file_set_size(FileHandle file, uint64_t size) {
 
 bool file_sync(FileHandle file) {
   file_note_written(file);
-  if (const FileFault fault = file_next_fault(); fault.fails) {
-    errno = fault.error;
-    return false;
-  }
+  if (file_injected_failure()) return false;
   if (!FlushFileBuffers(handle_of(file))) {
     note_failure();
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The volume and file index of an open handle.
+bool identity_of(HANDLE h, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) {
+    note_failure();
+    return false;
+  }
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
+}  // namespace
+
+bool file_identity(FileHandle file, FileIdentity& identity) { return identity_of(handle_of(file), identity); }
+
+bool file_identity_at(const char* name, FileIdentity& identity) {
+  const std::u16string wide = utf16_from_utf8(name);
+  HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    note_failure();
+    return false;
+  }
+  const bool known = identity_of(h, identity);
+  CloseHandle(h);
+  return known;
 }
 
 bool file_close(FileHandle& file) {
