@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ TEST_P(ShellQuote, QuotesAsGnuToolsDo) {
   const ShellCase& c = GetParam();
   EXPECT_EQ(quote_name(c.input, true), c.shown);
   EXPECT_EQ(quote_value(c.input, true), c.value);
+  // The tests' own rule for the names they expect in lines.
+  if (c.input.find_first_of("\n\xff") == std::string::npos) {
+    EXPECT_EQ(wording::shown_name(c.input), c.shown);
+  }
 }
 
 const ShellCase shell_cases[] = {
