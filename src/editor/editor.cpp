@@ -21,8 +21,6 @@ Attribute colour_border = 0;
 Attribute colour_bar = 0;
 Attribute colour_hotkey = 0;
 
-SlotFile* editor_slot_file = nullptr;
-
 namespace {
 
 // Fixed colours: the main window, every title and footer, every shadow, and
@@ -249,10 +247,6 @@ void editor_main() {
   while (run_pass(slots)) {
   }
   editor_shutdown();
-}
-
-void editor_note_last_scan() {
-  for (const std::string& note : save_last_look_notes()) exit_lines_add(note.c_str());
 }
 
 void editor_reset_state() {
