@@ -219,12 +219,7 @@ TEST_F(UnderWine, NamesInAnyCaseAreTheSlotsAndAFolderSaysWhyItIsEmpty) {
   std::filesystem::create_directory(dir_.path() / "SAVEGAM1.BM1");
   auto set = start(25, 80, {"--set", "2", "D", "hard"});
   EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
-  std::vector<uint8_t> expected = original_[2];
-  expected[49] = 20;
-  expected[81] = 4;
-  expected[82] = 3;
-  expected[79] = 9;
-  EXPECT_EQ(read_file(dir_.path() / "savegam2.bm1"), expected);
+  EXPECT_EQ(read_file(dir_.path() / "savegam2.bm1"), patched_slot_2());
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "SAVEGAM2.BM1")) << "a second file was made";
 
   auto list = start(25, 80, {"--list"});
@@ -336,9 +331,7 @@ TEST_F(UnderWine, AUnicodeFolderIsListedAndPatched) {
   EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
   EXPECT_TRUE(set->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard"))
       << screen_text(*set);
-  std::vector<uint8_t> expected = original_[2];
-  expected[49] = 20, expected[81] = 4, expected[82] = 3, expected[79] = 9;
-  EXPECT_EQ(read_file(folder / "SAVEGAM2.BM1"), expected);
+  EXPECT_EQ(read_file(folder / "SAVEGAM2.BM1"), patched_slot_2());
   EXPECT_EQ(read_file(folder / "SAVEGAM0.BM1"), original_[0]);
 
   // The editor on it, by the folder alone (as dropped on the program).
