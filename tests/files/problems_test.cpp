@@ -43,6 +43,7 @@ TEST(FileProblems, WindowsErrorsReadAsTheirReason) {
       {109, EPIPE},       // ERROR_BROKEN_PIPE: standard output's reader gone
       {232, EPIPE},       // ERROR_NO_DATA: the pipe is being closed
       {233, EPIPE},       // ERROR_PIPE_NOT_CONNECTED: Wine's word for the same
+      {6, EBADF},         // ERROR_INVALID_HANDLE: no standard output at all
       // No errno of their own: the system's words.
       {21, FILE_SYSTEM_ERROR - 21},    // ERROR_NOT_READY
       {1117, FILE_SYSTEM_ERROR - 1117},  // ERROR_IO_DEVICE

@@ -369,18 +369,22 @@ TEST_F(UnderWine, AFolderDroppedOnTheProgramThatIsMissingWaitsToBeRead) {
   EXPECT_EQ(s->wait_exit(), 2);
 }
 
-// Standard output that takes nothing, a full device or a pipe whose reader
-// has gone: every mode says why and exits 1, as on Linux, and --set says so
-// before it changes anything. Lines on a file or a pipe end with CRLF.
+// Standard output that takes nothing, a full device, a pipe whose reader
+// has gone or none at all: every mode says why and exits 1, as on Linux,
+// and --set says so before it changes anything. Lines on a file or a pipe
+// end with CRLF.
 TEST_F(UnderWine, OutputThatCannotBeWrittenFailsInEveryMode) {
   struct Sink {
     const char* name;
     PlainOptions options;
     std::string reason;
   };
-  Sink sinks[] = {{"a full device", {}, "No space left on device"}, {"a closed pipe", {}, "Broken pipe"}};
+  Sink sinks[] = {{"a full device", {}, "No space left on device"},
+                  {"a closed pipe", {}, "Broken pipe"},
+                  {"no standard output", {}, "Bad file descriptor"}};
   sinks[0].options.stdout_path = "/dev/full";
   sinks[1].options.stdout_reader_gone = true;
+  sinks[2].options.stdout_closed = true;
   for (Sink& sink : sinks) {
     sink.options.directory = dir_.path().string();
     sink.options.env = {{"WINEPREFIX", prefix_}, {"WINEDEBUG", "-all"}};
