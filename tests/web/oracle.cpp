@@ -3,7 +3,8 @@
 // slot 0) and the open error box [2] over the main window, for the demo
 // saves or for the slot files of a folder.
 //   web_oracle --demo | web_oracle FOLDER
-// Prints one JSON object: the credit line, and for each screen its 25 rows
+// Prints one JSON object: the credit line and the lines for empty slots
+// (from the tests' wordings), and for each screen its 25 rows
 // of text (each cell's published code page 437 glyph) and its 2000
 // attributes. And the bytes the page's tests start from and expect, from
 // the same helpers and game rules as the C++ tests, as a JSON array:
@@ -17,10 +18,10 @@
 
 #include "platform/demo/demo_saves.h"
 #include "editor/editor_screens.h"
-#include "editor/startup.h"
 #include "support/code_page_437.h"
 #include "support/game_tables.h"
 #include "support/program.h"
+#include "support/wordings.h"
 
 namespace {
 
@@ -95,7 +96,12 @@ int main(int argc, char** argv) {
   editor_screens::add_slot_menu(slots, lines, 0);
   Screen open_error = editor_screens::main_screen();
   editor_screens::add_error_box(open_error, editor_screens::OPEN_ERROR);
-  std::printf("{\"credit\":\"%s\",\"slots\":%s,\"openError\":%s}\n", editor_credit_line, screen_json(slots).c_str(),
+  // The lines after the run, as the tests' wordings have them: the credit
+  // line, and the line for each slot chosen without a file.
+  std::string slot_empty;
+  for (int slot = 0; slot < 6; ++slot) slot_empty += (slot > 0 ? ",\"" : "\"") + wording::slot_empty(slot) + "\"";
+  std::printf("{\"credit\":\"%s\",\"slotEmpty\":[%s],\"slots\":%s,\"openError\":%s}\n",
+              wording::credit_line().c_str(), slot_empty.c_str(), screen_json(slots).c_str(),
               screen_json(open_error).c_str());
   return 0;
 }
