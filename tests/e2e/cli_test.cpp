@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string("bmlevel: \"/nonexistent/it's\"") + MISSING},
         OutsideTextCase{"ListAFolderWithBothQuotes", {"--list", "/nonexistent/\"it's\""}, UTF8, 2,
                         std::string("bmlevel: '/nonexistent/\"it'\\''s\"'") + MISSING},
-        OutsideTextCase{"ListAFolderWithShellSigns", {"--list", "/nonexistent/$HOME;rm *\\"}, ASCII, 2,
-                        std::string("bmlevel: '/nonexistent/$HOME;rm *\\'") + MISSING},
+        OutsideTextCase{"ListAFolderWithShellSigns", {"--list", "/nonexistent/$HOME;echo *\\"}, ASCII, 2,
+                        std::string("bmlevel: '/nonexistent/$HOME;echo *\\'") + MISSING},
         OutsideTextCase{"ListAFolderThatLooksLikeTwoMessages", {"--list", "x': No such file or directory\n"}, UTF8, 2,
                         std::string("bmlevel: 'x'\\'': No such file or directory\\x0A'") + MISSING},
         OutsideTextCase{"SetASlotWithASpace", {"--set", "0 1", "A", "E"}, UTF8, 2,
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The name in a message, given to bash as it is shown, is the folder again.
 TEST_F(CommandLine, AFolderNamedInAMessageReadsBackInBash) {
-  for (const std::string name : {"my saves", "it's", "\"it's\"", "$HOME;rm *\\", "a`b`|c&d", "{", "#1", "~x",
+  for (const std::string name : {"my saves", "it's", "\"it's\"", "$HOME;echo *\\", "a`b`|c&d", "{", "#1", "~x",
                                  "x': No such file or directory"}) {
     const std::string folder = "/nonexistent/" + name;
     const PlainRun r = run({"--list", folder});
