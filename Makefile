@@ -151,10 +151,13 @@ test-web: web
 	scripts/test-web $(WEB) $(WEB_TESTS) $(JOBS)
 
 # The web page's figures in headless Chromium (docs/performance.md).
+# The saves it starts from come from the page tests' oracle.
 bench-web: web
 	@scripts/deps web-test
+	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TESTS) -j $(JOBS) --target web_oracle
 	@scripts/test-web --npm-only
-	node bench/web.mjs $(WEB)/site
+	BMLEVEL_ORACLE=$(WEB_TESTS)/tests/web_oracle.js node bench/web.mjs $(WEB)/site
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) build-deb

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "demo_saves.h"
+#include "platform/demo/demo_saves.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/quote.h"
 

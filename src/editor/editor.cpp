@@ -21,13 +21,7 @@ Attribute colour_border = 0;
 Attribute colour_bar = 0;
 Attribute colour_hotkey = 0;
 
-SlotFile* editor_slot_file = nullptr;
-
 namespace {
-
-// The last scan of the slots: what the slot list on screen came from, and
-// what the lines after the run say of it.
-SlotScan last_scan;
 
 // Fixed colours: the main window, every title and footer, every shadow, and
 // the items of the confirmation menu.
@@ -64,14 +58,14 @@ bool menu_went_well() { return window_system.status == WS_OK; }
 // printed after the run.
 void note_slot_problem(int slot, int problem) {
   char text[160];
-  save_describe_problem(last_scan, slot, problem, text, sizeof text);
+  save_describe_problem(editor_last_scan, slot, problem, text, sizeof text);
   exit_lines_add(text);
 }
 
 // Why a confirmed patch was not made, for the line printed after the run.
 void note_patch_failure(int slot, const SavePatchResult& result) {
   char text[240];
-  save_describe_patch(last_scan, slot, result, text, sizeof text);
+  save_describe_patch(editor_last_scan, slot, result, text, sizeof text);
   exit_lines_add(text);
 }
 
@@ -179,8 +173,8 @@ void close_slot_file() {
 // One pass from the slot menu to the confirmation. Returns false when the
 // user leaves the slot menu.
 bool run_pass(SaveSlot slots[SLOT_COUNT]) {
-  if (const int16_t failed = save_scan_slots(slots, last_scan); failed != SAVE_SCAN_OK) {
-    note_slot_problem(failed, save_scan_problem(last_scan, failed));
+  if (const int16_t failed = save_scan_slots(slots, editor_last_scan); failed != SAVE_SCAN_OK) {
+    note_slot_problem(failed, save_scan_problem(editor_last_scan, failed));
     win_error_box(SCAN_ERROR);
     editor_shutdown();
   }
@@ -203,9 +197,9 @@ bool run_pass(SaveSlot slots[SLOT_COUNT]) {
   if (editor_slot_file == nullptr) {
     // A slot listed EMPTY failed in the scan already, and for its own reason,
     // which the shutdown tells in the same words.
-    const int listed_problem = save_scan_problem(last_scan, slot);
-    if (save_listed_empty_with_file(last_scan, slot)) {
-      for (const std::string& note : save_slot_notes(last_scan, slot)) exit_lines_add(note.c_str());
+    const int listed_problem = save_scan_problem(editor_last_scan, slot);
+    if (save_listed_empty_with_file(editor_last_scan, slot)) {
+      for (const std::string& note : save_slot_notes(editor_last_scan, slot)) exit_lines_add(note.c_str());
     } else {
       note_slot_problem(slot, listed_problem != 0 ? listed_problem : save_open_problem());
     }
@@ -256,14 +250,10 @@ void editor_main() {
   editor_shutdown();
 }
 
-void editor_note_last_scan() {
-  for (const std::string& note : save_last_look_notes(last_scan)) exit_lines_add(note.c_str());
-}
-
 void editor_reset_state() {
   if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);
   editor_slot_file = nullptr;
-  last_scan = SlotScan{};
+  editor_last_scan = SlotScan{};
   exit_lines_reset();
   colour_text = colour_border = colour_bar = colour_hotkey = 0;
 }

@@ -3,7 +3,8 @@
 // 0 on every way out.
 #include "editor/startup.h"
 
-#include "editor/editor.h"
+#include <string>
+
 #include "editor/exit_lines.h"
 #include "editor/slots.h"
 #include "platform/pc/pc.h"
@@ -16,6 +17,8 @@
 int16_t saved_cursor_row = 0;
 int16_t saved_cursor_col = 0;
 ScreenCell* saved_screen = nullptr;
+SlotFile* editor_slot_file = nullptr;
+SlotScan editor_last_scan;
 
 void editor_reset_startup_state() {
   saved_cursor_row = 0;
@@ -67,6 +70,14 @@ void drop_typed_ahead_keys() {
   while (kbd_key_waiting()) kbd_read_char();
 }
 
+// The lines after exit that the last scan of the slots gives (see
+// exit_lines.h): the names ignored for their case, why a slot is EMPTY
+// although a file is there, and a hint naming the folder when it holds no
+// saves at all; at the shutdown, so that they say what the user last saw.
+void note_last_scan() {
+  for (const std::string& note : save_last_look_notes(editor_last_scan)) exit_lines_add(note.c_str());
+}
+
 }  // namespace
 
 void editor_startup() {
@@ -101,7 +112,7 @@ void editor_shutdown() {
     scr_restore_screen(screen);
   }
   vid_set_cursor(saved_cursor_row, saved_cursor_col);
-  editor_note_last_scan();
+  note_last_scan();
   pc_print_line(editor_credit_line);
   exit_lines_print();
   timer_delay(SHUTDOWN_DELAY_TICKS);

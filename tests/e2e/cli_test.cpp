@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -233,8 +236,48 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideTextCase{"SetAnEncodedCsiInAsciiLocale", {"--set", "0", "A", "\xc2\x9b" "2J"}, ASCII, 2,
                         usage("invalid difficulty '\\xC2\\x9B2J' for '--set'" + DIFFICULTIES)},
         OutsideTextCase{"SetASlotWithANewline", {"--set", "0\n", "A", "E"}, UTF8, 2,
-                        usage("invalid slot '0\\x0A' for '--set'\nValid slots are 0 to 5.")}),
+                        usage("invalid slot '0\\x0A' for '--set'\nValid slots are 0 to 5.")},
+        // Quoted so that, pasted into a shell, the name is the name again.
+        OutsideTextCase{"ListAFolderWithASpace", {"--list", "/nonexistent/my saves"}, UTF8, 2,
+                        std::string("bmlevel: '/nonexistent/my saves'") + MISSING},
+        OutsideTextCase{"ListAFolderWithAQuote", {"--list", "/nonexistent/it's"}, UTF8, 2,
+                        std::string("bmlevel: \"/nonexistent/it's\"") + MISSING},
+        OutsideTextCase{"ListAFolderWithBothQuotes", {"--list", "/nonexistent/\"it's\""}, UTF8, 2,
+                        std::string("bmlevel: '/nonexistent/\"it'\\''s\"'") + MISSING},
+        OutsideTextCase{"ListAFolderWithShellSigns", {"--list", "/nonexistent/$HOME;echo *\\"}, ASCII, 2,
+                        std::string("bmlevel: '/nonexistent/$HOME;echo *\\'") + MISSING},
+        OutsideTextCase{"ListAFolderThatLooksLikeTwoMessages", {"--list", "x': No such file or directory\n"}, UTF8, 2,
+                        std::string("bmlevel: 'x'\\'': No such file or directory\\x0A'") + MISSING},
+        OutsideTextCase{"SetASlotWithASpace", {"--set", "0 1", "A", "E"}, UTF8, 2,
+                        usage("invalid slot '0 1' for '--set'\nValid slots are 0 to 5.")},
+        OutsideTextCase{"SetADifficultyWithAQuote", {"--set", "0", "A", "it's"}, UTF8, 2,
+                        usage("invalid difficulty \"it's\" for '--set'" + DIFFICULTIES)},
+        OutsideTextCase{"SetADifficultyWithAQuoteAndADollar", {"--set", "0", "A", "it's $5"}, UTF8, 2,
+                        usage("invalid difficulty 'it'\\''s $5' for '--set'" + DIFFICULTIES)}),
     [](const ::testing::TestParamInfo<OutsideTextCase>& p) { return std::string(p.param.name); });
+
+// The name in a message, given to bash as it is shown, is the folder again.
+TEST_F(CommandLine, AFolderNamedInAMessageReadsBackInBash) {
+  for (const std::string name : {"my saves", "it's", "\"it's\"", "$HOME;echo *\\", "a`b`|c&d", "{", "#1", "~x",
+                                 "x': No such file or directory"}) {
+    const std::string folder = "/nonexistent/" + name;
+    const PlainRun r = run({"--list", folder});
+    const std::string start = "bmlevel: ";
+    ASSERT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+    ASSERT_GT(r.err.size(), start.size() + std::strlen(MISSING)) << r.err;
+    ASSERT_EQ(r.err.substr(r.err.size() - std::strlen(MISSING)), MISSING) << r.err;
+    const std::string shown = r.err.substr(start.size(), r.err.size() - start.size() - std::strlen(MISSING));
+    const fs::path script = dir_.path() / "paste.sh";
+    std::ofstream(script) << "printf %s " << shown << "\n";
+    std::FILE* pipe = popen(("bash '" + script.string() + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string read_back;
+    char buffer[256];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) read_back.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << shown;
+    EXPECT_EQ(read_back, folder) << shown;
+  }
+}
 
 // An unknown TERM is the user's text too: the terminal is told nothing but
 // the reason, with TERM's value quoted.

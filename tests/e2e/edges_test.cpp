@@ -387,6 +387,20 @@ TEST_F(Edges, FolderWithoutSavesIsNamedQuoted) {
   EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
 }
 
+// Pasted into a shell, the folder in the line is the folder again.
+TEST_F(Edges, FolderWithoutSavesIsQuotedForTheShell) {
+  const std::string name = "it's my $saves; *";
+  fs::create_directory(dir_.path() / name);
+  SessionOptions options;
+  options.args = {name};
+  auto s = start(options);
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 5, SLOT_COL, "EMPTY")) << screen_text(*s);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, wording::no_saves("'" + fs::canonical(dir_.path()).string() + "/it'\\''s my $saves; *'"));
+}
+
 TEST_F(Edges, OneSaveIsEnoughToSayNothing) {
   fs::remove(dir_.path() / slot_file_name(0));
   fs::remove(dir_.path() / slot_file_name(1));

@@ -360,7 +360,7 @@ TEST_F(Signals, CtrlZSuspendsUnderTheSizeNoticeToo) {
   auto s = start(options);
   wait_slot_menu(*s);
   s->resize(24, 79);
-  const char notice[] = "bmlevel needs a terminal of at least 80 x 25";
+  const std::string notice = wording::size_notice_start("terminal");
   ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(notice); })) << screen_text(*s);
   s->settle();
   s->type('z', VTERM_MOD_CTRL);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/game_tables.h"
 #include "support/program.h"
 
 // Where the screens of the program stand (rows and columns of the 80 x 25
@@ -56,13 +57,10 @@ class ThreeSaves : public ::testing::Test {
 
   // Slot 2 with the patch's four bytes (level, difficulty and the two that
   // follow them), the other saves as they were.
+  std::vector<uint8_t> patched_slot_2() const { return game::patched(original_[2], 20, 3); }
+
   void expect_the_patch_written() const {
-    std::vector<uint8_t> expected = original_[2];
-    expected[49] = 20;
-    expected[81] = 4;
-    expected[82] = 3;
-    expected[79] = 9;
-    EXPECT_EQ(read_file(dir_.path() / "SAVEGAM2.BM1"), expected);
+    EXPECT_EQ(read_file(dir_.path() / "SAVEGAM2.BM1"), patched_slot_2());
     EXPECT_EQ(read_file(dir_.path() / "SAVEGAM0.BM1"), original_[0]);
     EXPECT_EQ(read_file(dir_.path() / "SAVEGAM3.BM1"), original_[3]);
   }

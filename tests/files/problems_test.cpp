@@ -40,6 +40,10 @@ TEST(FileProblems, WindowsErrorsReadAsTheirReason) {
       {112, ENOSPC},      // ERROR_DISK_FULL
       {39, ENOSPC},       // ERROR_HANDLE_DISK_FULL
       {223, EFBIG},       // ERROR_FILE_TOO_LARGE
+      {109, EPIPE},       // ERROR_BROKEN_PIPE: standard output's reader gone
+      {232, EPIPE},       // ERROR_NO_DATA: the pipe is being closed
+      {233, EPIPE},       // ERROR_PIPE_NOT_CONNECTED: Wine's word for the same
+      {6, EBADF},         // ERROR_INVALID_HANDLE: no standard output at all
       // No errno of their own: the system's words.
       {21, FILE_SYSTEM_ERROR - 21},    // ERROR_NOT_READY
       {1117, FILE_SYSTEM_ERROR - 1117},  // ERROR_IO_DEVICE

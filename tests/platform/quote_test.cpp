@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
+#include "support/program.h"
+#include "support/wordings.h"
+
 namespace {
 
 struct QuoteCase {
@@ -27,7 +33,6 @@ TEST_P(Quote, ShowsEveryUnsafeByteAsHex) {
 
 const QuoteCase quote_cases[] = {
     {"plain", "/home/you/dosbox", true, "/home/you/dosbox", "/home/you/dosbox"},
-    {"spaces_and_quotes", "Bio Menace 'x' \\", false, "Bio Menace 'x' \\", "Bio Menace 'x' \\"},
     {"empty", "", true, "", "''"},
     {"osc_title", "/nonexistent/\x1b]2;X\a", true, "/nonexistent/\\x1B]2;X\\x07", "'/nonexistent/\\x1B]2;X\\x07'"},
     {"csi_clear", "b\x1b[2J", true, "b\\x1B[2J", "'b\\x1B[2J'"},
@@ -56,5 +61,112 @@ const QuoteCase quote_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Quote, ::testing::ValuesIn(quote_cases),
                          [](const ::testing::TestParamInfo<QuoteCase>& param_info) { return std::string(param_info.param.name); });
+
+// Names a shell would read otherwise, quoted as GNU's shell-escape quoting
+// quotes them (as `ls --quoting-style=shell-escape` and the messages of
+// GNU's tools show them), in a UTF-8 locale.
+struct ShellCase {
+  const char* name;
+  std::string input;
+  std::string shown;  // quote_name
+  std::string value;  // quote_value
+};
+
+void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellQuote : public ::testing::TestWithParam<ShellCase> {};
+
+TEST_P(ShellQuote, QuotesAsGnuToolsDo) {
+  const ShellCase& c = GetParam();
+  EXPECT_EQ(quote_name(c.input, true), c.shown);
+  EXPECT_EQ(quote_value(c.input, true), c.value);
+  // The tests' own rule for the names they expect in lines.
+  if (c.input.find_first_of("\n\xff") == std::string::npos) {
+    EXPECT_EQ(wording::shown_name(c.input), c.shown);
+  }
+}
+
+const ShellCase shell_cases[] = {
+    {"plain", "SAVEGAM0.BM1", "SAVEGAM0.BM1", "'SAVEGAM0.BM1'"},
+    {"harmless_signs", "a%b+c,d-e.f:g]h_i@j", "a%b+c,d-e.f:g]h_i@j", "'a%b+c,d-e.f:g]h_i@j'"},
+    {"path", "/home/you/dosbox", "/home/you/dosbox", "'/home/you/dosbox'"},
+    {"leading_dash", "-a", "-a", "'-a'"},
+    {"space", "my saves", "'my saves'", "'my saves'"},
+    {"single_quote", "it's", "\"it's\"", "\"it's\""},
+    {"single_quote_alone", "'", "\"'\"", "\"'\""},
+    {"single_quote_and_space", "a b'c", "\"a b'c\"", "\"a b'c\""},
+    {"single_quote_and_dollar", "it's $x", "'it'\\''s $x'", "'it'\\''s $x'"},
+    {"single_quote_and_bang", "it's!", "'it'\\''s!'", "'it'\\''s!'"},
+    {"single_then_double_quote", "'\"", "''\\''\"'", "''\\''\"'"},
+    {"both_quotes", "a'b\"c", "'a'\\''b\"c'", "'a'\\''b\"c'"},
+    {"double_quote", "a\"b", "'a\"b'", "'a\"b'"},
+    {"dollar", "a$b", "'a$b'", "'a$b'"},
+    {"backslash", "a\\b", "'a\\b'", "'a\\b'"},
+    {"semicolon", "a;b", "'a;b'", "'a;b'"},
+    {"star", "a*b", "'a*b'", "'a*b'"},
+    {"question_mark", "a?b", "'a?b'", "'a?b'"},
+    {"equals", "a=b", "'a=b'", "'a=b'"},
+    {"bracket", "a[b", "'a[b'", "'a[b'"},
+    {"caret", "a^b", "'a^b'", "'a^b'"},
+    {"backquote", "a`b", "'a`b'", "'a`b'"},
+    {"pipe", "a|b", "'a|b'", "'a|b'"},
+    {"ampersand", "a&b", "'a&b'", "'a&b'"},
+    {"parenthesis", "a(b", "'a(b'", "'a(b'"},
+    {"less_than", "a<b", "'a<b'", "'a<b'"},
+    {"bang_first", "!a", "'!a'", "'!a'"},
+    {"hash_first", "#a", "'#a'", "'#a'"},
+    {"hash_inside", "a#b", "a#b", "'a#b'"},
+    {"tilde_first", "~a", "'~a'", "'~a'"},
+    {"tilde_last", "a~", "a~", "'a~'"},
+    {"brace_alone", "{", "'{'", "'{'"},
+    {"closing_brace_alone", "}", "'}'", "'}'"},
+    {"braces", "{}", "{}", "'{}'"},
+    {"brace_inside", "a{b", "a{b", "'a{b'"},
+    {"hash_first_and_quote", "#a's", "\"#a's\"", "\"#a's\""},
+    {"hash_inside_and_quote", "a#b's", "'a#b'\\''s'", "'a#b'\\''s'"},
+    {"tilde_first_and_quote", "~'", "\"~'\"", "\"~'\""},
+    {"tilde_last_and_quote", "a~'", "'a~'\\'''", "'a~'\\'''"},
+    {"brace_and_quote", "{'", "'{'\\'''", "'{'\\'''"},
+    {"question_mark_and_quote", "a?b's", "'a?b'\\''s'", "'a?b'\\''s'"},
+    {"looks_like_a_message", "x': No such", "\"x': No such\"", "\"x': No such\""},
+    {"utf8", "caf\xc3\xa9", "caf\xc3\xa9", "'caf\xc3\xa9'"},
+    {"utf8_and_quote", "caf\xc3\xa9's", "\"caf\xc3\xa9's\"", "\"caf\xc3\xa9's\""},
+    {"empty", "", "''", "''"},
+    // A byte shown as \xHH: between single quotes, every single quote as '\''.
+    {"quote_and_newline", "x': No such\n", "'x'\\'': No such\\x0A'", "'x'\\'': No such\\x0A'"},
+    {"quote_and_invalid_byte", "it's\xff", "'it'\\''s\\xFF'", "'it'\\''s\\xFF'"},
+    {"spaces_quotes_and_backslash", "Bio Menace 'x' \\", "'Bio Menace '\\''x'\\'' \\'",
+     "'Bio Menace '\\''x'\\'' \\'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellQuote, ::testing::ValuesIn(shell_cases),
+                         [](const ::testing::TestParamInfo<ShellCase>& param_info) { return std::string(param_info.param.name); });
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+std::string command_output(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "(no shell)";
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// Each printable file name of the table: GNU's ls quotes it alike, and the
+// quoted name or value given to the shell is the text again.
+TEST(ShellQuoteCheck, LsQuotesAlikeAndTheShellReadsItBack) {
+  for (const ShellCase& c : shell_cases) {
+    const bool printable = c.input.find_first_of("\n\xff") == std::string::npos;
+    if (!printable) continue;
+    EXPECT_EQ(command_output("printf %s " + quote_name(c.input, true)), c.input) << c.name;
+    EXPECT_EQ(command_output("printf %s " + quote_value(c.input, true)), c.input) << c.name;
+    if (c.input.empty() || c.input.find('/') != std::string::npos) continue;
+    ScopedTempDir dir;
+    std::ofstream(dir.path() / c.input).put('x');
+    EXPECT_EQ(command_output("LC_ALL=C.UTF-8 ls --quoting-style=shell-escape"), c.shown + "\n") << c.name;
+  }
+}
+#endif
 
 }  // namespace

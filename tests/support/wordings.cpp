@@ -1,5 +1,7 @@
 #include "support/wordings.h"
 
+#include <cstring>
+
 namespace wording {
 
 namespace {
@@ -60,6 +62,25 @@ std::string too_short(int slot, size_t bytes) { return too_short(slot_file(slot)
 
 std::string name_ignored(const std::string& ignored, const std::string& used, int slot) {
   return "bmlevel: " + ignored + ": ignored; " + used + " is slot " + std::to_string(slot);
+}
+
+std::string shown_name(const std::string& name) {
+  const auto in = [](char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; };
+  const char* letters_and_digits = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  bool bare = !name.empty(), fits_double_quotes = true, single_quote = false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool plain = in(c, letters_and_digits) || in(c, "%+,-./:@]_") || static_cast<unsigned char>(c) >= 0x80;
+    const bool first_sign = i == 0 && in(c, "#~");
+    bare &= plain || (i > 0 && in(c, "#~")) || (name.size() > 1 && in(c, "{}"));
+    fits_double_quotes &= plain || first_sign || in(c, " '");
+    single_quote |= c == '\'';
+  }
+  if (bare) return name;
+  if (single_quote && fits_double_quotes) return '"' + name + '"';
+  std::string quoted = "'";
+  for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 // The web page's folder is the files it was given: its line names no folder

@@ -53,6 +53,11 @@ std::string too_short_reason(size_t bytes);
 // The line for a name that differs from a slot's file only in case, and
 // is ignored because `used` is that slot's file.
 std::string name_ignored(const std::string& ignored, const std::string& used, int slot);
+// A name of printable characters as every line shows it: as it is when a
+// shell takes it so, else quoted so that, pasted into a shell, it is the
+// name again (in double quotes when a single quote is all it holds).
+std::string shown_name(const std::string& name);
+
 // The hint after a run in a folder without any slot file, naming the folder
 // as the line shows it.
 std::string no_saves(const std::string& folder);

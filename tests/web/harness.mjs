@@ -54,19 +54,21 @@ export function oracle(source) {
   return JSON.parse(execFileSync('node', [ORACLE, source], { encoding: 'utf8' }));
 }
 
+// The bytes the oracle makes with the C++ tests' helpers and game rules.
+function bytesFromOracle(args) {
+  return Uint8Array.from(JSON.parse(execFileSync('node', [ORACLE, ...args], { encoding: 'utf8' })));
+}
+
+// Each save asked for once: every test starts from the same few.
+const saves = new Map();
+
 // A 131-byte save as the game writes it, every byte a distinct filler, with
-// the name, level and difficulty given (as the C++ tests' make_save).
+// the name, level and difficulty given (the C++ tests' make_save).
 export function makeSave(name, level, difficulty, seed = 0) {
-  const bytes = new Uint8Array(131);
-  for (let i = 0; i < bytes.length; ++i) bytes[i] = 0x80 + ((i * 7 + seed * 13) % 127);
-  bytes.set([0x42, 0x4d, 0x53, 0x56, 0x34, 0x12, 1, 0], 0);
-  for (let i = 0; i < 33; ++i) bytes[8 + i] = i < name.length && i < 32 ? name.charCodeAt(i) : 0;
-  bytes[49] = level;
-  bytes[50] = 0;
-  bytes[79] = 3;
-  bytes[81] = difficulty === 1 ? 8 : 4;
-  bytes[82] = difficulty;
-  return bytes;
+  const args = ['--save', name, String(level), String(difficulty), String(seed)];
+  const key = JSON.stringify(args);
+  if (!saves.has(key)) saves.set(key, bytesFromOracle(args));
+  return Uint8Array.from(saves.get(key));
 }
 
 // The saves the whole-program tests start from: slots 0, 2 and 3.
@@ -78,15 +80,17 @@ export function threeSaves() {
   ]);
 }
 
-// The patch the tests make: slot 2 to Secret Level 1 (20) on Hard (3),
-// which also gives 9 lives and half health.
+// The patch the tests make: slot 2 to Secret Level 1 (20) on Hard (3), as
+// the game rules of the C++ tests write it.
 export function patched(bytes) {
-  const out = Uint8Array.from(bytes);
-  out[49] = 20;
-  out[79] = 9;
-  out[81] = 4;
-  out[82] = 3;
-  return out;
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-web-patch-'));
+  try {
+    const file = path.join(folder, 'save');
+    fs.writeFileSync(file, bytes);
+    return bytesFromOracle(['--patch', '20', '3', file]);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 }
 
 // The files written into a new temporary folder, which is returned.

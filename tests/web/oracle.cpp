@@ -4,17 +4,21 @@
 // saves or for the slot files of a folder.
 //   web_oracle --demo | web_oracle FOLDER
 // Prints one JSON object: the credit line, the line after it for a folder
-// without saves (in the page's words), and for each screen its 25 rows
+// without saves (in the page's words) and the lines for empty slots (from the
+// tests' wordings), and for each screen its 25 rows
 // of text (each cell's published code page 437 glyph) and its 2000
-// attributes.
+// attributes. And the bytes the page's tests start from and expect, from
+// the same helpers and game rules as the C++ tests, as a JSON array:
+//   web_oracle --save NAME LEVEL DIFFICULTY SEED   (a save, as make_save)
+//   web_oracle --patch LEVEL DIFFICULTY FILE       (FILE after the patch)
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "demo_saves.h"
+#include "platform/demo/demo_saves.h"
 #include "editor/editor_screens.h"
-#include "editor/startup.h"
 #include "support/code_page_437.h"
 #include "support/game_tables.h"
 #include "support/program.h"
@@ -55,11 +59,26 @@ std::string screen_json(const Screen& s) {
   return "{\"text\":\"" + text + "\",\"attributes\":[" + attributes + "]}";
 }
 
+uint8_t byte_argument(const char* text) { return static_cast<uint8_t>(std::stoi(text)); }
+
+int print_bytes(const std::vector<uint8_t>& bytes) {
+  std::string json = "[";
+  for (const uint8_t b : bytes) json += (json.size() > 1 ? "," : "") + std::to_string(b);
+  std::printf("%s]\n", json.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s --demo | FOLDER\n", argv[0]);
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--save" && argc == 6)
+    return print_bytes(make_save(argv[2], byte_argument(argv[3]), byte_argument(argv[4]), byte_argument(argv[5])));
+  if (mode == "--patch" && argc == 5)
+    return print_bytes(game::patched(read_file(argv[4]), byte_argument(argv[2]), byte_argument(argv[3])));
+  if (argc != 2 || mode == "--save" || mode == "--patch") {
+    std::fprintf(stderr, "usage: %s --demo | FOLDER | --save NAME LEVEL DIFFICULTY SEED | --patch LEVEL DIFFICULTY FILE\n",
+                 argv[0]);
     return 2;
   }
   std::array<std::string, 6> lines;
@@ -78,7 +97,12 @@ int main(int argc, char** argv) {
   editor_screens::add_slot_menu(slots, lines, 0);
   Screen open_error = editor_screens::main_screen();
   editor_screens::add_error_box(open_error, editor_screens::OPEN_ERROR);
-  std::printf("{\"credit\":\"%s\",\"noSaves\":\"%s\",\"slots\":%s,\"openError\":%s}\n", editor_credit_line,
-              wording::no_saves("").c_str(), screen_json(slots).c_str(), screen_json(open_error).c_str());
+  // The lines after the run, as the tests' wordings have them: the credit
+  // line, the no-saves line and the line for each slot chosen without a file.
+  std::string slot_empty;
+  for (int slot = 0; slot < 6; ++slot) slot_empty += (slot > 0 ? ",\"" : "\"") + wording::slot_empty(slot) + "\"";
+  std::printf("{\"credit\":\"%s\",\"noSaves\":\"%s\",\"slotEmpty\":[%s],\"slots\":%s,\"openError\":%s}\n",
+              wording::credit_line().c_str(), wording::no_saves("").c_str(), slot_empty.c_str(),
+              screen_json(slots).c_str(), screen_json(open_error).c_str());
   return 0;
 }

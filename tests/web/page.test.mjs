@@ -367,7 +367,7 @@ describe('the end', () => {
     await expectScreen(page, oracle(folderOf(files)).openError, null);
     await page.keyboard.press('Enter');
     assert.deepEqual(await linesAfter(page),
-      [oracle('--demo').credit, 'bmlevel: SAVEGAM1.BM1: No such file or directory (the slot is empty)']);
+      [oracle('--demo').credit, oracle('--demo').slotEmpty[1]]);
   });
 });
 

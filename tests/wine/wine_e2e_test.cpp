@@ -49,6 +49,13 @@ bool screen_has(PtySession& s, const std::string& text) {
   return false;
 }
 
+// A folder of the Linux side as Wine names it: on drive Z:, which is /.
+std::string windows_path(const std::filesystem::path& path) {
+  std::string name = "Z:" + std::filesystem::canonical(path).string();
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -180,12 +187,14 @@ TEST_F(UnderWine, CtrlCClosesTheWaitingWindow) {
   std::filesystem::remove(dir_.path() / "SAVEGAM0.BM1");
   std::filesystem::remove(dir_.path() / "SAVEGAM2.BM1");
   std::filesystem::remove(dir_.path() / "SAVEGAM3.BM1");
-  auto s = start();
+  // Wide enough for the whole line, which names the folder as Windows does.
+  auto s = start(25, 200);
   ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("[ESC] To Exit"); })) << screen_text(*s);
   s->settle();
   s->key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(PRESS_ANY_KEY); })) << screen_text(*s);
-  EXPECT_TRUE(s->screen_contains("bmlevel: no saves in ")) << screen_text(*s);
+  EXPECT_TRUE(s->screen_contains(wording::no_saves(wording::shown_name(windows_path(dir_.path())))))
+      << screen_text(*s);
   s->settle();
   s->send("\x03");
   expect_clean_end(*s);
@@ -210,12 +219,7 @@ TEST_F(UnderWine, NamesInAnyCaseAreTheSlotsAndAFolderSaysWhyItIsEmpty) {
   std::filesystem::create_directory(dir_.path() / "SAVEGAM1.BM1");
   auto set = start(25, 80, {"--set", "2", "D", "hard"});
   EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
-  std::vector<uint8_t> expected = original_[2];
-  expected[49] = 20;
-  expected[81] = 4;
-  expected[82] = 3;
-  expected[79] = 9;
-  EXPECT_EQ(read_file(dir_.path() / "savegam2.bm1"), expected);
+  EXPECT_EQ(read_file(dir_.path() / "savegam2.bm1"), patched_slot_2());
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "SAVEGAM2.BM1")) << "a second file was made";
 
   auto list = start(25, 80, {"--list"});
@@ -327,9 +331,7 @@ TEST_F(UnderWine, AUnicodeFolderIsListedAndPatched) {
   EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
   EXPECT_TRUE(set->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard"))
       << screen_text(*set);
-  std::vector<uint8_t> expected = original_[2];
-  expected[49] = 20, expected[81] = 4, expected[82] = 3, expected[79] = 9;
-  EXPECT_EQ(read_file(folder / "SAVEGAM2.BM1"), expected);
+  EXPECT_EQ(read_file(folder / "SAVEGAM2.BM1"), patched_slot_2());
   EXPECT_EQ(read_file(folder / "SAVEGAM0.BM1"), original_[0]);
 
   // The editor on it, by the folder alone (as dropped on the program).
@@ -344,7 +346,7 @@ TEST_F(UnderWine, AUnicodeFolderIsListedAndPatched) {
   const std::string missing = "Bio Menace \u0413\u043e\u0441\u0442\u044c \u6e38\u620f 2";
   auto gone = start(25, 100, {"--list", missing});
   EXPECT_EQ(gone->wait_exit(), 2) << screen_text(*gone);
-  EXPECT_TRUE(screen_has(*gone, "bmlevel: " + missing + ": No such file or directory")) << screen_text(*gone);
+  EXPECT_TRUE(screen_has(*gone, "bmlevel: '" + missing + "': No such file or directory")) << screen_text(*gone);
 }
 
 // Save names in their code page 437 glyphs, on the console as Unicode.
@@ -360,11 +362,44 @@ TEST_F(UnderWine, TheListShowsSaveNamesInTheirGlyphs) {
 TEST_F(UnderWine, AFolderDroppedOnTheProgramThatIsMissingWaitsToBeRead) {
   auto s = start(25, 80, {"no such folder"});
   ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(PRESS_ANY_KEY); })) << screen_text(*s);
-  EXPECT_TRUE(s->screen_contains("bmlevel: no such folder: No such file or directory")) << screen_text(*s);
+  EXPECT_TRUE(s->screen_contains("bmlevel: 'no such folder': No such file or directory")) << screen_text(*s);
   s->settle();
   EXPECT_FALSE(s->exited());
   s->key(VTERM_KEY_ENTER);
   EXPECT_EQ(s->wait_exit(), 2);
+}
+
+// Standard output that takes nothing, a full device, a pipe whose reader
+// has gone or none at all: every mode says why and exits 1, as on Linux,
+// and --set says so before it changes anything. Lines on a file or a pipe
+// end with CRLF.
+TEST_F(UnderWine, OutputThatCannotBeWrittenFailsInEveryMode) {
+  struct Sink {
+    const char* name;
+    PlainOptions options;
+    std::string reason;
+  };
+  Sink sinks[] = {{"a full device", {}, "No space left on device"},
+                  {"a closed pipe", {}, "Broken pipe"},
+                  {"no standard output", {}, "Bad file descriptor"}};
+  sinks[0].options.stdout_path = "/dev/full";
+  sinks[1].options.stdout_reader_gone = true;
+  sinks[2].options.stdout_closed = true;
+  for (Sink& sink : sinks) {
+    sink.options.directory = dir_.path().string();
+    sink.options.env = {{"WINEPREFIX", prefix_}, {"WINEDEBUG", "-all"}};
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {"--list"},
+                                                  {"--list", "--json"}, {"--set", "2", "D", "hard"}}) {
+      SCOPED_TRACE(std::string(sink.name) + ", " + args.back());
+      std::vector<std::string> command = {exe_};
+      command.insert(command.end(), args.begin(), args.end());
+      const PlainRun r = run_without_terminal(command, sink.options);
+      const bool set = args.front() == "--set";
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_EQ(r.err, (set ? wording::output_failed(sink.reason, false) : wording::output_failed(sink.reason)) + "\r\n");
+      expect_saves_unchanged();
+    }
+  }
 }
 
 // --help in Windows words: the console window, Windows folders in the

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "platform/console/console.h"
 #include "platform/files/files.h"
@@ -409,16 +410,50 @@ void ConsoleBackend::exit(int code) {
   std::exit(code);
 }
 
-bool console_write_text(std::FILE* stream, std::string_view utf8) {
-  HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    return std::fflush(stream) == 0;
+namespace {
+
+// Text to a file or a pipe: the UTF-8 bytes, each line ended by CRLF as the
+// C library's text mode ends it, through WriteFile, whose result tells what
+// the C library's flush does not (a full disk, a reader gone away). Sets
+// errno to the reason when it fails, as the POSIX side's write does.
+bool write_to_file(HANDLE handle, std::string_view utf8) {
+  std::string bytes;
+  bytes.reserve(utf8.size() + utf8.size() / 8);
+  for (const char c : utf8) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
   }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) {
+      const int problem = file_problem_for_windows_error(GetLastError());
+      errno = problem > 0 ? problem : EIO;  // an errno, for the caller's words
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool console_write_text(std::FILE* stream, std::string_view utf8) {
   // What the C library holds for either stream goes first, in order.
   std::fflush(stdout);
   std::fflush(stderr);
+  HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    errno = EBADF;  // started without this stream
+    return utf8.empty();
+  }
+  DWORD mode = 0;
+  if (!GetConsoleMode(handle, &mode)) return write_to_file(handle, utf8);
   if (stream == stderr && !utf8.empty()) wrote_lines_to_read = true;
   const std::u16string wide = utf16_from_utf8(utf8);
   const auto* text = reinterpret_cast<const wchar_t*>(wide.data());

@@ -67,7 +67,8 @@ static_assert(PcCompleteBackend<ConsoleBackend>);
 
 // Text for the user on standard output or standard error (UTF-8): to a
 // console as Unicode (WriteConsoleW), so that every character shows whatever
-// the console's code page; to a file or a pipe as the UTF-8 bytes. False
+// the console's code page; to a file or a pipe as the UTF-8 bytes, lines
+// ended by CRLF. False, with errno set to the reason (ENOSPC, EPIPE, ...),
 // when it could not be written.
 bool console_write_text(std::FILE* stream, std::string_view utf8);
 // At the end: when this process is the only one attached to its console (a

@@ -12,7 +12,8 @@ constexpr uint32_t WIN_FILE_NOT_FOUND = 2, WIN_PATH_NOT_FOUND = 3, WIN_TOO_MANY_
                    WIN_ACCESS_DENIED = 5, WIN_NOT_ENOUGH_MEMORY = 8, WIN_OUTOFMEMORY = 14, WIN_WRITE_PROTECT = 19,
                    WIN_SHARING_VIOLATION = 32, WIN_LOCK_VIOLATION = 33, WIN_BAD_NETPATH = 53,
                    WIN_INVALID_NAME = 123, WIN_DISK_FULL = 112, WIN_HANDLE_DISK_FULL = 39,
-                   WIN_FILE_TOO_LARGE = 223;
+                   WIN_FILE_TOO_LARGE = 223, WIN_BROKEN_PIPE = 109, WIN_NO_DATA = 232,
+                   WIN_PIPE_NOT_CONNECTED = 233, WIN_INVALID_HANDLE = 6;
 
 constexpr const char* IN_USE_WORDS = "the file is in use by another program (is the game running?)";
 
@@ -41,6 +42,12 @@ int file_problem_for_windows_error(uint32_t code) {
       return ENOSPC;
     case WIN_FILE_TOO_LARGE:
       return EFBIG;
+    case WIN_INVALID_HANDLE:  // a standard stream the process was started without, under Wine
+      return EBADF;
+    case WIN_BROKEN_PIPE:         // a pipe's other end has gone
+    case WIN_NO_DATA:             // its reader has gone: Windows' word for a write
+    case WIN_PIPE_NOT_CONNECTED:  // ... and Wine's
+      return EPIPE;
     default:
       break;
   }

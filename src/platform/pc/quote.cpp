@@ -61,6 +61,60 @@ bool append_escaped(std::string_view text, bool utf8, std::string& out) {
   return escaped;
 }
 
+// Whether a shell reads the byte at `i` as other than itself, as GNU's
+// shell-escape quoting decides: its special characters anywhere, a comment
+// or home sign at the start, a brace standing alone.
+bool shell_special(std::string_view text, size_t i) {
+  switch (text[i]) {
+    case '#':
+    case '~':
+      return i == 0;
+    case '{':
+    case '}':
+      return text.size() == 1;
+    case ' ': case '!': case '"': case '$': case '&': case '\'': case '(': case ')': case '*':
+    case ';': case '<': case '=': case '>': case '?': case '[': case '\\': case '^': case '`':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the byte at `i` reads the same between double quotes as it is, so
+// that a name with a single quote can go between double quotes instead:
+// letters, digits, a few signs, a blank, printable text beyond ASCII.
+bool plain_in_double_quotes(std::string_view text, size_t i) {
+  const auto b = static_cast<uint8_t>(text[i]);
+  if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b >= 0x80) return true;
+  if (b == '#' || b == '~') return i == 0;
+  return std::string_view(" '%+,-./:@]_").find(static_cast<char>(b)) != std::string_view::npos;
+}
+
+// The text quoted as GNU's shell-escape quoting does, pasted into a shell it
+// is the text again: bare when nothing in it is special (unless `always`);
+// between double quotes when it holds a single quote and nothing else
+// double quotes would change; else between single quotes, each single quote
+// as '\''. A byte shown as \xHH makes it quoted and is shown so.
+std::string quote_for_shell(std::string_view text, bool utf8, bool always) {
+  std::string shown;
+  const bool escaped = append_escaped(text, utf8, shown);
+  bool special = always || escaped || text.empty(), single_quote = false, double_quotes_fit = !escaped;
+  for (size_t i = 0; i < text.size(); ++i) {
+    special |= shell_special(text, i);
+    single_quote |= text[i] == '\'';
+    double_quotes_fit &= plain_in_double_quotes(text, i);
+  }
+  if (!special) return shown;
+  if (single_quote && double_quotes_fit) return '"' + shown + '"';
+  std::string out = "'";
+  for (const char c : shown) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
 }  // namespace
 
 std::string quote_text(std::string_view text, bool utf8) {
@@ -69,10 +123,6 @@ std::string quote_text(std::string_view text, bool utf8) {
   return out;
 }
 
-std::string quote_name(std::string_view name, bool utf8) {
-  std::string shown;
-  if (!append_escaped(name, utf8, shown) && !name.empty()) return shown;
-  return "'" + shown + "'";
-}
+std::string quote_name(std::string_view name, bool utf8) { return quote_for_shell(name, utf8, false); }
 
-std::string quote_value(std::string_view value, bool utf8) { return "'" + quote_text(value, utf8) + "'"; }
+std::string quote_value(std::string_view value, bool utf8) { return quote_for_shell(value, utf8, true); }

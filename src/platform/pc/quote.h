@@ -9,9 +9,13 @@
 
 // The text with its unsafe bytes shown as \xHH, nothing else added.
 std::string quote_text(std::string_view text, bool utf8);
-// A file or folder name as GNU tools name it in a message: as it is when
-// plain; in single quotes when empty ('') or when a byte had to be shown
-// as \xHH, so that the reader sees where the name starts and ends.
+// A file or folder name as GNU tools name it in a message, quoted so that,
+// pasted into a shell, it is the name again: as it is when a shell takes it
+// so ("my_saves", "/home/you/dosbox"); between double quotes when it holds a
+// single quote and nothing else a shell reads ("it's"); else between single
+// quotes, an embedded single quote as '\'' ('my saves', 'a$b', ''). A byte
+// shown as \xHH is always between single quotes, as it is shown.
 std::string quote_name(std::string_view name, bool utf8);
-// A value or an option, always in single quotes: 'secret level 9'.
+// A value or an option, quoted as a name is but always: 'secret level 9',
+// "it's".
 std::string quote_value(std::string_view value, bool utf8);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "demo_saves.h"
+#include "platform/demo/demo_saves.h"
 
 // Writes SAVEGAMn.BM1 for each demo save into `folder`; the number of files
 // written, or -1 when one could not be.

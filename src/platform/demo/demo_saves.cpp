@@ -1,4 +1,4 @@
-#include "demo_saves.h"
+#include "platform/demo/demo_saves.h"
 
 #include <algorithm>
 #include <cstring>
