@@ -147,8 +147,12 @@ TEST(Documents, TheKeyCheckFindsWhatAListGetsWrong) {
   EXPECT_EQ(key_list_faults({"short", "the arrows, Enter, Endless"}),
             (std::vector<std::string>{"short does not name Escape", "short does not name Home",
                                       "short does not name End", "short does not name Ctrl-C"}));
-  EXPECT_EQ(key_list_faults({"more", all_acted_on + ", Page Up"}),
-            std::vector<std::string>{"more names Page Up, which changes nothing"});
+  const auto ignored = std::find_if(std::begin(pc_named_keys), std::end(pc_named_keys),
+                                    [](const PcNamedKey& key) { return !key.acted_on; });
+  ASSERT_NE(ignored, std::end(pc_named_keys));
+  const std::string label(ignored->label);
+  EXPECT_EQ(key_list_faults({"more", all_acted_on + ", " + label}),
+            std::vector<std::string>{"more names " + label + ", which changes nothing"});
   EXPECT_EQ(key_list_faults({"left out", "the arrows, Home, End, Enter, Escape", {"Ctrl-C"}}), std::vector<std::string>{});
   EXPECT_EQ(key_list_faults({"gone", ""}), std::vector<std::string>{"gone: not found"});
 }

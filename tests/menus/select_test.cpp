@@ -128,6 +128,26 @@ TEST_F(SelectTest, TheKeysTheProgramDoesNotActOnChangeNothing) {
   }
 }
 
+// And every key the program acts on moves the bar or ends the menu, in a
+// column or in a row; Ctrl-C is the editor's hot key, tested with it.
+TEST_F(SelectTest, TheKeysTheProgramActsOnMoveTheBarOrEndTheMenu) {
+  for (const PcNamedKey& key : pc_named_keys) {
+    if (!key.acted_on || key.code == KEY_CTRL_C) continue;
+    SCOPED_TRACE(std::string(key.label));
+    bool acts = false;
+    for (const bool horizontal : {false, true}) {
+      const int16_t start = horizontal ? 12 : 2;
+      define_list(horizontal, horizontal ? H : V, start);
+      script.key(key.code).key(KEY_ENTER);
+      const int16_t result = get();
+      acts = acts || result != start || script.steps_left() != 0;
+      script = ScriptBackend();  // a menu that ended on the key left the Enter unread
+      SetUp();
+    }
+    EXPECT_TRUE(acts);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTableTest, ::testing::ValuesIn(key_cases),
                          [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 

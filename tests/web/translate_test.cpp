@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ TEST(WebKey, NamedKeysGiveKeysOfThePcsTable) {
       EXPECT_TRUE(std::any_of(std::begin(pc_named_keys), std::end(pc_named_keys),
                               [&](const PcNamedKey& key) { return key.code == named.key; }))
           << named.name;
+    }
+  }
+}
+
+// Every key the program acts on comes from some key of the browser; the
+// others of the PC's table (Insert, the function keys, ...) stay the
+// browser's.
+TEST(WebKey, EveryKeyTheProgramActsOnComesFromTheBrowser) {
+  std::set<KeyCode> given;
+  for (const WebNamedKey& named : web_named_keys()) given.insert(web_key(named.name, false));
+  for (char c = 0x20; c < 0x7F; ++c)
+    for (const bool ctrl : {false, true}) given.insert(web_key(std::string(1, c), ctrl));
+  for (const PcNamedKey& key : pc_named_keys) {
+    if (key.acted_on) {
+      EXPECT_EQ(given.count(key.code), 1u) << key.label;
     }
   }
 }
