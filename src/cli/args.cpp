@@ -108,7 +108,7 @@ std::string wrapped(const std::string& text, size_t width) {
 }
 
 std::string help_keys(const HelpKeyWords& words) {
-  constexpr size_t width = 74;  // as the paragraphs around it
+  constexpr size_t width = 74;  // the hand-wrapped paragraphs around it end by column 76
   std::string text =
       "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or letter shown in an item chooses it "
       "at once; Escape goes back to the list of saves (and leaves from it); ";

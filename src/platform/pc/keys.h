@@ -12,7 +12,8 @@ using KeyCode = uint16_t;
 // `acted_on`: the program does something with it, in the menus or as the
 // hot key that leaves; every list of keys for the user names these, and no
 // other key of the table, since the others reach the program and change
-// nothing (a menu ignores a key whose character byte is 0).
+// nothing (a menu ignores a key whose character byte is 0, and no item has
+// Tab's or Backspace's character as its hot key).
 struct PcNamedKey {
   KeyCode code;
   std::string_view label;
