@@ -21,11 +21,11 @@
 
 namespace {
 
-// Every KeyCode a PC keyboard gives that the decoder may hand out.
+// Every KeyCode a PC keyboard gives that the decoder may hand out: the
+// PC's named keys and the characters' keys.
 std::set<KeyCode> known_keys() {
-  std::set<KeyCode> keys = {KEY_ENTER, KEY_ESCAPE, KEY_UP,  KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME,
-                            KEY_END,   0x5200,     0x5300,  0x4900,   0x5100,   0x0F00};  // Ins Del PgUp PgDn Shift-Tab
-  for (int f = 1; f <= 10; ++f) keys.insert(static_cast<KeyCode>((0x3A + f) << 8));
+  std::set<KeyCode> keys;
+  for (const PcNamedKey& key : pc_named_keys) keys.insert(key.code);
   for (int c = 1; c < 128; ++c)
     if (const KeyCode k = pc_key_for_char(static_cast<uint8_t>(c)); k != 0) keys.insert(k);
   return keys;

@@ -182,7 +182,7 @@ struct Generator {
 
 void add_input(ScriptBackend& script, FuzzedDataProvider& data, bool mouse) {
   static const KeyCode navigation[] = {KEY_ESCAPE, KEY_ENTER, KEY_HOME, KEY_END,  KEY_UP,
-                                       KEY_DOWN,   KEY_LEFT,  KEY_RIGHT, 0x4900, 0x0000};
+                                       KEY_DOWN,   KEY_LEFT,  KEY_RIGHT, KEY_PAGE_UP, 0x0000};
   while (data.remaining_bytes() > 0) {
     const uint8_t pick = data.ConsumeIntegral<uint8_t>();
     switch (pick % 8) {

@@ -50,12 +50,14 @@ const char help_purpose[] =
 const char help_screen[] =
     "Without --list or --set it takes the whole terminal: the list of saves,\n"
     "then the level, the difficulty and a confirmation.\n";
-const char help_keys[] =
-    "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
-    "letter shown in an item chooses it at once; Escape goes back to the list\n"
-    "of saves (and leaves from it); Ctrl-C leaves at any time. On a terminal,\n"
-    "Ctrl-Z suspends it as it does any command, and fg brings it back. A left\n"
-    "click chooses an item, a right click acts as Escape.\n";
+// The keys' paragraph, one text for both systems, which differ in the ways
+// to leave at any time and in whether the program can be suspended.
+struct HelpKeyWords {
+  const char* leave_at_any_time;
+  const char* suspend;  // a sentence, or "" where there is no job control
+};
+constexpr HelpKeyWords help_key_words = {
+    "Ctrl-C leaves", "On a terminal, Ctrl-Z suspends it as it does any command, and fg brings it back."};
 const char help_files[] =
     "The saves are found whatever the case of their names (savegam0.bm1 is\n"
     "slot 0). A change is written whole or not at all. Once the screen is\n"
@@ -66,12 +68,7 @@ const char help_command_line_mode[] = "From the command line, without a terminal
 const char help_screen_windows[] =
     "Without --list or --set it takes the whole console window: the list of\n"
     "saves, then the level, the difficulty and a confirmation.\n";
-const char help_keys_windows[] =
-    "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or\n"
-    "letter shown in an item chooses it at once; Escape goes back to the list\n"
-    "of saves (and leaves from it); Ctrl-C, Ctrl-Break or closing the window\n"
-    "leave at any time. A left click chooses an item, a right click acts as\n"
-    "Escape.\n";
+constexpr HelpKeyWords help_key_words_windows = {"Ctrl-C, Ctrl-Break or closing the window leave", ""};
 const char help_command_line_mode_windows[] = "From a command prompt, without the full screen:\n";
 const char help_examples_windows[] =
     "Examples:\n"
@@ -90,6 +87,36 @@ const char help_exit_status[] =
     "With --list or --set the exit status is 0 when done, 1 when the slot is\n"
     "empty, its file cannot be changed or the output cannot be written, 2 for\n"
     "a wrong command line or a DIRECTORY that cannot be entered.\n";
+
+// `text` wrapped at spaces into lines of at most `width` characters, each
+// ended with '\n'.
+std::string wrapped(const std::string& text, size_t width) {
+  std::string lines, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return line.empty() ? lines : lines + line + "\n";
+}
+
+std::string help_keys(const HelpKeyWords& words) {
+  constexpr size_t width = 74;  // the hand-wrapped paragraphs around it end by column 76
+  std::string text =
+      "Keys: the arrows, Home and End move the bar; Enter chooses; the digit or letter shown in an item chooses it "
+      "at once; Escape goes back to the list of saves (and leaves from it); ";
+  text += std::string(words.leave_at_any_time) + " at any time.";
+  if (*words.suspend != '\0') text += std::string(" ") + words.suspend;
+  text += " A left click chooses an item, a right click acts as Escape.";
+  return wrapped(text, width);
+}
 
 // An option's lines in the help: the option as typed, then its text from
 // column 17, on the next line when the option leaves no room for it.
@@ -156,7 +183,7 @@ std::optional<CliMode> mode_alone(Action a) {
 std::string cli_help_text(CliSystem system) {
   const bool windows = system == CliSystem::Windows;
   return std::string(help_usage) + "\n" + help_purpose + "\n" + (windows ? help_screen_windows : help_screen) +
-         (windows ? help_keys_windows : help_keys) + "\n" + help_files + "\n" +
+         help_keys(windows ? help_key_words_windows : help_key_words) + "\n" + help_files + "\n" +
          (windows ? help_command_line_mode_windows : help_command_line_mode) + help_lines(true) + "\n" +
          help_lines(false) + help_end_of_options + "\n" + (windows ? help_examples_windows : help_examples) + "\n" +
          help_exit_status;

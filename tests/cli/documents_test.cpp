@@ -1,15 +1,20 @@
 // The documents a user reads besides --help: the manual page's template and
 // the README must name every option the command line knows, so that a new
-// option cannot be left out of them.
+// option cannot be left out of them; and every list of the keys (the help
+// of both systems, the README, the manual page, the web page's help line)
+// names the keys of the PC's table that the program acts on, and no other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "cli/args.h"
+#include "platform/pc/keys.h"
 
 namespace {
 
@@ -99,6 +104,79 @@ TEST(Documents, TheHelpSpeaksEachSystemsWords) {
       EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
   }
   EXPECT_EQ(cli_help_text(), cli_help_text(CLI_THIS_SYSTEM));
+}
+
+// The part of `text` from `start` to `end` (both excluded), empty when
+// `start` is not found.
+std::string section(const std::string& text, const std::string& start, const std::string& end) {
+  const size_t from = text.find(start);
+  if (from == std::string::npos) return "";
+  const size_t to = text.find(end, from + start.size());
+  return text.substr(from + start.size(), to == std::string::npos ? std::string::npos : to - from - start.size());
+}
+
+// A list of the keys: where it is, its text, and the keys the program acts
+// on that it leaves out on purpose.
+struct KeyList {
+  std::string where;
+  std::string text;
+  std::vector<std::string> left_out = {};
+};
+
+// What the list gets wrong against the table: a key the program acts on
+// that it does not name (by its label or its group's words), or a key the
+// program ignores that it names.
+std::vector<std::string> key_list_faults(const KeyList& list) {
+  std::vector<std::string> faults;
+  if (list.text.empty()) return {list.where + ": not found"};
+  for (const PcNamedKey& key : pc_named_keys) {
+    const std::string label(key.label);
+    const bool named = names(list.text, label) || (!key.group.empty() && list.text.find(key.group) != std::string::npos);
+    const bool left_out = std::find(list.left_out.begin(), list.left_out.end(), label) != list.left_out.end();
+    if (key.acted_on && !named && !left_out) faults.push_back(list.where + " does not name " + label);
+    if (!key.acted_on && named) faults.push_back(list.where + " names " + label + ", which changes nothing");
+  }
+  return faults;
+}
+
+TEST(Documents, TheKeyCheckFindsWhatAListGetsWrong) {
+  std::string all_acted_on = "the arrows";
+  for (const PcNamedKey& key : pc_named_keys)
+    if (key.acted_on && key.group.empty()) all_acted_on += ", " + std::string(key.label);
+  EXPECT_TRUE(key_list_faults({"whole", all_acted_on}).empty());
+  EXPECT_EQ(key_list_faults({"short", "the arrows, Enter, Endless"}),
+            (std::vector<std::string>{"short does not name Escape", "short does not name Home",
+                                      "short does not name End", "short does not name Ctrl-C"}));
+  const auto ignored = std::find_if(std::begin(pc_named_keys), std::end(pc_named_keys),
+                                    [](const PcNamedKey& key) { return !key.acted_on; });
+  ASSERT_NE(ignored, std::end(pc_named_keys));
+  const std::string label(ignored->label);
+  EXPECT_EQ(key_list_faults({"more", all_acted_on + ", " + label}),
+            std::vector<std::string>{"more names " + label + ", which changes nothing"});
+  EXPECT_EQ(key_list_faults({"left out", "the arrows, Home, End, Enter, Escape", {"Ctrl-C"}}), std::vector<std::string>{});
+  EXPECT_EQ(key_list_faults({"gone", ""}), std::vector<std::string>{"gone: not found"});
+}
+
+TEST(Documents, TheHelpOfEachSystemNamesTheKeysTheProgramActsOn) {
+  for (const CliSystem system : {CliSystem::Posix, CliSystem::Windows}) {
+    const KeyList list = {system == CliSystem::Posix ? "the help" : "the help on Windows",
+                          section(cli_help_text(system), "\nKeys:", "\n\n")};
+    EXPECT_EQ(key_list_faults(list), std::vector<std::string>{}) << list.text;
+  }
+}
+
+TEST(Documents, NameEveryKeyTheProgramActsOn) {
+  const std::string manual = man_text(read_source_file("docs/bmlevel.1.in"));
+  const std::string readme = read_source_file("README.md");
+  const std::string page = read_source_file("src/platform/web/page/index.html");
+  const KeyList lists[] = {
+      {"docs/bmlevel.1.in, KEYS", section(manual, "\n.SH KEYS\n", "\n.SH ")},
+      {"README.md, Keys", section(readme, "\n## Keys\n", "\n## ")},
+      {"README.md, In a browser", section(readme, "\nThe screen takes the keys", "\n\n")},
+      // A line of the page: Escape in the list of saves leaves as well.
+      {"index.html, #help", section(page, "<p id=\"help\">", "</p>"), {"Ctrl-C"}},
+  };
+  for (const KeyList& list : lists) EXPECT_EQ(key_list_faults(list), std::vector<std::string>{}) << list.text;
 }
 
 }  // namespace

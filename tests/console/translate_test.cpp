@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,17 @@ TEST_P(ConsoleKey, GivesThePcKey) {
 
 INSTANTIATE_TEST_SUITE_P(Records, ConsoleKey, ::testing::ValuesIn(key_cases),
                          [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
+
+// Every key of the PC's table comes from some key record: any virtual-key
+// code, alone, with Shift or with Ctrl, without a character or with one of
+// the control characters that are keys of the table.
+TEST(ConsoleKeyReach, EveryKeyOfThePcsTableComesFromTheConsole) {
+  std::set<KeyCode> given;
+  for (uint16_t vk = 0; vk < 0x100; ++vk)
+    for (const char16_t character : {u'\0', u'\x03', u'\b', u'\t', u'\r', u'\x1b'})
+      for (const uint32_t modifiers : {0u, SHIFT, LCTRL}) given.insert(console_key(down(vk, 0, character, modifiers)));
+  for (const PcNamedKey& key : pc_named_keys) EXPECT_EQ(given.count(key.code), 1u) << key.label;
+}
 
 TEST(ConsoleKeyRepeats, AHeldKeyRepeatsUpToTheLimit) {
   const struct {

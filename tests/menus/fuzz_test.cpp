@@ -46,7 +46,7 @@ void define_fuzz_tree() {
 
 ScriptEvent random_key(std::mt19937& rng) {
   static const KeyCode navigation[] = {KEY_ESCAPE, KEY_ENTER, KEY_HOME, KEY_END, KEY_UP, KEY_DOWN,
-                                       KEY_LEFT,   KEY_RIGHT, 0x3B00,   0x4900};
+                                       KEY_LEFT,   KEY_RIGHT, pc_function_key(1), KEY_PAGE_UP};
   static const char letters[] = "OTHDABCPSXGNLERQYoqzZ1 ";
   if (rng() % 3 == 0) return char_event(letters[rng() % (sizeof letters - 1)]);
   return key_event(navigation[rng() % (sizeof navigation / sizeof navigation[0])]);

@@ -16,9 +16,7 @@ using SelectTest = MenuTest;
 
 KeyCode ch(char c) { return pc_key_for_char(static_cast<uint8_t>(c)); }
 
-constexpr KeyCode KEY_F1 = 0x3B00;
-constexpr KeyCode KEY_PAGE_UP = 0x4900;
-constexpr KeyCode KEY_DELETE = 0x5300;
+constexpr KeyCode KEY_F1 = pc_function_key(1);
 
 // Six items in one column (tags 1-6, hot keys A-F) or three in one row
 // (tags 11-13, hot keys O, T, S); `special` gets `special_flags`, and
@@ -113,6 +111,42 @@ const KeyCase key_cases[] = {
     {"home_end_in_horizontal", true, H, 12, 0, 0, {KEY_END, KEY_HOME, KEY_RIGHT, KEY_ENTER}, 12, WS_OK},
     {"down_on_pulldown_item_in_horizontal", true, H, 12, 12, ITEM_PULLDOWN, {KEY_DOWN}, 12, WS_OK},
 };
+
+// Every key of the PC's table that the program does not act on leaves a
+// menu as it was, in a column and in a row: the bar stays on its item.
+TEST_F(SelectTest, TheKeysTheProgramDoesNotActOnChangeNothing) {
+  for (const PcNamedKey& key : pc_named_keys) {
+    if (key.acted_on) continue;
+    for (const bool horizontal : {false, true}) {
+      SCOPED_TRACE(std::string(key.label) + (horizontal ? " in a row" : " in a column"));
+      const int16_t start = horizontal ? 12 : 2;
+      define_list(horizontal, horizontal ? H : V, start);
+      script.key(key.code).key(KEY_ENTER);
+      EXPECT_EQ(get(), start);
+      EXPECT_EQ(script.steps_left(), 0u);
+    }
+  }
+}
+
+// And every key the program acts on moves the bar or ends the menu, in a
+// column or in a row; Ctrl-C is the editor's hot key, tested with it.
+TEST_F(SelectTest, TheKeysTheProgramActsOnMoveTheBarOrEndTheMenu) {
+  for (const PcNamedKey& key : pc_named_keys) {
+    if (!key.acted_on || key.code == KEY_CTRL_C) continue;
+    SCOPED_TRACE(std::string(key.label));
+    bool acts = false;
+    for (const bool horizontal : {false, true}) {
+      const int16_t start = horizontal ? 12 : 2;
+      define_list(horizontal, horizontal ? H : V, start);
+      script.key(key.code).key(KEY_ENTER);
+      const int16_t result = get();
+      acts = acts || result != start || script.steps_left() != 0;
+      script = ScriptBackend();  // a menu that ended on the key left the Enter unread
+      SetUp();
+    }
+    EXPECT_TRUE(acts);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyTableTest, ::testing::ValuesIn(key_cases),
                          [](const ::testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });

@@ -246,4 +246,20 @@ TEST_F(PcTest, MenuBarIsKeptToTheScreen) {
   EXPECT_FALSE(pc_menu_bar_shown(bar));
 }
 
+// A named key that types a character is the key the keyboard gives for that
+// character; the function keys are F1 3B00h to F10 4400h.
+TEST(KeysTest, TheNamedKeysAgreeWithTheKeyboard) {
+  for (const PcNamedKey& key : pc_named_keys) {
+    const auto character = static_cast<uint8_t>(key.code & 0xFF);
+    if (character != 0) {
+      EXPECT_EQ(pc_key_for_char(character), key.code) << key.label;
+    }
+  }
+  for (int n = 1; n <= PC_FUNCTION_KEYS; ++n) EXPECT_EQ(pc_function_key(n), (0x3A + n) << 8) << n;
+  EXPECT_EQ(pc_function_key(0), 0);
+  EXPECT_EQ(pc_function_key(PC_FUNCTION_KEYS + 1), 0);
+  EXPECT_EQ(pc_find_key("Page Up")->code, 0x4900);
+  EXPECT_EQ(pc_find_key("PageUp"), nullptr);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,28 @@ TEST(Decoder, EveryByteValueAloneLeavesItReadyForTheNextKey) {
       EXPECT_EQ(describe(out).substr(describe(out).size() - 5), "K4800") << "byte " << b;
     }
   }
+}
+
+// Every key of the PC's table comes from some form a terminal sends: a byte
+// alone, "ESC [ x", "ESC O x" or "ESC [ n ~".
+TEST(Decoder, EveryKeyOfThePcsTableComesFromTheTerminal) {
+  std::vector<std::string> forms;
+  for (int b = 0; b < 0x80; ++b) forms.emplace_back(1, static_cast<char>(b));
+  for (char final_byte = 0x40; final_byte <= 0x7E; ++final_byte) {
+    forms.push_back(ESC + "[" + final_byte);
+    forms.push_back(ESC + "O" + final_byte);
+  }
+  for (int n = 0; n <= 40; ++n) forms.push_back(ESC + "[" + std::to_string(n) + "~");
+  std::set<KeyCode> given;
+  for (const std::string& form : forms) {
+    InputDecoder decoder;
+    std::vector<TerminalInput> out;
+    decoder.feed(reinterpret_cast<const uint8_t*>(form.data()), form.size(), 0, out);
+    decoder.expire(1000, out);
+    for (const TerminalInput& in : out)
+      if (in.kind == TerminalInput::Kind::Key) given.insert(in.key);
+  }
+  for (const PcNamedKey& key : pc_named_keys) EXPECT_EQ(given.count(key.code), 1u) << key.label;
 }
 
 // After a suspend the back end drops what the decoder held: the rest of a

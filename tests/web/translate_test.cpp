@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,52 @@ constexpr KeyCase key_cases[] = {
 TEST(WebKey, BrowserKeysBecomeThePcKeys) {
   for (const KeyCase& c : key_cases)
     EXPECT_EQ(web_key(c.key, c.ctrl), c.expected) << "'" << c.key << "' ctrl " << c.ctrl;
+}
+
+// Every named key of the page gives a key of the PC's table, or none.
+TEST(WebKey, NamedKeysGiveKeysOfThePcsTable) {
+  for (const WebNamedKey& named : web_named_keys()) {
+    EXPECT_EQ(web_key(named.name, false), named.key) << named.name;
+    if (named.key != 0) {
+      EXPECT_TRUE(std::any_of(std::begin(pc_named_keys), std::end(pc_named_keys),
+                              [&](const PcNamedKey& key) { return key.code == named.key; }))
+          << named.name;
+    }
+  }
+}
+
+// Every key the program acts on comes from some key of the browser; the
+// others of the PC's table (Insert, the function keys, ...) stay the
+// browser's.
+TEST(WebKey, EveryKeyTheProgramActsOnComesFromTheBrowser) {
+  std::set<KeyCode> given;
+  for (const WebNamedKey& named : web_named_keys()) given.insert(web_key(named.name, false));
+  for (char c = 0x20; c < 0x7F; ++c)
+    for (const bool ctrl : {false, true}) given.insert(web_key(std::string(1, c), ctrl));
+  for (const PcNamedKey& key : pc_named_keys) {
+    if (key.acted_on) {
+      EXPECT_EQ(given.count(key.code), 1u) << key.label;
+    }
+  }
+}
+
+// The page keeps from the browser the named keys the translation knows, no
+// more and no fewer: its list in page.js is read and compared.
+TEST(WebKey, ThePageKeepsTheTranslationsKeysFromTheBrowser) {
+  std::ifstream in(std::string(BMLEVEL_SOURCE_DIR) + "/src/platform/web/page/page.js", std::ios::binary);
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(script, list, std::regex(R"(const TAKEN_KEYS = new Set\(\[([^\]]*)\]\))")))
+      << "page.js: no TAKEN_KEYS";
+  std::vector<std::string> taken, known;
+  const std::string names = list[1].str();
+  const std::regex quoted(R"('([^']*)')");
+  for (auto it = std::sregex_iterator(names.begin(), names.end(), quoted); it != std::sregex_iterator(); ++it)
+    taken.push_back((*it)[1].str());
+  for (const WebNamedKey& named : web_named_keys()) known.emplace_back(named.name);
+  std::sort(taken.begin(), taken.end());
+  std::sort(known.begin(), known.end());
+  EXPECT_EQ(taken, known);
 }
 
 std::vector<ScreenCell> row_of(const std::string& text, Attribute attr) {

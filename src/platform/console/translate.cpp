@@ -15,16 +15,9 @@ constexpr uint16_t VK_PRIOR_KEY = 0x21, VK_NEXT_KEY = 0x22, VK_END_KEY = 0x23, V
 constexpr uint16_t VK_LEFT_KEY = 0x25, VK_UP_KEY = 0x26, VK_RIGHT_KEY = 0x27, VK_DOWN_KEY = 0x28;
 constexpr uint16_t VK_INSERT_KEY = 0x2D, VK_DELETE_KEY = 0x2E;
 constexpr uint16_t VK_LWIN_KEY = 0x5B, VK_RWIN_KEY = 0x5C, VK_APPS_KEY = 0x5D;
-constexpr uint16_t VK_F1_KEY = 0x70, VK_F10_KEY = 0x79;
+constexpr uint16_t VK_F1_KEY = 0x70;
 constexpr uint16_t VK_NUMLOCK_KEY = 0x90, VK_SCROLL_KEY = 0x91;
 constexpr uint16_t VK_LSHIFT_KEY = 0xA0, VK_RMENU_KEY = 0xA5;
-
-// PC keys of the cursor and editing block, as the terminal back end gives them.
-constexpr KeyCode KEY_INSERT = 0x5200;
-constexpr KeyCode KEY_DELETE = 0x5300;
-constexpr KeyCode KEY_PAGE_UP = 0x4900;
-constexpr KeyCode KEY_PAGE_DOWN = 0x5100;
-constexpr KeyCode KEY_SHIFT_TAB = 0x0F00;
 
 constexpr uint32_t ANY_ALT = CONSOLE_LEFT_ALT | CONSOLE_RIGHT_ALT;
 constexpr uint32_t ANY_CTRL = CONSOLE_LEFT_CTRL | CONSOLE_RIGHT_CTRL;
@@ -35,34 +28,35 @@ bool is_modifier(uint16_t vk) {
          vk == VK_SCROLL_KEY || vk == VK_PAUSE_KEY || (vk >= VK_LSHIFT_KEY && vk <= VK_RMENU_KEY);
 }
 
+// The keys of the cursor and editing block, by virtual-key code; the
+// function keys follow from VK_F1_KEY on.
+struct BlockKey {
+  uint16_t virtual_key;
+  KeyCode key;
+};
+constexpr BlockKey block_keys[] = {
+    {VK_UP_KEY, KEY_UP},          {VK_DOWN_KEY, KEY_DOWN},        {VK_LEFT_KEY, KEY_LEFT},
+    {VK_RIGHT_KEY, KEY_RIGHT},    {VK_HOME_KEY, KEY_HOME},        {VK_END_KEY, KEY_END},
+    {VK_PRIOR_KEY, KEY_PAGE_UP},  {VK_NEXT_KEY, KEY_PAGE_DOWN},   {VK_INSERT_KEY, KEY_INSERT},
+    {VK_DELETE_KEY, KEY_DELETE},
+};
+
 // The key of the cursor block or a function key, by virtual-key code.
 KeyCode block_key(uint16_t vk) {
-  switch (vk) {
-    case VK_UP_KEY: return KEY_UP;
-    case VK_DOWN_KEY: return KEY_DOWN;
-    case VK_LEFT_KEY: return KEY_LEFT;
-    case VK_RIGHT_KEY: return KEY_RIGHT;
-    case VK_HOME_KEY: return KEY_HOME;
-    case VK_END_KEY: return KEY_END;
-    case VK_PRIOR_KEY: return KEY_PAGE_UP;
-    case VK_NEXT_KEY: return KEY_PAGE_DOWN;
-    case VK_INSERT_KEY: return KEY_INSERT;
-    case VK_DELETE_KEY: return KEY_DELETE;
-    default: break;
-  }
-  if (vk >= VK_F1_KEY && vk <= VK_F10_KEY) return static_cast<KeyCode>((0x3B + vk - VK_F1_KEY) << 8);
+  for (const BlockKey& b : block_keys)
+    if (b.virtual_key == vk) return b.key;
+  if (vk >= VK_F1_KEY && vk < VK_F1_KEY + PC_FUNCTION_KEYS) return pc_function_key(vk - VK_F1_KEY + 1);
   return 0;
 }
 
 // The same keys by scan code, for a console that leaves the virtual-key
 // code out: the PC's scan codes are those of the keys.
 KeyCode block_key_by_scan(uint16_t scan) {
-  switch (scan) {
-    case 0x47: case 0x48: case 0x49: case 0x4B: case 0x4D: case 0x4F: case 0x50: case 0x51: case 0x52: case 0x53:
-      return static_cast<KeyCode>(scan << 8);
-    default: break;
-  }
-  if (scan >= 0x3B && scan <= 0x44) return static_cast<KeyCode>(scan << 8);
+  auto scan_of = [](KeyCode key) { return key >> 8; };
+  for (const BlockKey& b : block_keys)
+    if (scan_of(b.key) == scan) return b.key;
+  for (int n = 1; n <= PC_FUNCTION_KEYS; ++n)
+    if (scan_of(pc_function_key(n)) == scan) return pc_function_key(n);
   return 0;
 }
 
@@ -84,7 +78,7 @@ KeyCode console_key(const ConsoleKeyRecord& r) {
     const KeyCode key = block_key(r.virtual_key);
     return key != 0 || r.virtual_key != 0 ? key : block_key_by_scan(r.scan_code);
   }
-  if (r.virtual_key == VK_BACK_KEY) return pc_key_for_char(8);
+  if (r.virtual_key == VK_BACK_KEY) return KEY_BACKSPACE;
   // Characters outside ASCII have no key of the US keyboard.
   if (r.character >= 0x80) return 0;
   return pc_key_for_char(static_cast<uint8_t>(r.character));

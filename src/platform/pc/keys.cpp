@@ -21,15 +21,26 @@ constexpr std::array<uint8_t, 128> make_scan_table() {
 
 constexpr std::array<uint8_t, 128> scan_table = make_scan_table();
 
+// Each key of the table once, by code and by label, and F1 to F10 all there.
+constexpr bool table_is_sound() {
+  for (const PcNamedKey& a : pc_named_keys)
+    for (const PcNamedKey& b : pc_named_keys)
+      if (&a != &b && (a.code == b.code || a.label == b.label)) return false;
+  for (int n = 1; n <= PC_FUNCTION_KEYS; ++n)
+    if (pc_function_key(n) == 0) return false;
+  return pc_function_key(PC_FUNCTION_KEYS + 1) == 0;
+}
+static_assert(table_is_sound(), "a key named twice, or a function key missing");
+
 }  // namespace
 
 KeyCode pc_key_for_char(uint8_t c) {
   switch (c) {
     case 13: return KEY_ENTER;
     case 27: return KEY_ESCAPE;
-    case 9: return 0x0F09;
-    case 8: return 0x0E08;
-    case 127: return 0x0E08;  // terminals send DEL for Backspace
+    case 9: return KEY_TAB;
+    case 8: return KEY_BACKSPACE;
+    case 127: return KEY_BACKSPACE;  // terminals send DEL for Backspace
     default: break;
   }
   if (c >= 1 && c <= 26) {  // Ctrl-A .. Ctrl-Z: the letter's key

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/pc/keys.h"  // KeyCode and the named keys
+
 // PC text attribute: bits 0-3 foreground (bit 3 intensity), bits 4-6
 // background, bit 7 blink.
 using Attribute = uint8_t;
@@ -10,21 +12,8 @@ using Attribute = uint8_t;
 // attribute in the high byte.
 using ScreenCell = uint16_t;
 
-// A key as the BIOS reports it: scan code in the high byte, ASCII in the low.
-using KeyCode = uint16_t;
-
 // A routine without arguments or result (hot-key handlers, menu callbacks).
 using Routine = void (*)();
-
-constexpr KeyCode KEY_ENTER = 0x1C0D;
-constexpr KeyCode KEY_ESCAPE = 0x011B;
-constexpr KeyCode KEY_UP = 0x4800;
-constexpr KeyCode KEY_DOWN = 0x5000;
-constexpr KeyCode KEY_LEFT = 0x4B00;
-constexpr KeyCode KEY_RIGHT = 0x4D00;
-constexpr KeyCode KEY_HOME = 0x4700;
-constexpr KeyCode KEY_END = 0x4F00;
-constexpr KeyCode KEY_CTRL_C = 0x2E03;
 
 constexpr ScreenCell make_cell(uint8_t character, Attribute attr) {
   return static_cast<ScreenCell>(attr << 8 | character);

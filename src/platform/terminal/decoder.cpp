@@ -7,14 +7,6 @@ namespace {
 constexpr uint8_t ESC = 0x1B;
 constexpr int PARAM_LIMIT = 9999;  // larger numbers mean garbage: the sequence is dropped
 
-// PC keys of the cursor and editing block, and the function keys F1-F10.
-constexpr KeyCode KEY_INSERT = 0x5200;
-constexpr KeyCode KEY_DELETE = 0x5300;
-constexpr KeyCode KEY_PAGE_UP = 0x4900;
-constexpr KeyCode KEY_PAGE_DOWN = 0x5100;
-constexpr KeyCode KEY_SHIFT_TAB = 0x0F00;
-constexpr KeyCode function_key(int n) { return static_cast<KeyCode>((0x3A + n) << 8); }
-
 // A key named by the final byte of "ESC [ x" or "ESC O x".
 KeyCode cursor_key(uint8_t final_byte) {
   switch (final_byte) {
@@ -41,8 +33,8 @@ KeyCode tilde_key(int n, bool& is_function) {
     default: break;
   }
   is_function = true;
-  if (n >= 11 && n <= 15) return function_key(n - 10);
-  if (n >= 17 && n <= 21) return function_key(n - 11);
+  if (n >= 11 && n <= 15) return pc_function_key(n - 10);
+  if (n >= 17 && n <= 21) return pc_function_key(n - 11);
   return 0;
 }
 
@@ -245,7 +237,7 @@ void InputDecoder::finish_ss3(uint8_t final_byte, std::vector<TerminalInput>& ou
   }
   if (modifier > 1) return;
   if (final_byte >= 'P' && final_byte <= 'S') {
-    emit_key(function_key(final_byte - 'P' + 1), out);
+    emit_key(pc_function_key(final_byte - 'P' + 1), out);
     return;
   }
   if (const uint8_t c = keypad_char(final_byte); c != 0) emit_key(pc_key_for_char(c), out);

@@ -8,17 +8,15 @@
 
 namespace {
 
-struct NamedKey {
-  std::string_view name;
-  KeyCode key;
-};
-
 // KeyboardEvent.key names, and the older ones some browsers still send.
-constexpr NamedKey named_keys[] = {
+// Page Up and Page Down have no part in the program; the page keeps them
+// from the browser all the same, so that they do not scroll it away.
+constexpr WebNamedKey named_keys[] = {
     {"ArrowUp", KEY_UP},     {"Up", KEY_UP},         {"ArrowDown", KEY_DOWN},   {"Down", KEY_DOWN},
     {"ArrowLeft", KEY_LEFT}, {"Left", KEY_LEFT},     {"ArrowRight", KEY_RIGHT}, {"Right", KEY_RIGHT},
     {"Home", KEY_HOME},      {"End", KEY_END},       {"Enter", KEY_ENTER},      {"Escape", KEY_ESCAPE},
-    {"Esc", KEY_ESCAPE},     {"Tab", 0x0F09},        {"Backspace", 0x0E08},
+    {"Esc", KEY_ESCAPE},     {"Tab", KEY_TAB},       {"Backspace", KEY_BACKSPACE},
+    {"PageUp", 0},           {"PageDown", 0},
 };
 
 // The byte's glyph as page text; the three bytes that are markup in HTML are
@@ -44,8 +42,10 @@ void open_span(Attribute attr, bool cursor, std::string& out) {
 
 }  // namespace
 
+std::span<const WebNamedKey> web_named_keys() { return named_keys; }
+
 KeyCode web_key(std::string_view key, bool ctrl) {
-  for (const NamedKey& named : named_keys)
+  for (const WebNamedKey& named : named_keys)
     if (named.name == key) return ctrl ? 0 : named.key;
   if (key.size() != 1) return 0;  // another named key, or a character beyond ASCII
   const auto c = static_cast<uint8_t>(key[0]);

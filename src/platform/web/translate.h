@@ -4,6 +4,7 @@
 // the screen element to its cell, and what a screen reader is told of the
 // screen.
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,16 @@
 // key for them; Ctrl with a letter the control character's key (Ctrl-C is
 // 2E03h).
 KeyCode web_key(std::string_view key, bool ctrl);
+
+// Every key the page takes by its KeyboardEvent.key name besides the
+// characters (its list of keys kept from the browser is these names), with
+// the PC key it gives: a key of the PC's table, or 0 for one kept from the
+// browser that gives the program nothing.
+struct WebNamedKey {
+  std::string_view name;
+  KeyCode key;
+};
+std::span<const WebNamedKey> web_named_keys();
 
 // The markup of one screen row: runs of cells of one attribute as
 // <span class="fN bN"> (foreground 0-15, background 0-7 from bits 4-6, and

@@ -421,7 +421,8 @@
 
   // ---- Input ----
 
-  // Keys the screen keeps from the browser while it has the focus.
+  // Keys the screen keeps from the browser while it has the focus: the named
+  // keys of the web translation (web_named_keys), as its test checks.
   const TAKEN_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Enter',
     'Escape', 'Tab', 'Backspace', 'PageUp', 'PageDown', 'Up', 'Down', 'Left', 'Right', 'Esc']);
 
