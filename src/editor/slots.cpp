@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/files/files.h"
 #include "platform/pc/cp437.h"
@@ -366,12 +365,8 @@ std::vector<std::string> save_last_look_notes() {
 std::string save_no_saves_note() {
   // A folder where none of the six slot files exists is most often not the
   // game's folder: name it.
-  std::error_code failed;
-  const std::filesystem::path here = std::filesystem::current_path(failed);
-  // As UTF-8 on every system (string() would give Windows' ANSI code page).
-  const std::u8string utf8 = here.u8string();
-  std::string folder(utf8.begin(), utf8.end());
-  if (failed) folder = ".";
+  std::string folder;
+  if (!file_current_folder(folder)) folder = ".";
   return "no saves in " + quote_name(folder, locale_is_utf8()) +
          " (SAVEGAM0.BM1 to SAVEGAM5.BM1); run bmlevel in the game's folder, or name it: bmlevel DIR";
 }

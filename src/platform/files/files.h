@@ -42,6 +42,9 @@ constexpr uint32_t FILE_SYSTEM_ERROR_CODES = 0x10000000;
 // name is looked at. Windows matches names in any case by itself: there
 // the answer is `name` or nothing.
 std::vector<std::string> file_find_any_case(const char* name);
+// The current folder's full name, in UTF-8 on every system; false (errno
+// says why) when the system cannot give it, as for a folder since removed.
+bool file_current_folder(std::string& folder);
 
 // Opens the existing file `name` (UTF-8) for reading, or for reading and
 // writing, never creating or truncating it, and never waiting on a FIFO or
