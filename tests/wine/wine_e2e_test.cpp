@@ -399,7 +399,7 @@ TEST_F(UnderWine, ASaveFileGivenForTheFolderOpensTheFolderItIsIn) {
 
   auto refused = start(25, 80, {"--list", "game\\notes.txt"});
   EXPECT_EQ(refused->wait_exit(), 2) << screen_text(*refused);
-  EXPECT_TRUE(refused->screen_contains("bmlevel: 'game\\\\notes.txt': not a directory")) << screen_text(*refused);
+  EXPECT_TRUE(refused->screen_contains("bmlevel: game\\notes.txt: not a directory")) << screen_text(*refused);
 }
 
 // --help in Windows words: the console window, Windows folders in the
