@@ -234,7 +234,7 @@ using Names = std::vector<std::string>;
 // The current folder in UTF-8, whatever characters its name holds; on
 // POSIX also one longer than the first buffer tried.
 TEST_F(FilesTest, TheCurrentFolderIsItsFullNameInUtf8) {
-  std::vector<fs::path> folders = {fs::u8path("Bio Menace \u0413\u043e\u0441\u0442\u044c \u6e38\u620f")};
+  std::vector<fs::path> folders = {fs::path(u8"Bio Menace \u0413\u043e\u0441\u0442\u044c \u6e38\u620f")};
 #if !defined(_WIN32)
   folders.push_back(folders[0] / std::string(200, 'a') / std::string(200, 'b'));
 #endif
