@@ -175,12 +175,11 @@ bool is_slot_file_name(std::string_view name) {
 
 bool cli_save_file_folder(const std::string& path, CliSystem system, std::string& folder) {
   const bool windows = system == CliSystem::Windows;
-  size_t name_start = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    const int letter = ascii_upper(static_cast<unsigned char>(path[0]));
-    const bool drive = windows && i == 1 && path[i] == ':' && letter >= 'A' && letter <= 'Z';
-    if (path[i] == '/' || (windows && path[i] == '\\') || drive) name_start = i + 1;
-  }
+  const int letter = path.empty() ? 0 : ascii_upper(static_cast<unsigned char>(path[0]));
+  const bool drive = windows && path.size() >= 2 && path[1] == ':' && letter >= 'A' && letter <= 'Z';
+  size_t name_start = drive ? 2 : 0;
+  for (size_t i = name_start; i < path.size(); ++i)
+    if (path[i] == '/' || (windows && path[i] == '\\')) name_start = i + 1;
   if (!is_slot_file_name(std::string_view(path).substr(name_start))) return false;
   folder = name_start == 0 ? "." : path.substr(0, name_start);
   return true;
