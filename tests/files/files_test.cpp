@@ -248,8 +248,9 @@ TEST_F(FilesTest, TheCurrentFolderIsItsFullNameInUtf8) {
   }
 }
 
-#if !defined(_WIN32)
-// A current folder removed meanwhile has no name to give.
+// A current folder removed meanwhile has no name to give. Windows, and
+// the file system the web build's tests run on, refuse to remove it.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 TEST_F(FilesTest, ARemovedCurrentFolderHasNoName) {
   fs::create_directory("gone");
   fs::current_path("gone");
