@@ -4,14 +4,16 @@
  * bmlevel-pty-bench --save-frame), waits for Ctrl-C and gives the terminal
  * back. No terminfo, no C++ runtime, nothing else.
  *
- *   bmlevel-floor FRAME-FILE
+ *   floor FRAME-FILE      (bench/run compiles it, dynamic and static)
  */
 #include <fcntl.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
-static const char restore[] = "\033[?1006l\033[?1002l\033[?1000l\033[?25h\033[?1049l";
+/* Mouse reports, application cursor keys and keypad off, the cursor shown,
+ * the main screen back: what the frame turned on. */
+static const char restore[] = "\033[?1006l\033[?1003l\033[?1l\033>\033[?25h\033[?1049l";
 
 static int write_all(const char* bytes, size_t count) {
   while (count > 0) {
