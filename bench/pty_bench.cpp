@@ -13,6 +13,9 @@
 //     --quit esc|ctrl-c  the key that ends the program
 //     --dir DIR        the program's current directory
 //     --term NAME      TERM for the program (default xterm-256color)
+//     --start-only     only the first frame: its bytes and time, and the
+//                      peak resident memory then; the program is then ended
+//     --save-frame FILE  the bytes of the first frame, written into FILE
 //   bmlevel-pty-bench --floor [--moves N] [--runs N]
 //     the same key latency for a program that only answers each read with
 //     one byte: what the pseudo-terminal itself costs
@@ -56,7 +59,8 @@ double now_ms() {
 struct Options {
   std::string ready, open, quit = "esc", dir = ".", term = "xterm-256color";
   int moves = 8, runs = 5;
-  bool floor = false;
+  bool floor = false, start_only = false;
+  std::string save_frame;
   double idle_s = 10;
   std::vector<std::string> command;
 };
@@ -153,6 +157,7 @@ class Session {
     if (first_byte_ms_ < 0) first_byte_ms_ = t;
     last_byte_ms_ = t;
     bytes_ += static_cast<size_t>(n);
+    if (keep_output_) output_.append(buffer, static_cast<size_t>(n));
     vterm_input_write(vt_, buffer, static_cast<size_t>(n));
     return true;
   }
@@ -266,6 +271,9 @@ class Session {
   }
 
   size_t bytes() const { return bytes_; }
+  // Everything the program wrote, from the start until keep_output(false).
+  const std::string& output() const { return output_; }
+  void keep_output(bool keep) { keep_output_ = keep; }
   double first_byte_ms() const { return first_byte_ms_; }
   double last_byte_ms() const { return last_byte_ms_; }
   double start_ms() const { return start_ms_; }
@@ -288,7 +296,8 @@ class Session {
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
   pid_t pid_ = -1;
-  bool exited_ = false, eof_ = false;
+  bool exited_ = false, eof_ = false, keep_output_ = true;
+  std::string output_;
   size_t bytes_ = 0;
   double start_ms_ = 0, first_byte_ms_ = -1, last_byte_ms_ = -1;
 };
@@ -313,6 +322,19 @@ bool run_once(const Options& options, Figures& figures, std::string& error) {
   }
   figures["first_frame_bytes"] = static_cast<double>(s.bytes());
   figures["first_frame_ms"] = s.last_byte_ms() - s.start_ms();
+  s.keep_output(false);
+  if (!options.save_frame.empty()) {
+    std::ofstream frame(options.save_frame, std::ios::binary);
+    if (!(frame << s.output())) {
+      error = "cannot write " + options.save_frame;
+      return false;
+    }
+  }
+  if (options.start_only) {
+    figures["peak_rss_kb"] = s.peak_rss_kb();
+    s.quit();
+    return true;
+  }
 
   if (!options.open.empty()) {
     s.mark();
@@ -408,6 +430,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.quit = "ctrl-c";
       continue;
     }
+    if (a == "--start-only") {
+      o.start_only = true;
+      continue;
+    }
     if (a == "--") {
       for (++i; i < argc; ++i) o.command.emplace_back(argv[i]);
       break;
@@ -422,6 +448,7 @@ bool parse(int argc, char** argv, Options& o) {
     else if (a == "--quit") o.quit = v;
     else if (a == "--dir") o.dir = v;
     else if (a == "--term") o.term = v;
+    else if (a == "--save-frame") o.save_frame = v;
     else return false;
   }
   return (o.floor || !o.command.empty()) && o.moves > 0 && o.runs > 0;
@@ -433,7 +460,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr, "usage: %s [--ready TEXT] [--open TEXT] [--moves N] [--runs N] [--idle S] "
-                         "[--quit esc|ctrl-c] [--dir DIR] [--term NAME] -- PROGRAM ARGS...\n", argv[0]);
+                         "[--quit esc|ctrl-c] [--dir DIR] [--term NAME] [--start-only] [--save-frame FILE] -- PROGRAM ARGS...\n", argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

@@ -78,24 +78,33 @@ bool say(std::FILE* stream, const std::string& text) {
 void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n"); }
 
 // Works in `dir` from now on; false, with the reason on standard error,
-// when it is not a folder that can be entered. The name is the user's:
-// quoted, so that no byte of it reaches the terminal as it is. Windows is
-// given the name as UTF-16, so that a folder named outside the ANSI code
-// page opens too.
+// when it is not a folder that can be entered. A save file given for `dir`
+// (a save dropped on the program) opens the folder it is in; any other file
+// is refused. The name is the user's: quoted, so that no byte of it reaches
+// the terminal as it is. Windows is given the name as UTF-16, so that a
+// folder named outside the ANSI code page opens too.
 bool enter_directory(const std::string& dir, bool utf8) {
   const std::string shown = quote_name(dir, utf8);
+  std::string folder = dir;
 #if defined(_WIN32)
-  const std::u16string wide = utf16_from_utf8(dir);
-  const auto* name = reinterpret_cast<const wchar_t*>(wide.c_str());
-  char reason[200];
-  const DWORD attributes = GetFileAttributesW(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !SetCurrentDirectoryW(name)) {
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      say_error(shown + ": not a directory");
-      return false;
-    }
-    file_describe_problem(file_problem_for_windows_error(GetLastError()), reason, sizeof reason);
+  const auto say_windows_error = [&shown](DWORD error) {
+    char reason[200];
+    file_describe_problem(file_problem_for_windows_error(error), reason, sizeof reason);
     say_error(shown + ": " + reason);
+  };
+  const std::u16string wide = utf16_from_utf8(dir);
+  const DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    say_windows_error(GetLastError());
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !cli_save_file_folder(dir, CliSystem::Windows, folder)) {
+    say_error(shown + ": not a directory");
+    return false;
+  }
+  const std::u16string wide_folder = utf16_from_utf8(folder);
+  if (!SetCurrentDirectoryW(reinterpret_cast<const wchar_t*>(wide_folder.c_str()))) {
+    say_windows_error(GetLastError());
     return false;
   }
   return true;
@@ -105,11 +114,11 @@ bool enter_directory(const std::string& dir, bool utf8) {
     say_error(shown + ": " + std::strerror(errno));
     return false;
   }
-  if (!S_ISDIR(info.st_mode)) {
+  if (!S_ISDIR(info.st_mode) && !(S_ISREG(info.st_mode) && cli_save_file_folder(dir, CliSystem::Posix, folder))) {
     say_error(shown + ": not a directory");
     return false;
   }
-  if (chdir(dir.c_str()) != 0) {
+  if (chdir(folder.c_str()) != 0) {
     say_error(shown + ": " + std::strerror(errno));
     return false;
   }

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "editor/slots.h"
 #include "platform/pc/quote.h"
+#include "platform/pc/types.h"
 
 const char cli_try_help[] = "Try 'bmlevel --help' for more information.";
 
@@ -46,7 +48,9 @@ const char help_usage[] =
     "       bmlevel --set SLOT LEVEL DIFFICULTY [DIRECTORY]\n";
 const char help_purpose[] =
     "Changes the level and difficulty of the Bio Menace saved games SAVEGAM0.BM1\n"
-    "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n";
+    "to SAVEGAM5.BM1 in DIRECTORY (the current directory when none is given).\n"
+    "A save file given for DIRECTORY, as dropping one on the program gives it,\n"
+    "stands for the folder it is in.\n";
 const char help_screen[] =
     "Without --list or --set it takes the whole terminal: the list of saves,\n"
     "then the level, the difficulty and a confirmation.\n";
@@ -178,7 +182,35 @@ std::optional<CliMode> mode_alone(Action a) {
 }
 #pragma GCC diagnostic pop
 
+bool same_name_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_upper(static_cast<unsigned char>(a[i])) != ascii_upper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool is_slot_file_name(std::string_view name) {
+  for (int n = 0; n < SLOT_COUNT; ++n) {
+    char slot_name[13];
+    save_file_name(n, slot_name);
+    if (same_name_but_case(name, slot_name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool cli_save_file_folder(const std::string& path, CliSystem system, std::string& folder) {
+  const bool windows = system == CliSystem::Windows;
+  const int letter = path.empty() ? 0 : ascii_upper(static_cast<unsigned char>(path[0]));
+  const bool drive = windows && path.size() >= 2 && path[1] == ':' && letter >= 'A' && letter <= 'Z';
+  size_t name_start = drive ? 2 : 0;
+  for (size_t i = name_start; i < path.size(); ++i)
+    if (path[i] == '/' || (windows && path[i] == '\\')) name_start = i + 1;
+  if (!is_slot_file_name(std::string_view(path).substr(name_start))) return false;
+  folder = name_start == 0 ? "." : path.substr(0, name_start);
+  return true;
+}
 
 std::string cli_help_text(CliSystem system) {
   const bool windows = system == CliSystem::Windows;

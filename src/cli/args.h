@@ -44,6 +44,14 @@ constexpr CliSystem CLI_THIS_SYSTEM = CliSystem::Windows;
 constexpr CliSystem CLI_THIS_SYSTEM = CliSystem::Posix;
 #endif
 
+// A save file given where DIRECTORY is expected (what dropping a save on
+// the program gives) stands for the folder it is in. When the last part of
+// `path` is a slot file's name (SAVEGAM0.BM1 to SAVEGAM5.BM1, in any case),
+// `folder` is the path up to it, its separator kept ("." when there is
+// none), and the result is true. Windows paths also part at '\\' and after
+// a drive letter ("C:SAVEGAM0.BM1" is in "C:"). Looks at the text alone.
+bool cli_save_file_folder(const std::string& path, CliSystem system, std::string& folder);
+
 // What --help prints: the usage, the keys, each option of the table with
 // its text, the examples and the exit status, in the words of `system`.
 std::string cli_help_text(CliSystem system = CLI_THIS_SYSTEM);

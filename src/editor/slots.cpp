@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/files/files.h"
 #include "platform/pc/cp437.h"
@@ -432,12 +431,8 @@ std::vector<std::string> save_last_look_notes(const SlotScan& scan) {
 std::string save_no_saves_note() {
   // A folder where none of the six slot files exists is most often not the
   // game's folder: name it.
-  std::error_code failed;
-  const std::filesystem::path here = std::filesystem::current_path(failed);
-  // As UTF-8 on every system (string() would give Windows' ANSI code page).
-  const std::u8string utf8 = here.u8string();
-  std::string folder(utf8.begin(), utf8.end());
-  if (failed) folder = ".";
+  std::string folder;
+  if (!file_current_folder(folder)) folder = ".";
   const std::string where = file_folder_has_a_name() ? " in " + quote_name(folder, locale_is_utf8()) : " here";
   return "no saves" + where + " (SAVEGAM0.BM1 to SAVEGAM5.BM1); " + file_no_saves_advice();
 }

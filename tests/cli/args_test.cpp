@@ -151,4 +151,53 @@ INSTANTIATE_TEST_SUITE_P(
         QuotedCase{"LongOptionWithABellInItsValue", {"--help=\x07"}, true, "option '--help' doesn't allow an argument"}),
     [](const ::testing::TestParamInfo<QuotedCase>& p) { return std::string(p.param.name); });
 
+// A save file given for DIRECTORY: the folder it is in, on each system's
+// paths, or false for any other name.
+struct SaveFolderCase {
+  const char* name;
+  const char* path;
+  CliSystem system;
+  const char* folder;  // nullptr: not a save file's name
+};
+void PrintTo(const SaveFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveFileFolder : public ::testing::TestWithParam<SaveFolderCase> {};
+
+TEST_P(SaveFileFolder, IsTheFolderOfASaveAlone) {
+  const SaveFolderCase& c = GetParam();
+  std::string folder = "untouched";
+  EXPECT_EQ(cli_save_file_folder(c.path, c.system, folder), c.folder != nullptr);
+  EXPECT_EQ(folder, c.folder != nullptr ? c.folder : "untouched");
+}
+
+constexpr CliSystem POSIX = CliSystem::Posix, WINDOWS = CliSystem::Windows;
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SaveFileFolder,
+    ::testing::Values(
+        SaveFolderCase{"InAFolder", "/home/you/bm/SAVEGAM0.BM1", POSIX, "/home/you/bm/"},
+        SaveFolderCase{"MixedCase", "games/SaveGam5.bm1", POSIX, "games/"},
+        SaveFolderCase{"LowerCase", "savegam3.bm1", POSIX, "."},
+        SaveFolderCase{"AtTheRoot", "/SAVEGAM2.BM1", POSIX, "/"},
+        SaveFolderCase{"DoubledSeparator", "bm//SAVEGAM1.BM1", POSIX, "bm//"},
+        SaveFolderCase{"BackslashIsAPosixName", "bm\\SAVEGAM1.BM1", POSIX, nullptr},
+        SaveFolderCase{"SlotSix", "bm/SAVEGAM6.BM1", POSIX, nullptr},
+        SaveFolderCase{"AnotherFile", "bm/CONFIG.BM1", POSIX, nullptr},
+        SaveFolderCase{"ASuffix", "bm/SAVEGAM0.BM1.bak", POSIX, nullptr},
+        SaveFolderCase{"APrefix", "bm/xSAVEGAM0.BM1", POSIX, nullptr},
+        SaveFolderCase{"TrailingSeparator", "bm/SAVEGAM0.BM1/", POSIX, nullptr},
+        SaveFolderCase{"AFolderPath", "/home/you/bm", POSIX, nullptr},
+        SaveFolderCase{"Empty", "", POSIX, nullptr},
+        SaveFolderCase{"NonAsciiCaseIsNotFolded", "bm/SAVEGAM0.BM\xc4\xb1", POSIX, nullptr},
+        SaveFolderCase{"WindowsFolder", "C:\\Games\\Bio Menace\\SAVEGAM4.BM1", WINDOWS, "C:\\Games\\Bio Menace\\"},
+        SaveFolderCase{"WindowsMixedCase", "C:\\Games\\BM\\Savegam4.Bm1", WINDOWS, "C:\\Games\\BM\\"},
+        SaveFolderCase{"WindowsForwardSlashes", "C:/Games/BM/SAVEGAM0.BM1", WINDOWS, "C:/Games/BM/"},
+        SaveFolderCase{"WindowsDriveRoot", "D:\\SAVEGAM1.BM1", WINDOWS, "D:\\"},
+        SaveFolderCase{"WindowsDriveAlone", "d:savegam1.bm1", WINDOWS, "d:"},
+        SaveFolderCase{"WindowsShare", "\\\\nas\\games\\SAVEGAM2.BM1", WINDOWS, "\\\\nas\\games\\"},
+        SaveFolderCase{"WindowsNameAlone", "SAVEGAM0.BM1", WINDOWS, "."},
+        SaveFolderCase{"WindowsStreamIsNoSave", "C:\\BM\\SAVEGAM0.BM1:x", WINDOWS, nullptr},
+        SaveFolderCase{"WindowsAnotherFile", "C:\\BM\\BMENACE1.EXE", WINDOWS, nullptr}),
+    [](const ::testing::TestParamInfo<SaveFolderCase>& p) { return std::string(p.param.name); });
+
 }  // namespace

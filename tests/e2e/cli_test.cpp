@@ -292,6 +292,63 @@ TEST_F(CommandLine, AnUnknownTerminalTypeIsNamedQuoted) {
   EXPECT_EQ(files(), before_);
 }
 
+// A save file given for the folder, as dropping one on the program gives
+// it: the folder it is in is listed and changed, whatever the case of the
+// save's name, from anywhere. Any other file, and a name that leads to no
+// file, is refused as before, and nothing is changed.
+TEST_F(CommandLine, ASaveFileGivenForTheFolderOpensTheFolderItIsIn) {
+  fs::rename(dir_.path() / "SAVEGAM3.BM1", dir_.path() / "SaveGam3.bm1");
+  const std::string dir = dir_.path().string();
+  PlainOptions from_root;
+  from_root.directory = "/";
+  from_root.env["LANG"] = "C.UTF-8";
+  const PlainRun by_folder = run_without_terminal({"--list", dir}, from_root);
+  ASSERT_EQ(by_folder.exit_code, 0) << by_folder.err;
+  EXPECT_EQ(by_folder.out, LIST_UTF8);
+  for (const std::string& save : {dir + "/SAVEGAM0.BM1", dir + "/SaveGam3.bm1", dir + "//SAVEGAM2.BM1"}) {
+    const PlainRun r = run_without_terminal({"--list", save}, from_root);
+    EXPECT_EQ(r.exit_code, 0) << save << ": " << r.err;
+    EXPECT_EQ(r.out, by_folder.out) << save;
+    EXPECT_EQ(r.err, by_folder.err) << save;
+  }
+  const PlainRun here = run({"--list", "SAVEGAM2.BM1"});
+  EXPECT_EQ(here.exit_code, 0) << here.err;
+  EXPECT_EQ(here.out, LIST_UTF8);
+
+  const PlainRun set = run_without_terminal({"--set", "0", "computer core", "HARD", dir + "/SAVEGAM0.BM1"}, from_root);
+  EXPECT_EQ(set.exit_code, 0) << set.err;
+  EXPECT_EQ(set.out, SAVE0 + row(0, "Snake Logan", 11, "Computer Core", "Hard"));
+  EXPECT_EQ(read_file(dir_.path() / "SAVEGAM0.BM1"), game::patched(before_[0], 10, 3));
+  const auto changed = files();
+
+  const fs::path odd = dir_.path() / "odd";
+  fs::create_directory(odd);
+  write_file(odd / "notes", make_save("not a save", 0, 1, 1));
+  write_file(odd / "SAVEGAM6.BM1", make_save("no such slot", 0, 1, 1));
+  write_file(odd / "SAVEGAM0.BM1.bak", make_save("a copy", 0, 1, 1));
+  fs::create_symlink("nowhere", odd / "SAVEGAM1.BM1");
+  ASSERT_EQ(mkfifo((odd / "SAVEGAM4.BM1").c_str(), 0600), 0);
+  struct Refused {
+    std::string path, reason;
+  };
+  for (const Refused& c : {Refused{odd / "notes", "not a directory"}, Refused{odd / "SAVEGAM6.BM1", "not a directory"},
+                           Refused{odd / "SAVEGAM0.BM1.bak", "not a directory"},
+                           Refused{odd / "SAVEGAM1.BM1", "No such file or directory"},
+                           Refused{odd / "SAVEGAM4.BM1", "not a directory"},
+                           Refused{dir + "/SAVEGAM0.BM1/", "Not a directory"},
+                           Refused{dir + "/savegam0.bm1", "No such file or directory"}}) {
+    for (const char* mode : {"--list", "--set"}) {
+      std::vector<std::string> args = {mode, c.path};
+      if (std::string(mode) == "--set") args = {mode, "0", "A", "E", c.path};
+      const PlainRun r = run_without_terminal(args, from_root);
+      EXPECT_EQ(r.exit_code, 2) << c.path;
+      EXPECT_EQ(r.out, "") << c.path;
+      EXPECT_EQ(r.err, "bmlevel: " + c.path + ": " + c.reason + "\n") << c.path;
+    }
+  }
+  EXPECT_EQ(files(), changed);
+}
+
 TEST_F(CommandLine, ListFollowsTheLocale) {
   struct LocaleCase {
     const char* lang;

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -426,6 +427,20 @@ TEST_F(EndToEnd, DirectoryArgumentWorksOnTheSavesThere) {
   options.args = {dir_.path().string()};
   auto s = start(options);
   wait_slot_menu(*s);
+  s->type('c', VTERM_MOD_CTRL);
+  expect_clean_end(*s);
+}
+
+// A save file named for the folder, in any case, as dropping it on the
+// program gives it: the editor opens the folder the save is in.
+TEST_F(EndToEnd, ASaveFileArgumentOpensTheFolderItIsIn) {
+  std::filesystem::rename(dir_.path() / "SAVEGAM0.BM1", dir_.path() / "savegam0.Bm1");
+  SessionOptions options;
+  options.directory = "/";
+  options.args = {(dir_.path() / "savegam0.Bm1").string()};
+  auto s = start(options);
+  wait_slot_menu(*s);
+  EXPECT_EQ(at(s->view(), SLOT_ROW + 2, SLOT_COL, "SAVEGAM2.BM1 - Jungle Run"), "SAVEGAM2.BM1 - Jungle Run");
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
 }

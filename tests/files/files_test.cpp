@@ -266,6 +266,38 @@ using Names = std::vector<std::string>;
 
 // A name in the case it has on disk is found, and opens, on both systems;
 // Windows answers with the name asked for, which opens the same file.
+// The current folder in UTF-8, whatever characters its name holds; on
+// POSIX also one longer than the first buffer tried.
+TEST_F(FilesTest, TheCurrentFolderIsItsFullNameInUtf8) {
+  std::vector<fs::path> folders = {fs::path(u8"Bio Menace \u0413\u043e\u0441\u0442\u044c \u6e38\u620f")};
+#if !defined(_WIN32)
+  folders.push_back(folders[0] / std::string(200, 'a') / std::string(200, 'b'));
+#endif
+  for (const fs::path& folder : folders) {
+    fs::create_directories(dir_.path() / folder);
+    fs::current_path(dir_.path() / folder);
+    std::string name;
+    ASSERT_TRUE(file_current_folder(name)) << std::strerror(errno);
+    const std::u8string expected = fs::current_path().u8string();
+    EXPECT_EQ(name, std::string(expected.begin(), expected.end()));
+  }
+}
+
+// A current folder removed meanwhile has no name to give. Windows, and
+// the file system the web build's tests run on, refuse to remove it.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+TEST_F(FilesTest, ARemovedCurrentFolderHasNoName) {
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  ASSERT_EQ(rmdir((dir_.path() / "gone").c_str()), 0);
+  std::string name = "untouched";
+  errno = 0;
+  EXPECT_FALSE(file_current_folder(name));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(name, "untouched");
+}
+#endif
+
 TEST_F(FilesTest, ANameIsFoundWhateverTheCaseOnDisk) {
   write_file("savegam0.bm1", counting(10));
   const Names found = file_find_any_case("SAVEGAM0.BM1");

@@ -402,6 +402,39 @@ TEST_F(UnderWine, OutputThatCannotBeWrittenFailsInEveryMode) {
   }
 }
 
+// A save dropped on the program: Explorer gives its full path, which
+// opens the folder the save is in, whatever the case of its name, in the
+// editor and from a command prompt, by a drive path or a relative one.
+// Another file is still refused.
+TEST_F(UnderWine, ASaveFileGivenForTheFolderOpensTheFolderItIsIn) {
+  const std::filesystem::path game = dir_.path() / "game";
+  std::filesystem::create_directory(game);
+  for (int slot : {0, 2, 3})
+    std::filesystem::rename(dir_.path() / slot_file_name(slot), game / slot_file_name(slot));
+  std::filesystem::rename(game / "SAVEGAM2.BM1", game / "SaveGam2.bm1");
+  write_file(game / "notes.txt", make_save("not a save", 0, 1, 1));
+  std::string drive_path = "Z:" + (game / "SaveGam2.bm1").string();
+  std::replace(drive_path.begin(), drive_path.end(), '/', '\\');
+
+  auto editor = start(25, 80, {drive_path});
+  ASSERT_TRUE(editor->wait_text(SLOT_ROW + 2, SLOT_COL, "SAVEGAM2.BM1 - Jungle Run")) << screen_text(*editor);
+  editor->settle();
+  editor->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*editor);
+
+  auto set = start(25, 80, {"--set", "2", "D", "hard", "game\\savegam0.BM1"});
+  EXPECT_EQ(set->wait_exit(), 0) << screen_text(*set);
+  EXPECT_EQ(read_file(game / "SaveGam2.bm1"), patched_slot_2());
+
+  auto list = start(25, 80, {"--list", drive_path});
+  EXPECT_EQ(list->wait_exit(), 0) << screen_text(*list);
+  EXPECT_TRUE(list->screen_contains("SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard")) << screen_text(*list);
+
+  auto refused = start(25, 80, {"--list", "game\\notes.txt"});
+  EXPECT_EQ(refused->wait_exit(), 2) << screen_text(*refused);
+  EXPECT_TRUE(refused->screen_contains("bmlevel: 'game\\notes.txt': not a directory")) << screen_text(*refused);
+}
+
 // --help in Windows words: the console window, Windows folders in the
 // examples, no terminal and no Ctrl-Z.
 TEST_F(UnderWine, TheHelpSpeaksOfTheConsoleWindowAndWindowsFolders) {

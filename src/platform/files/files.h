@@ -45,6 +45,9 @@ std::vector<std::string> file_find_any_case(const char* name);
 // The same for each of `names`, from one listing of the folder, in the
 // order of `names`.
 std::vector<std::vector<std::string>> file_find_each_any_case(const std::vector<std::string>& names);
+// The current folder's full name, in UTF-8 on every system; false (errno
+// says why) when the system cannot give it, as for a folder since removed.
+bool file_current_folder(std::string& folder);
 
 // Opens the existing file `name` (UTF-8) for reading, or for reading and
 // writing, never creating or truncating it, and never waiting on a FIFO or

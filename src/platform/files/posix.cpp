@@ -73,6 +73,17 @@ std::vector<std::string> file_find_any_case(const char* name) {
   return std::move(file_find_each_any_case({name}).front());
 }
 
+// getcwd says ERANGE while the buffer is too short for the name: grow it.
+bool file_current_folder(std::string& folder) {
+  std::string buffer(256, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  folder.assign(buffer.c_str());
+  return true;
+}
+
 // The open is made without blocking, so that a FIFO or device never waits;
 // blocking is turned back on only for a regular file.
 FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {

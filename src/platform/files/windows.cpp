@@ -53,6 +53,26 @@ std::vector<std::string> file_find_any_case(const char* name) {
   return std::move(file_find_each_any_case({name}).front());
 }
 
+// Asked once for the length and once for the name; the folder may change
+// between the two, so the second answer is checked too.
+bool file_current_folder(std::string& folder) {
+  std::u16string wide;
+  for (;;) {
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);  // with the final NUL
+    if (needed == 0) break;
+    wide.assign(needed, u'\0');
+    const DWORD length = GetCurrentDirectoryW(needed, reinterpret_cast<wchar_t*>(wide.data()));
+    if (length == 0) break;
+    if (length < needed) {
+      wide.resize(length);
+      folder = utf8_from_utf16(wide);
+      return true;
+    }
+  }
+  note_failure();
+  return false;
+}
+
 // A folder is told by its attributes (opening one fails without saying so);
 // anything else that opens but is not a file on a disk (a device, a pipe)
 // is closed again at once. The game may hold a save open: others may read
