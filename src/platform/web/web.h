@@ -36,6 +36,7 @@ class WebBackend : public PcBackend {
 
  private:
   void present();
+  void hide_finger_pointer();  // in image_
   bool drain();  // true when an event reached the PC
   uint64_t elapsed_us() const;
 
@@ -44,5 +45,6 @@ class WebBackend : public PcBackend {
   std::vector<ScreenCell> shown_;
   std::vector<ScreenCell> image_;  // the screen being presented
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
+  bool finger_ = false;  // the last pointer event came from a touch
 };
 static_assert(PcCompleteBackend<WebBackend>);
