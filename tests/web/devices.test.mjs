@@ -148,6 +148,20 @@ describe('every screen size', () => {
     assert.deepEqual(await layout(page), portrait);
   });
 
+  test('turned while the program has ended, the next run fits the new window', async () => {
+    const page = await open(await phoneContext(LANDSCAPE));
+    await tap(page, '#escape');
+    await linesAfter(page);
+    await page.setViewportSize(PHONE);
+    await page.waitForFunction(() => innerWidth === 390);
+    await tap(page, '#again');
+    await page.waitForSelector('#end', { state: 'hidden' });
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'EMPTY');
+    const at = await layout(page);
+    assertInside(at.screen, PHONE, 'the screen');
+    assertInside(at.escape, PHONE, 'the Escape key');
+  });
+
   test('the page\'s controls are at least 24 px tall, on a phone and at a desk', async () => {
     for (const context of [await phoneContext(), await desktopContext()]) {
       const page = await open(context);

@@ -132,6 +132,7 @@
     after.textContent = '';
     end.hidden = true;
     screen.hidden = false;
+    fit();  // the window may have changed while the screen was hidden
     delete screen.dataset.frames;
     times.firstFrame = null;
     times.frames = 0;
@@ -399,7 +400,7 @@
       const { width, height } = setScreenSize(natural, 0);
       if (width && height) perPixel = { width: width / natural, height: height / natural };
     }
-    if (!perPixel) return;
+    if (!perPixel || screen.hidden) return;
     const root = document.documentElement;
     const width = root.clientWidth - 2 * STAGE_PADDING;
     const height = root.clientHeight - 2 * STAGE_PADDING;
