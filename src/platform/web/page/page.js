@@ -60,6 +60,8 @@
     }
     return wasmModule;
   }
+  // Compiled while the rest of this script sets the page up.
+  compiledWasm().catch(() => {});  // a failure is told when the run waits for it
 
   function say(text) { status.textContent = text; }
 
