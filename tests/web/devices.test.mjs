@@ -291,12 +291,17 @@ describe('accessibility', () => {
 describe('offline and installable', () => {
   // The page controlled by its worker, the site's files in its cache.
   async function underWorker(page) {
-    await page.evaluate(async () => {
-      await navigator.serviceWorker.ready;
-      if (!navigator.serviceWorker.controller) {
-        await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
-      }
-    });
+    const controlled = await page.evaluate(() => Promise.race([
+      new Promise((resolve) => setTimeout(() => resolve(false), 15000)),
+      (async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller) {
+          await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
+        }
+        return true;
+      })(),
+    ]));
+    assert.ok(controlled, 'the worker took the page within 15 s');
   }
   const cacheNames = (page) => page.evaluate(() => caches.keys());
 
