@@ -1,8 +1,10 @@
 // Figures of the web page in Debian's headless Chromium on a local server
-// (make bench-web): page load to the first full frame, key to the frame in
-// the page, the site's size, the main thread's busy time while the
-// program waits for a key, and its time per key with small saves and with
-// 8 MB ones. Prints a Markdown table; no figure is asserted.
+// (make bench-web): page load to the first full frame on a first visit and
+// on a second one (the site from its service worker's cache), key to the
+// frame in the page at a desk and on a phone-sized viewport, the site's
+// size, the main thread's busy time while the program waits for a key, and
+// its time per key with small saves and with 8 MB ones. Prints a Markdown
+// table; no figure is asserted.
 //   node bench/web.mjs [SITE]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -39,11 +41,11 @@ try {
   // the moment the program's first screen is in the page, then to the next
   // animation frame once the screen's font is loaded (the first paint that
   // can show it).
-  const loads = [], painted = [];
+  const loads = [], painted = [], again = [], againPainted = [];
   for (let i = 0; i < LOADS; ++i) {
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
     const page = await context.newPage();
-    await page.addInitScript(() => {
+    await context.addInitScript(() => {
       new MutationObserver(() => {
         const screen = document.getElementById('screen');
         if (!screen || window.firstPaint) return;
@@ -62,37 +64,57 @@ try {
     const times = await page.evaluate(() => window.firstPaint);
     loads.push(times.framed);
     painted.push(times.painted);
+    // The second visit, in a new tab once the worker has the site.
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller) {
+        await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
+      }
+    });
+    await page.close();
+    const second = await context.newPage();
+    const response = await second.goto(server.url);
+    if (!response.fromServiceWorker()) throw new Error('the second visit did not come from the worker');
+    const secondTimes = await second.evaluate(() => window.firstPaint);
+    again.push(secondTimes.framed);
+    againPainted.push(secondTimes.painted);
     await context.close();
   }
 
   // Key to frame: the bar moved down and up again on the slot list. From
   // the key event's time stamp to the frame in the page with its layout
   // done, and to the next animation frame.
+  const keysIn = async (context) => {
+    const page = await openPage(context, server.url);
+    await chooseFiles(page, threeSaves());
+    await waitForText(page, 7, 6, 'SAVEGAM0.BM1 - Snake Logan');
+    await page.evaluate(() => {
+      window.keyTimes = [];
+      const screen = document.getElementById('screen');
+      let pressed = 0;
+      screen.addEventListener('keydown', (event) => { pressed = event.timeStamp; }, true);
+      new MutationObserver(() => {
+        if (!pressed) return;
+        const at = pressed;
+        pressed = 0;
+        queueMicrotask(() => {
+          void screen.offsetHeight;  // style and layout of the new frame
+          const laidOut = performance.now() - at;
+          requestAnimationFrame(() => window.keyTimes.push({ laidOut, animationFrame: performance.now() - at }));
+        });
+      }).observe(screen, { childList: true, subtree: true });
+    });
+    for (let i = 0; i < KEYS; ++i) {
+      await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
+      await page.waitForFunction((n) => window.keyTimes.length >= n, i + 1);
+    }
+    return { page, keyTimes: await page.evaluate(() => window.keyTimes) };
+  };
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+  const phoneKeyTimes = (await keysIn(phone)).keyTimes;
+  await phone.close();
   const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
-  const page = await openPage(context, server.url);
-  await chooseFiles(page, threeSaves());
-  await waitForText(page, 7, 6, 'SAVEGAM0.BM1 - Snake Logan');
-  await page.evaluate(() => {
-    window.keyTimes = [];
-    const screen = document.getElementById('screen');
-    let pressed = 0;
-    screen.addEventListener('keydown', (event) => { pressed = event.timeStamp; }, true);
-    new MutationObserver(() => {
-      if (!pressed) return;
-      const at = pressed;
-      pressed = 0;
-      queueMicrotask(() => {
-        void screen.offsetHeight;  // style and layout of the new frame
-        const laidOut = performance.now() - at;
-        requestAnimationFrame(() => window.keyTimes.push({ laidOut, animationFrame: performance.now() - at }));
-      });
-    }).observe(screen, { childList: true, subtree: true });
-  });
-  for (let i = 0; i < KEYS; ++i) {
-    await page.keyboard.press(i % 2 ? 'ArrowUp' : 'ArrowDown');
-    await page.waitForFunction((n) => window.keyTimes.length >= n, i + 1);
-  }
-  const keyTimes = await page.evaluate(() => window.keyTimes);
+  const { page, keyTimes } = await keysIn(context);
 
   // The main thread's busy time while the program waits for a key, and on
   // an empty page for comparison (what the browser does on its own).
@@ -150,10 +172,14 @@ try {
   console.log('|---|---|---|');
   console.log(`| page load to the first full frame in the page | ${ms(median(loads))} | under 150 ms |`);
   console.log(`| page load to the animation frame after it, font loaded | ${ms(median(painted))} | |`);
+  console.log(`| second visit (the site from the worker's cache) to the first full frame | ${ms(median(again))} | under 60 ms |`);
+  console.log(`| second visit to the animation frame after it | ${ms(median(againPainted))} | |`);
   console.log(`| key to the frame in the page, laid out | ${ms(median(keyTimes.map((t) => t.laidOut)))} | under 8 ms |`);
   console.log(`| key to the animation frame after it | ${ms(median(keyTimes.map((t) => t.animationFrame)))} | |`);
-  console.log(`| site, raw | ${(size.raw / 1024).toFixed(1)} KB | |`);
-  console.log(`| site, each file gzipped (-9) | ${(size.gzipped / 1024).toFixed(1)} KB | under 400 KB |`);
+  console.log(`| the same on a phone (390 x 844, mobile emulation), laid out | ${ms(median(phoneKeyTimes.map((t) => t.laidOut)))} | under 8 ms |`);
+  console.log(`| the same on a phone, to the animation frame after it | ${ms(median(phoneKeyTimes.map((t) => t.animationFrame)))} | |`);
+  console.log(`| site with its worker and icons, raw | ${(size.raw / 1024).toFixed(1)} KB | |`);
+  console.log(`| the same, each file gzipped (-9) | ${(size.gzipped / 1024).toFixed(1)} KB | under 150 KB |`);
   console.log(`| main thread busy over ${WAIT_MS / 1000} s of waiting for a key | ${ms(waiting * 1000)} | none |`);
   console.log(`| the same on an empty page (about:blank) | ${ms(empty * 1000)} | |`);
   console.log(`| main thread per key, three small saves | ${ms(smallPerKey * 1000)} | |`);

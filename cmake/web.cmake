@@ -37,7 +37,7 @@ add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/screen-font-license.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${BMLEVEL_WEB_FONT_LICENSE} ${BMLEVEL_SITE_DIR}/screen-font-license.txt
   DEPENDS ${BMLEVEL_WEB_FONT_LICENSE} VERBATIM)
 
-set(web_page_files index.html style.css page.js)
+set(web_page_files index.html style.css page.js manifest.webmanifest)
 set(site_outputs)
 foreach(file ${web_page_files})
   add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/${file}
@@ -49,5 +49,28 @@ add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bml
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:bmlevel>/bmlevel.js $<TARGET_FILE_DIR:bmlevel>/bmlevel.wasm
           ${BMLEVEL_SITE_DIR}/
   DEPENDS bmlevel VERBATIM)
-add_custom_target(site ALL DEPENDS ${site_outputs} ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bmlevel.wasm
+list(APPEND site_outputs ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bmlevel.wasm
   ${BMLEVEL_SITE_DIR}/screen-font.woff ${BMLEVEL_SITE_DIR}/screen-font-license.txt)
+
+# The web app manifest's icons, drawn from the pixels of icon.txt.
+set(web_site_tool ${CMAKE_SOURCE_DIR}/src/platform/web/site.py)
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/icon-${size}.png
+    COMMAND ${BMLEVEL_SYSTEM_PYTHON} ${web_site_tool} icon ${web_page_dir}/icon.txt ${size}
+            ${BMLEVEL_SITE_DIR}/icon-${size}.png
+    DEPENDS ${web_site_tool} ${web_page_dir}/icon.txt VERBATIM)
+  list(APPEND site_outputs ${BMLEVEL_SITE_DIR}/icon-${size}.png)
+endforeach()
+
+# The service worker, last: it keeps every other file of the site, in a
+# cache named by a hash of them all.
+set(site_names)
+foreach(output ${site_outputs})
+  get_filename_component(name ${output} NAME)
+  list(APPEND site_names ${name})
+endforeach()
+add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/worker.js
+  COMMAND ${BMLEVEL_SYSTEM_PYTHON} ${web_site_tool} worker ${web_page_dir}/worker.js.in ${BMLEVEL_SITE_DIR}/worker.js
+          ${BMLEVEL_SITE_DIR} ${site_names}
+  DEPENDS ${web_site_tool} ${web_page_dir}/worker.js.in ${site_outputs} VERBATIM)
+add_custom_target(site ALL DEPENDS ${site_outputs} ${BMLEVEL_SITE_DIR}/worker.js)

@@ -34,7 +34,7 @@ constexpr KeyCase key_cases[] = {
     {"C", true, KEY_CTRL_C},        {"a", true, 0x1E01},              {"z", true, 0x2C1A},
     {"5", true, 0},                 {"Enter", true, 0},               {"Shift", false, 0},
     {"F1", false, 0},               {"Control", true, 0},             {"\xC3\xA9", false, 0},  // é
-    {"", false, 0},                 {"PageUp", false, 0},             {"Tab", false, 0x0F09},
+    {"", false, 0},                 {"PageUp", false, 0},             {"Tab", false, 0},
 };
 
 TEST(WebKey, BrowserKeysBecomeThePcKeys) {

@@ -15,7 +15,8 @@ EM_JS(int, web_page_present, (), { return typeof Module.web === 'object' ? 1 : 0
 
 // The next input event, or 0: 1 a key (its KeyboardEvent.key in `key`, bit
 // 8 set with Ctrl), 2 the pointer over the screen (its position and the
-// screen's box in `geometry`), 3 a button (bit 8 the right one, bit 9 down).
+// screen's box in `geometry`), 3 a button (bit 8 the right one, bit 9 down);
+// bit 10 on a pointer event when it came from a finger.
 EM_JS(int, web_next_event, (char* key, int key_size, double* geometry), {
   const e = Module.web.nextEvent();
   if (!e) return 0;
@@ -25,8 +26,9 @@ EM_JS(int, web_next_event, (char* key, int key_size, double* geometry), {
   }
   const at = [e.x, e.y, e.left, e.top, e.width, e.height];
   for (let i = 0; i < at.length; ++i) HEAPF64[(geometry >> 3) + i] = at[i];
-  if (e.type === 'move') return 2;
-  return 3 | (e.button === 1 ? 256 : 0) | (e.pressed ? 512 : 0);
+  const touch = e.touch ? 1024 : 0;
+  if (e.type === 'move') return 2 | touch;
+  return 3 | (e.button === 1 ? 256 : 0) | (e.pressed ? 512 : 0) | touch;
 });
 
 EM_JS(void, web_draw_row, (int row, const char* markup), { Module.web.drawRow(row, UTF8ToString(markup)); });
@@ -92,6 +94,7 @@ void WebBackend::present() {
   // BIOS bytes say 80 x 25 from install on, so the image has those cells.
   pc_displayed_screen(image_);
   image_.resize(static_cast<size_t>(ROWS * COLUMNS), make_cell(' ', 0x07));
+  hide_finger_pointer();
   const bool cursor_visible = (pc_state.cursor_start & 0x20) == 0 && pc_state.cursor_row < ROWS &&
                               pc_state.cursor_col < COLUMNS;
   const int cursor_row = cursor_visible ? pc_state.cursor_row : -1;
@@ -135,6 +138,15 @@ void WebBackend::announce() {
   if (!words.empty()) web_announce(words.c_str());
 }
 
+// A finger that touched the screen is lifted from it by the time the frame
+// shows: the mouse's cell is shown as the program drew it, until a mouse moves.
+void WebBackend::hide_finger_pointer() {
+  const int row = pc_state.mouse.y / 8, column = pc_state.mouse.x / 8;
+  if (!finger_ || row >= pc_screen_rows() || column >= pc_screen_columns()) return;
+  const size_t index = static_cast<size_t>(row * pc_screen_columns() + column);
+  if (index < image_.size() && index < PC_SEGMENT_CELLS) image_[index] = pc_video_memory(pc_display_segment())[index];
+}
+
 bool WebBackend::drain(int timeout_ms) {
   if (timeout_ms != 0) {
     hand_over_written_files();
@@ -152,6 +164,7 @@ bool WebBackend::drain(int timeout_ms) {
       delivered = true;
       continue;
     }
+    finger_ = (event & 1024) != 0;
     const WebCell cell = web_cell_at(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
                                      pc_screen_rows(), pc_screen_columns());
     if (pc_state.mouse.y / 8 != cell.row || pc_state.mouse.x / 8 != cell.column) {

@@ -10,12 +10,14 @@ namespace {
 
 // KeyboardEvent.key names, and the older ones some browsers still send.
 // Page Up and Page Down have no part in the program; the page keeps them
-// from the browser all the same, so that they do not scroll it away.
+// from the browser all the same, so that they do not scroll it away. Tab is
+// the browser's: it moves the focus between the screen and the page's
+// controls, and the program takes none.
 constexpr WebNamedKey named_keys[] = {
     {"ArrowUp", KEY_UP},     {"Up", KEY_UP},         {"ArrowDown", KEY_DOWN},   {"Down", KEY_DOWN},
     {"ArrowLeft", KEY_LEFT}, {"Left", KEY_LEFT},     {"ArrowRight", KEY_RIGHT}, {"Right", KEY_RIGHT},
     {"Home", KEY_HOME},      {"End", KEY_END},       {"Enter", KEY_ENTER},      {"Escape", KEY_ESCAPE},
-    {"Esc", KEY_ESCAPE},     {"Tab", KEY_TAB},       {"Backspace", KEY_BACKSPACE},
+    {"Esc", KEY_ESCAPE},     {"Backspace", KEY_BACKSPACE},
     {"PageUp", 0},           {"PageDown", 0},
 };
 

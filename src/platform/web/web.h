@@ -41,6 +41,7 @@ class WebBackend : public DeviceBackend {
   void present() override;
   uint64_t elapsed_us() const override;
   void announce();
+  void hide_finger_pointer();  // in image_
 
   double start_ms_ = 0;
   bool drawn_ = false;  // the page holds the rows of `shown_`
@@ -49,5 +50,6 @@ class WebBackend : public DeviceBackend {
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
   uint32_t said_bar_ = 0;   // the menu bar last announced (PcMenuBar::serial)
   bool bell_rung_ = false;  // since the last frame: an error box may have opened
+  bool finger_ = false;     // the last pointer event came from a touch
 };
 static_assert(PcCompleteBackend<WebBackend>);

@@ -26,6 +26,8 @@
   const after = $('after');
   const status = $('status');
   const announcer = $('announce');
+  const stage = $('stage');
+  const escapeKey = $('escape');
 
   // The 25 rows, joined by line feeds, so that the screen's text is the
   // rows of 80 characters and a selection copies as lines.
@@ -73,6 +75,8 @@
     }
     return wasmModule;
   }
+  // Compiled while the rest of this script sets the page up.
+  compiledWasm().catch(() => {});  // a failure is told when the run waits for it
 
   function say(text) { status.textContent = text; }
 
@@ -153,6 +157,7 @@
     announcer.textContent = '';
     end.hidden = true;
     screen.hidden = false;
+    fit();  // the window may have changed while the screen was hidden
     delete screen.dataset.frames;
     times.firstFrame = null;
     times.frames = 0;
@@ -422,9 +427,11 @@
   // ---- Input ----
 
   // Keys the screen keeps from the browser while it has the focus: the named
-  // keys of the web translation (web_named_keys), as its test checks.
+  // keys of the web translation (web_named_keys), as its test checks. Tab is
+  // not one: the program takes none, and it moves the focus to the page's
+  // controls and back.
   const TAKEN_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Enter',
-    'Escape', 'Tab', 'Backspace', 'PageUp', 'PageDown', 'Up', 'Down', 'Left', 'Right', 'Esc']);
+    'Escape', 'Backspace', 'PageUp', 'PageDown', 'Up', 'Down', 'Left', 'Right', 'Esc']);
 
   function selectionInScreen() {
     const selection = window.getSelection();
@@ -442,10 +449,23 @@
     if (run) run.push({ type: 'key', key: event.key, ctrl: event.ctrlKey });
   });
 
+  // A tap arrives as touch events, then the mouse events the browser makes
+  // of it. Those are marked, so that the program's mouse pointer is not left
+  // standing where the finger was.
+  let touchedAt = -Infinity;
+  const noteTouch = (event) => { touchedAt = event.timeStamp; };
+  window.addEventListener('touchstart', noteTouch, { passive: true, capture: true });
+  window.addEventListener('touchend', noteTouch, { passive: true, capture: true });
+  const TOUCH_MOUSE_MS = 1000;  // how long after a touch its mouse events may come
+  function fromTouch(event) {
+    if (event.sourceCapabilities) return event.sourceCapabilities.firesTouchEvents;
+    return event.timeStamp - touchedAt < TOUCH_MOUSE_MS;
+  }
+
   function pointer(event, extra) {
     const box = screen.getBoundingClientRect();
     return Object.assign({ x: event.clientX, y: event.clientY, left: box.left, top: box.top,
-      width: box.width, height: box.height }, extra);
+      width: box.width, height: box.height, touch: fromTouch(event) }, extra);
   }
   let held = 0;  // buttons pressed on the screen and not yet released
   screen.addEventListener('mousemove', (event) => { if (run) run.push(pointer(event, { type: 'move' })); });
@@ -464,6 +484,13 @@
     if (run) run.push(pointer(event, { type: 'button', button, pressed: false }));
   });
   screen.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // The Escape key for a finger. Tapped, it gives the focus back to the
+  // screen; taken from the keyboard, it keeps it.
+  escapeKey.addEventListener('click', (event) => {
+    if (run) run.push({ type: 'key', key: 'Escape', ctrl: false });
+    if (event.detail > 0) screen.focus({ preventScroll: true });
+  });
 
   // ---- Controls ----
 
@@ -503,20 +530,55 @@
 
   // ---- Scaling: the whole screen in the window, the controls below ----
 
-  // The screen's size per pixel of font size, measured once while shown.
+  // The screen's size per pixel of font size, measured once while shown, at
+  // a size large enough that glyphs rounded to whole pixels change it little.
   let perPixel = null;
+  const STAGE_PADDING = 4;  // each side: room for the screen's focus outline
+  const STAGE_GAP = 6;
+  function setScreenSize(size, spacing) {
+    screen.style.fontSize = after.style.fontSize = size + 'px';
+    screen.style.letterSpacing = spacing ? spacing + 'px' : '';
+    return screen.getBoundingClientRect();
+  }
+  // The window's size from the root element, not innerWidth: on a phone the
+  // layout viewport grows to content wider than the device, so a size taken
+  // from innerWidth would keep a screen that once overflowed too wide.
   function fit() {
     if (!perPixel && !screen.hidden) {
-      const natural = 16;
-      screen.style.fontSize = natural + 'px';
-      const { width, height } = screen.getBoundingClientRect();
+      const natural = 200;
+      const { width, height } = setScreenSize(natural, 0);
       if (width && height) perPixel = { width: width / natural, height: height / natural };
     }
-    if (!perPixel) return;
-    const controls = window.innerHeight >= 560 ? 110 : 0;
-    const size = Math.min(window.innerWidth / perPixel.width,
-      Math.max(window.innerHeight - controls, 1) / perPixel.height);
-    screen.style.fontSize = after.style.fontSize = Math.floor(size * 100) / 100 + 'px';
+    if (!perPixel || screen.hidden) return;
+    const root = document.documentElement;
+    const width = root.clientWidth - 2 * STAGE_PADDING;
+    const height = root.clientHeight - 2 * STAGE_PADDING;
+    // The page's controls under the screen where the window is tall enough.
+    const controls = height >= 560 ? 110 : 0;
+    const sizeFor = (room) => Math.min(room.width / perPixel.width, room.height / perPixel.height);
+    let room = { width, height: height - controls };
+    let side = false;
+    if (escapeKey.offsetParent) {
+      // The Escape key shown: under the screen or beside it, whichever
+      // leaves the screen larger.
+      const below = { width, height: height - controls - escapeKey.offsetHeight - STAGE_GAP };
+      const beside = { width: width - escapeKey.offsetWidth - STAGE_GAP, height: height - controls };
+      side = sizeFor(beside) > sizeFor(below);
+      room = side ? beside : below;
+    }
+    stage.classList.toggle('side', side);
+    room = { width: Math.max(room.width, 80), height: Math.max(room.height, 25) };
+    // Where glyphs advance by whole pixels, the screen can come out wider
+    // than its font size says: its letters then move closer together (never
+    // apart, which would break the box lines), and a row that comes out
+    // taller makes the font smaller.
+    let size = Math.floor(sizeFor(room) * 100) / 100;
+    for (let tries = 0; tries < 10 && size > 1; ++tries) {
+      let box = setScreenSize(size, 0);
+      if (box.width > room.width) box = setScreenSize(size, Math.floor((room.width - box.width) / 80 * 100) / 100 - 0.01);
+      if (box.width <= room.width && box.height <= room.height) break;
+      size = Math.max(Math.floor(Math.min(size * room.height / box.height, size - 0.05) * 100) / 100, 1);
+    }
   }
   window.addEventListener('resize', fit);
   fit();
@@ -527,4 +589,15 @@
   });
 
   start().catch((error) => say('The program could not start: ' + error.message));
+
+  // ---- Offline: the site's files kept by its service worker ----
+
+  // Registered once the page has loaded, so that the worker's fetching of
+  // the site does not compete with the first screen. Browsers allow it on
+  // HTTPS and localhost only; the page works the same without it.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('worker.js').catch((error) => console.warn('No offline use: ' + error.message));
+    });
+  }
 })();

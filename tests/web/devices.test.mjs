@@ -1,0 +1,391 @@
+// The web page for every player, in headless Chromium: phones and tablets
+// in Playwright's mobile emulation (the screen's box against the viewport,
+// in portrait, in landscape, and after a rotation and back), a whole patch
+// by taps alone, the keyboard alone (Tab out of the screen and back, focus
+// outlines), axe-core's checks, and the site offline after one visit (its
+// service worker and the cache of each build), its manifest and icons.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+
+import {
+  chooseFiles, cellCentre, folderOf, launch, linesAfter, oracle, patched, screenAttributes, screenText, serveSite,
+  SITE, textAt, threeSaves, waitForText,
+} from './harness.mjs';
+
+const require = createRequire(import.meta.url);
+const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+const SLOT_ROW = 7, SLOT_COL = 6;     // slot n on row 7 + n
+const LEVEL_ROW = 3, LEVEL_COL = 31;  // level item k on row 3 + k
+const PHONE = { width: 390, height: 844 };
+const PORTRAITS = [{ width: 320, height: 568 }, PHONE, { width: 768, height: 1024 }];
+const LANDSCAPE = { width: 844, height: 390 };
+
+let server, browser;
+const contexts = [];
+before(async () => {
+  server = await serveSite();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
+async function newContext(options) {
+  const context = await browser.newContext({ acceptDownloads: true, ...options });
+  contexts.push(context);
+  return context;
+}
+const phoneContext = (viewport = PHONE, options = {}) => newContext({ viewport, isMobile: true, hasTouch: true, ...options });
+const desktopContext = (options = {}) => newContext({ viewport: { width: 1024, height: 768 }, ...options });
+
+async function open(context, url = server.url) {
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForSelector('#screen[data-frames]');
+  return page;
+}
+
+async function startWithThreeSaves(context) {
+  const page = await open(context);
+  const files = threeSaves();
+  await chooseFiles(page, files);
+  await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
+  return { page, files };
+}
+
+// Where the page's parts are, and how wide the page is, in CSS pixels.
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (id) => {
+      const element = document.getElementById(id);
+      if (!element || !element.offsetParent) return null;
+      const { left, top, right, bottom } = element.getBoundingClientRect();
+      return { left, top, right, bottom };
+    };
+    const root = document.documentElement;
+    return { screen: box('screen'), escape: box('escape'), innerWidth, scrollWidth: root.scrollWidth,
+      clientWidth: root.clientWidth, scrollX, scrollY, fontSize: document.getElementById('screen').style.fontSize };
+  });
+}
+
+function assertInside(box, viewport, what) {
+  assert.ok(box, what + ' is shown');
+  assert.ok(box.left >= 0 && box.top >= 0 && box.right <= viewport.width && box.bottom <= viewport.height,
+    what + ' in the viewport: ' + JSON.stringify({ viewport, box }));
+}
+
+async function tapCell(page, row, column) {
+  const { x, y } = await cellCentre(page, row, column);
+  await page.touchscreen.tap(x, y);
+}
+
+async function tap(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+async function streamBytes(stream) {
+  const chunks = [];
+  for await (const chunk of stream) chunks.push(chunk);
+  return Buffer.concat(chunks);
+}
+
+describe('every screen size', () => {
+  test('in portrait at 320, 390 and 768 px the 80 columns fill the width without a sideways scroll', async () => {
+    for (const viewport of PORTRAITS) {
+      const page = await open(await phoneContext(viewport));
+      await waitForText(page, SLOT_ROW, SLOT_COL, 'EMPTY');
+      const at = await layout(page);
+      assertInside(at.screen, viewport, 'the screen');
+      assertInside(at.escape, viewport, 'the Escape key');
+      // The layout viewport did not grow to fit a wider page.
+      assert.equal(at.innerWidth, viewport.width, JSON.stringify(at));
+      assert.ok(at.scrollWidth <= at.clientWidth, 'no sideways scroll: ' + JSON.stringify(at));
+      assert.ok(at.screen.right - at.screen.left >= 0.95 * (viewport.width - 8), 'the screen fills the width: ' + JSON.stringify(at));
+      // The last column is in the page's text, not cut off.
+      assert.equal(await textAt(page, 24, 79, 1), '╜');
+      await page.close();
+    }
+  });
+
+  test('pinch zoom stays allowed', async () => {
+    const page = await open(await phoneContext());
+    const viewport = await page.getAttribute('meta[name="viewport"]', 'content');
+    assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale/);
+    assert.notEqual(await page.$eval('#screen', (screen) => getComputedStyle(screen).touchAction), 'none');
+  });
+
+  test('a phone in landscape shows the whole screen and the Escape key together, without scrolling', async () => {
+    const page = await open(await phoneContext(LANDSCAPE));
+    const at = await layout(page);
+    assertInside(at.screen, LANDSCAPE, 'the screen');
+    assertInside(at.escape, LANDSCAPE, 'the Escape key');
+    assert.equal(at.scrollY, 0);
+    assert.ok(at.scrollWidth <= at.clientWidth, JSON.stringify(at));
+    assert.ok(at.screen.bottom - at.screen.top >= 0.9 * (LANDSCAPE.height - 8), 'the screen fills the height: ' + JSON.stringify(at));
+  });
+
+  test('after a rotation and back the layout is as before', async () => {
+    const page = await open(await phoneContext());
+    const portrait = await layout(page);
+    await page.setViewportSize(LANDSCAPE);
+    await page.waitForFunction(() => innerWidth === 844);
+    const landscape = await layout(page);
+    assertInside(landscape.screen, LANDSCAPE, 'the screen turned');
+    assertInside(landscape.escape, LANDSCAPE, 'the Escape key turned');
+    await page.setViewportSize(PHONE);
+    await page.waitForFunction(() => innerWidth === 390);
+    assert.deepEqual(await layout(page), portrait);
+  });
+
+  test('turned while the program has ended, the next run fits the new window', async () => {
+    const page = await open(await phoneContext(LANDSCAPE));
+    await tap(page, '#escape');
+    await linesAfter(page);
+    await page.setViewportSize(PHONE);
+    await page.waitForFunction(() => innerWidth === 390);
+    await tap(page, '#again');
+    await page.waitForSelector('#end', { state: 'hidden' });
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'EMPTY');
+    const at = await layout(page);
+    assertInside(at.screen, PHONE, 'the screen');
+    assertInside(at.escape, PHONE, 'the Escape key');
+  });
+
+  test('the page\'s controls are at least 24 px tall, on a phone and at a desk', async () => {
+    for (const context of [await phoneContext(), await desktopContext()]) {
+      const page = await open(context);
+      const heights = await page.$$eval('button, input', (controls) => controls.filter((control) => control.offsetParent)
+        .map((control) => [control.id, control.getBoundingClientRect().height]));
+      assert.ok(heights.length >= 3, JSON.stringify(heights));
+      for (const [id, height] of heights) assert.ok(height >= 24, id + ' is ' + height + ' px tall');
+    }
+  });
+});
+
+describe('touch', () => {
+  test('by taps alone: a whole patch with the download checked, and the way back by the Escape key', async () => {
+    const { page, files } = await startWithThreeSaves(await phoneContext());
+    const list = oracle(folderOf(files)).slots;
+    // Into the level menu and back out of it.
+    await tapCell(page, SLOT_ROW + 2, SLOT_COL + 4);
+    await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+    await tap(page, '#escape');
+    await waitForText(page, 3, 0, list.text.split('\n')[3]);
+    // The slot list as the program drew it: no cell left marked by the
+    // mouse pointer where the finger was.
+    assert.equal(await screenText(page), list.text);
+    assert.deepEqual(await screenAttributes(page), list.attributes);
+    // The patch: slot 2, Secret Level 1, Hard, YES.
+    await tapCell(page, SLOT_ROW + 2, SLOT_COL + 4);
+    await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+    await tapCell(page, LEVEL_ROW + 3, LEVEL_COL + 3);
+    await waitForText(page, 10, 27, ' Choose Difficulty Setting ');
+    await tapCell(page, 11, 49);
+    await waitForText(page, 15, 22, 'Is This What You Want?');
+    assert.equal(await textAt(page, 12, 22, 22), 'Level > Secret Level 1');
+    assert.equal(await textAt(page, 13, 22, 12), 'Mode  > Hard');
+    const [download] = await Promise.all([page.waitForEvent('download'), tapCell(page, 15, 47)]);
+    assert.equal(download.suggestedFilename(), 'SAVEGAM2.BM1');
+    assert.deepEqual(new Uint8Array(await streamBytes(await download.createReadStream())), patched(files.get('SAVEGAM2.BM1')));
+    await waitForText(page, SLOT_ROW + 2, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    // Out of the program from the slot list.
+    await tap(page, '#escape');
+    assert.deepEqual(await linesAfter(page), [oracle('--demo').credit]);
+  });
+
+  test('the help line names taps and the Escape key on a touch screen only', async () => {
+    const phone = await open(await phoneContext());
+    assert.ok(await phone.isVisible('#escape'));
+    assert.match(await phone.innerText('#help'), /A tap chooses; the Escape button/);
+    const desk = await open(await desktopContext());
+    assert.equal(await desk.isVisible('#escape'), false);
+    assert.doesNotMatch(await desk.innerText('#help'), /tap/i);
+  });
+});
+
+describe('the keyboard alone', () => {
+  const focused = (page) => page.evaluate(() => {
+    const element = document.activeElement;
+    const style = getComputedStyle(element);
+    return { id: element.id, outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 1 };
+  });
+
+  test('Tab and Shift-Tab move out of the screen to the controls and back, each focus outlined', async () => {
+    const { page } = await startWithThreeSaves(await desktopContext());
+    assert.deepEqual(await focused(page), { id: 'screen', outline: true });
+    const frames = await page.$eval('#screen', (screen) => screen.dataset.frames);
+    const seen = [];
+    for (let i = 0; i < 3; ++i) {
+      await page.keyboard.press('Tab');
+      seen.push(await focused(page));
+    }
+    assert.deepEqual(seen, [{ id: 'open-folder', outline: true }, { id: 'saves', outline: true }, { id: 'demo', outline: true }]);
+    for (let i = 0; i < 3; ++i) await page.keyboard.press('Shift+Tab');
+    assert.deepEqual(await focused(page), { id: 'screen', outline: true });
+    // The program saw none of it, and takes the keys again.
+    assert.equal(await page.$eval('#screen', (screen) => screen.dataset.frames), frames);
+    await page.keyboard.press('2');
+    await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+  });
+
+  test('the screen takes the focus again when a run starts from a control', async () => {
+    const page = await open(await desktopContext());
+    await page.focus('#demo');
+    await page.keyboard.press('Enter');
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake on the roof');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.press('Escape');
+    await linesAfter(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#end', { state: 'hidden' });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  });
+});
+
+describe('accessibility', () => {
+  async function violations(page) {
+    if (!await page.evaluate(() => typeof window.axe === 'object')) await page.evaluate(AXE);
+    return page.evaluate(async () => (await window.axe.run(document)).violations
+      .map((v) => ({ id: v.id, nodes: v.nodes.map((node) => node.target.join(' ')) })));
+  }
+
+  test('axe-core finds no violation: the slot list, a menu, an error box and the end, at a desk and on a phone', async () => {
+    for (const context of [await desktopContext({ bypassCSP: true }), await phoneContext(PHONE, { bypassCSP: true })]) {
+      const { page } = await startWithThreeSaves(context);
+      assert.deepEqual(await violations(page), [], 'the slot list');
+      await page.keyboard.press('1');
+      await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+      assert.deepEqual(await violations(page), [], 'the level menu');
+      await page.keyboard.press('d');
+      await page.keyboard.press('h');
+      await waitForText(page, 20, 46, ' Error Reading Save Game File[2]');
+      assert.deepEqual(await violations(page), [], 'the error box');
+      await page.keyboard.press('Enter');
+      await linesAfter(page);
+      assert.deepEqual(await violations(page), [], 'the end');
+    }
+  });
+
+  test('the page has one heading and its landmarks', async () => {
+    const page = await open(await desktopContext());
+    assert.equal(await page.locator('h1').count(), 1);
+    assert.match(await page.textContent('h1'), /bmlevel/);
+    assert.equal(await page.locator('main').count(), 1);
+    assert.equal(await page.locator('body > footer').count(), 1);
+    assert.match(await page.locator('body').ariaSnapshot(), /^- main:\n {2}- 'heading "bmlevel[^"]*" \[level=1\]'[\s\S]*\n- contentinfo:/);
+  });
+});
+
+describe('offline and installable', () => {
+  // The page controlled by its worker, the site's files in its cache.
+  async function underWorker(page) {
+    const controlled = await page.evaluate(() => Promise.race([
+      new Promise((resolve) => setTimeout(() => resolve(false), 15000)),
+      (async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller) {
+          await new Promise((resolve) => navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true }));
+        }
+        return true;
+      })(),
+    ]));
+    assert.ok(controlled, 'the worker took the page within 15 s');
+  }
+  const cacheNames = (page) => page.evaluate(() => caches.keys());
+
+  test('after one visit the page loads and runs with no network', async () => {
+    const context = await desktopContext();
+    const page = await open(context);
+    await underWorker(page);
+    await context.setOffline(true);
+    const response = await page.reload();
+    assert.ok(response.fromServiceWorker(), 'the page from the worker');
+    await page.waitForSelector('#screen[data-frames]');
+    const files = threeSaves();
+    await chooseFiles(page, files);
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
+    assert.equal(await screenText(page), oracle(folderOf(files)).slots.text);
+    await page.keyboard.press('2');
+    await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+    // The screen's font came from the cache too.
+    assert.ok(await page.evaluate(() => document.fonts.check('16px "bmlevel screen"')));
+  });
+
+  test('a new build replaces the old cache and leaves every other cache alone', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-site-'));
+    fs.cpSync(SITE, folder, { recursive: true });
+    const copy = await serveSite(folder);
+    try {
+      const context = await desktopContext();
+      const page = await open(context, copy.url);
+      await underWorker(page);
+      const [first] = await cacheNames(page);
+      assert.equal((await cacheNames(page)).length, 1);
+      await page.evaluate(async () => (await caches.open('another page of this host')).put('x', new Response('kept')));
+      // A new build: one file changed, the worker written again.
+      fs.appendFileSync(path.join(folder, 'style.css'), '\n/* the next build */\n');
+      const names = fs.readdirSync(folder).filter((name) => name !== 'worker.js');
+      execFileSync('python3', [path.resolve('src/platform/web/site.py'), 'worker', path.resolve('src/platform/web/page/worker.js.in'),
+        path.join(folder, 'worker.js'), folder, ...names]);
+      await page.reload();
+      // The browser looks for a new worker on each visit; it takes over
+      // at once and drops the old build's cache.
+      let now = [];
+      for (let tries = 0; tries < 100; ++tries) {
+        now = await cacheNames(page);
+        if (now.length === 2 && !now.includes(first)) break;
+        await page.waitForTimeout(50);
+      }
+      assert.ok(now.includes('another page of this host'), JSON.stringify(now));
+      const current = now.find((name) => name !== 'another page of this host');
+      assert.notEqual(current, first);
+      assert.equal(current.split(' ').slice(0, -1).join(' '), first.split(' ').slice(0, -1).join(' '));
+      assert.match(await page.evaluate(async (name) => (await (await caches.open(name)).match('style.css')).text(), current),
+        /the next build/);
+    } finally {
+      await copy.close();
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test('the manifest names the app, starts at the page and has PNG icons of 192 and 512 px', async () => {
+    const context = await desktopContext();
+    const page = await open(context);
+    const href = await page.getAttribute('link[rel="manifest"]', 'href');
+    const manifest = await page.evaluate(async (url) => (await fetch(url)).json(), href);
+    assert.equal(manifest.short_name, 'bmlevel');
+    assert.match(manifest.name, /^bmlevel/);
+    assert.equal(manifest.start_url, '.');
+    assert.equal(manifest.display, 'standalone');
+    assert.match(manifest.background_color, /^#[0-9a-f]{6}$/i);
+    assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+    const sizes = [];
+    for (const icon of manifest.icons) {
+      assert.equal(icon.type, 'image/png');
+      const size = await page.evaluate(async (url) => {
+        const image = await createImageBitmap(await (await fetch(url)).blob());
+        return image.width + 'x' + image.height;
+      }, icon.src);
+      assert.equal(size, icon.sizes);
+      sizes.push(size);
+    }
+    assert.deepEqual(sizes.sort(), ['192x192', '512x512']);
+    // What Chromium itself says stands in the way of installing it.
+    const session = await context.newCDPSession(page);
+    await underWorker(page);
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+  });
+});
