@@ -1,7 +1,7 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# uninstall, deb, windows, windows-zip, test-windows, web, web-serve, test-web,
-# bench-web, clean. Each installs only what it needs
+# uninstall, static, test-static, release, deb, windows, windows-zip,
+# test-windows, web, web-serve, test-web, bench-web, clean. Each installs only what it needs
 # (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -14,8 +14,8 @@ CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
 
-.PHONY: all build test sanitize demo bench fuzz install uninstall deb windows windows-zip test-windows web \
-  web-serve test-web bench-web clean
+.PHONY: all build test sanitize demo bench fuzz install uninstall static test-static release deb windows \
+  windows-zip test-windows web web-serve test-web bench-web clean
 
 all: build
 
@@ -85,6 +85,36 @@ install:
 # folders are left, as they may hold files of others.
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
+
+# The Linux download, build-static/bmlevel: fully static (glibc, and
+# Debian's static terminfo library from libncurses-dev), stripped, built
+# without the build folder's path in it. It runs on any x86-64 Linux from
+# kernel 3.2 and finds terminfo where each distribution keeps it.
+# test-static runs the terminal end-to-end tests against it
+# (BMLEVEL_TEST_BINARY chooses the program those tests start).
+STATIC ?= build-static
+PREFIX_MAP = -ffile-prefix-map=$(CURDIR)/=
+$(STATIC)/build.ninja: Makefile
+	cmake -S . -B $(STATIC) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
+	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" -DCMAKE_EXE_LINKER_FLAGS=-s
+
+static:
+	@scripts/deps build
+	@$(MAKE) --no-print-directory $(STATIC)/build.ninja
+	cmake --build $(STATIC) -j $(JOBS) --target bmlevel
+
+test-static: static build
+	scripts/test-static $(STATIC)/bmlevel $(BUILD) $(JOBS)
+
+# Every download of this version in dist/ (scripts/release): the sources,
+# the Debian package, the static Linux binary, the Windows zip and the web
+# site, and SHA256SUMS over them; each built from the source tarball itself,
+# the same bytes from the same commit. RELEASE_TESTS=0 skips the tests that
+# the tarball's own `make test` and the package build run.
+RELEASE_TESTS ?= 1
+release:
+	@scripts/deps build test package windows web
+	JOBS=$(JOBS) RELEASE_TESTS=$(RELEASE_TESTS) scripts/release
 
 # The Debian package, built by dpkg-buildpackage from a copy of the sources
 # in build-deb/ (its tests run there with Debian's hardening flags), checked
@@ -157,4 +187,5 @@ bench-web: web
 	node bench/web.mjs $(WEB)/site
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) build-deb
+	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) $(STATIC) \
+	  build-deb build-release dist
