@@ -13,6 +13,8 @@ JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
+# What is built to be downloaded holds no path of the folder it was built in.
+PREFIX_MAP = -ffile-prefix-map=$(CURDIR)/=
 
 .PHONY: all build test sanitize demo bench fuzz install uninstall static test-static release deb windows \
   windows-zip test-windows web web-serve test-web bench-web clean
@@ -87,13 +89,11 @@ uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
 
 # The Linux download, build-static/bmlevel: fully static (glibc, and
-# Debian's static terminfo library from libncurses-dev), stripped, built
-# without the build folder's path in it. It runs on any x86-64 Linux from
+# Debian's static terminfo library from libncurses-dev), stripped. It runs on any x86-64 Linux from
 # kernel 3.2 and finds terminfo where each distribution keeps it.
 # test-static runs the terminal end-to-end tests against it
 # (BMLEVEL_TEST_BINARY chooses the program those tests start).
 STATIC ?= build-static
-PREFIX_MAP = -ffile-prefix-map=$(CURDIR)/=
 $(STATIC)/build.ninja: Makefile
 	cmake -S . -B $(STATIC) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
 	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" -DCMAKE_EXE_LINKER_FLAGS=-s
@@ -129,7 +129,7 @@ deb:
 WINDOWS ?= build-windows
 $(WINDOWS)/build.ninja: Makefile
 	cmake -S . -B $(WINDOWS) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON
+	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)"
 
 windows:
 	@scripts/deps build windows
@@ -156,7 +156,8 @@ WEB_TESTS ?= build-web-tests
 WEB_PORT ?= 8000
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 $(WEB)/build.ninja: Makefile
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)"
 
 web:
 	@scripts/deps web
