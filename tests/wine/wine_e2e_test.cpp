@@ -411,11 +411,15 @@ std::string command_output(const std::string& command) {
   return out;
 }
 
-// The strings of a version resource, UTF-16 read as ASCII.
+// The strings of a version resource, UTF-16 read as ASCII, with one '|'
+// for each run of what lies between them (lengths, types, padding).
 std::string ascii_of_utf16(const std::string& bytes) {
   std::string text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    text += bytes[i + 1] == 0 && bytes[i] >= 0x20 && bytes[i] < 0x7F ? bytes[i] : '|';
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const bool printable = bytes[i + 1] == 0 && bytes[i] >= 0x20 && bytes[i] < 0x7F;
+    if (printable) text += bytes[i];
+    else if (text.empty() || text.back() != '|') text += '|';
+  }
   return text;
 }
 
@@ -430,9 +434,9 @@ TEST_F(UnderWine, TheProgramCarriesItsVersionManifestAndIcon) {
 
   const std::string version = ascii_of_utf16(command_output("wrestool -x --raw --type=16 '" + exe_ + "'"));
   for (const char* entry :
-       {"FileVersion|||" BMLEVEL_VERSION, "ProductVersion|" BMLEVEL_VERSION, "ProductName|bmlevel",
-        "OriginalFilename|bmlevel.exe", "FileDescription|bmlevel - change the level and difficulty",
-        "LegalCopyright|Copyright (C) 2026 the bmlevel authors. MIT License."})
+       {"FileVersion|" BMLEVEL_VERSION "|", "ProductVersion|" BMLEVEL_VERSION "|", "ProductName|bmlevel|",
+        "OriginalFilename|bmlevel.exe|", "FileDescription|bmlevel - change the level and difficulty",
+        "LegalCopyright|Copyright (C) 2026 the bmlevel authors. MIT License.|"})
     EXPECT_NE(version.find(entry), std::string::npos) << entry << "\n" << version;
 
   const std::string manifest = command_output("wrestool -x --raw --type=24 '" + exe_ + "'");
