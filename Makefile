@@ -1,8 +1,8 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
 # uninstall, static, test-static, release, deb, windows, windows-zip,
-# test-windows, web, web-serve, test-web, bench-web, clean. Each installs only what it needs
-# (scripts/deps GROUP...).
+# test-windows, web, web-serve, test-web, bench-web, clean. Each installs
+# only what it needs (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
@@ -89,8 +89,9 @@ uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
 
 # The Linux download, build-static/bmlevel: fully static (glibc, and
-# Debian's static terminfo library from libncurses-dev), stripped. It runs on any x86-64 Linux from
-# kernel 3.2 and finds terminfo where each distribution keeps it.
+# Debian's static terminfo library from libncurses-dev), stripped. It runs
+# on any x86-64 Linux from kernel 3.2 and finds terminfo where each
+# distribution keeps it.
 # test-static runs the terminal end-to-end tests against it
 # (BMLEVEL_TEST_BINARY chooses the program those tests start).
 STATIC ?= build-static
@@ -109,8 +110,8 @@ test-static: static build
 # Every download of this version in dist/ (scripts/release): the sources,
 # the Debian package, the static Linux binary, the Windows zip and the web
 # site, and SHA256SUMS over them; each built from the source tarball itself,
-# the same bytes from the same commit. RELEASE_TESTS=0 skips the tests that
-# the tarball's own `make test` and the package build run.
+# the same bytes from the same commit. RELEASE_TESTS=0 skips the tests:
+# the tarball's own `make test`, test-static and the package build's.
 RELEASE_TESTS ?= 1
 release:
 	@scripts/deps build test package windows web
