@@ -1,8 +1,8 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# uninstall, deb, windows, windows-zip, test-windows, web, web-serve, test-web,
-# bench-web, clean. Each installs only what it needs
-# (scripts/deps GROUP...).
+# uninstall, static, test-static, release, deb, windows, windows-zip,
+# test-windows, web, web-serve, test-web, bench-web, clean. Each installs
+# only what it needs (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
@@ -13,9 +13,11 @@ JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
+# What is built to be downloaded holds no path of the folder it was built in.
+PREFIX_MAP = -ffile-prefix-map=$(CURDIR)/=
 
-.PHONY: all build test sanitize demo bench fuzz install uninstall deb windows windows-zip test-windows web \
-  web-serve test-web bench-web clean
+.PHONY: all build test sanitize demo bench fuzz install uninstall static test-static release deb windows \
+  windows-zip test-windows web web-serve test-web bench-web clean
 
 all: build
 
@@ -86,6 +88,35 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
 
+# The Linux download, build-static/bmlevel: fully static (glibc, and
+# Debian's static terminfo library from libncurses-dev), stripped. It runs
+# on any x86-64 Linux from kernel 3.2 and finds terminfo where each
+# distribution keeps it.
+# test-static runs the terminal end-to-end tests against it
+# (BMLEVEL_TEST_BINARY chooses the program those tests start).
+STATIC ?= build-static
+$(STATIC)/build.ninja: Makefile
+	cmake -S . -B $(STATIC) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
+	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" -DCMAKE_EXE_LINKER_FLAGS=-s
+
+static:
+	@scripts/deps build
+	@$(MAKE) --no-print-directory $(STATIC)/build.ninja
+	cmake --build $(STATIC) -j $(JOBS) --target bmlevel
+
+test-static: static build
+	scripts/test-static $(STATIC)/bmlevel $(BUILD) $(JOBS)
+
+# Every download of this version in dist/ (scripts/release): the sources,
+# the Debian package, the static Linux binary, the Windows zip and the web
+# site, and SHA256SUMS over them; each built from the source tarball itself,
+# the same bytes from the same commit. RELEASE_TESTS=0 skips the tests:
+# the tarball's own `make test`, test-static and the package build's.
+RELEASE_TESTS ?= 1
+release:
+	@scripts/deps build test package windows web
+	JOBS=$(JOBS) RELEASE_TESTS=$(RELEASE_TESTS) scripts/release
+
 # The Debian package, built by dpkg-buildpackage from a copy of the sources
 # in build-deb/ (its tests run there with Debian's hardening flags), checked
 # by lintian and copied into $(BUILD)/; its path is the last line printed.
@@ -99,7 +130,7 @@ deb:
 WINDOWS ?= build-windows
 $(WINDOWS)/build.ninja: Makefile
 	cmake -S . -B $(WINDOWS) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON
+	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)"
 
 windows:
 	@scripts/deps build windows
@@ -126,7 +157,8 @@ WEB_TESTS ?= build-web-tests
 WEB_PORT ?= 8000
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 $(WEB)/build.ninja: Makefile
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
+	  "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)"
 
 web:
 	@scripts/deps web
@@ -160,4 +192,5 @@ bench-web: web
 	BMLEVEL_ORACLE=$(WEB_TESTS)/tests/web_oracle.js node bench/web.mjs $(WEB)/site
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) build-deb
+	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) $(STATIC) \
+	  build-deb build-release dist

@@ -124,7 +124,7 @@ std::string help_keys(const HelpKeyWords& words) {
 
 // An option's lines in the help: the option as typed, then its text from
 // column 17, on the next line when the option leaves no room for it.
-std::string help_lines(const CliOption& o) {
+std::string help_lines(const CliOption& o, CliSystem system) {
   constexpr size_t text_column = 17;
   std::string line = "  ";
   if (o.short_name != 0) line += std::string("-") + o.short_name + ", ";
@@ -136,13 +136,14 @@ std::string help_lines(const CliOption& o) {
     line += *c;
     if (*c == '\n') line.append(text_column, ' ');
   }
+  if (o.action == Action::Help) line += system == CliSystem::Windows ? " (also /? and -?)" : " (also -?)";
   return line + "\n";
 }
 
-std::string help_lines(bool command_line_mode) {
+std::string help_lines(bool command_line_mode, CliSystem system) {
   std::string lines;
   for (const CliOption& o : options)
-    if (o.command_line_mode == command_line_mode) lines += help_lines(o);
+    if (o.command_line_mode == command_line_mode) lines += help_lines(o, system);
   return lines;
 }
 
@@ -216,8 +217,8 @@ std::string cli_help_text(CliSystem system) {
   const bool windows = system == CliSystem::Windows;
   return std::string(help_usage) + "\n" + help_purpose + "\n" + (windows ? help_screen_windows : help_screen) +
          help_keys(windows ? help_key_words_windows : help_key_words) + "\n" + help_files + "\n" +
-         (windows ? help_command_line_mode_windows : help_command_line_mode) + help_lines(true) + "\n" +
-         help_lines(false) + help_end_of_options + "\n" + (windows ? help_examples_windows : help_examples) + "\n" +
+         (windows ? help_command_line_mode_windows : help_command_line_mode) + help_lines(true, system) + "\n" +
+         help_lines(false, system) + help_end_of_options + "\n" + (windows ? help_examples_windows : help_examples) + "\n" +
          help_exit_status;
 }
 
@@ -230,12 +231,19 @@ std::vector<std::string> cli_option_spellings() {
   return spellings;
 }
 
-CliArgs cli_parse(int argc, const char* const* argv, bool utf8) {
+CliArgs cli_parse(int argc, const char* const* argv, bool utf8, CliSystem system) {
   CliArgs result;
   std::vector<std::string_view> operands;
   bool options_ended = false, list = false, json = false, set = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    // The help as a Windows user asks for it, and -? anywhere, where it can
+    // mean nothing else. On Linux /? is a path, and after "--" an operand.
+    if (!options_ended && (arg == "-?" || (arg == "/?" && system == CliSystem::Windows))) {
+      CliArgs alone;
+      alone.mode = CliMode::Help;
+      return alone;
+    }
     const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
     if (!is_option) {
       operands.push_back(arg);

@@ -24,17 +24,6 @@ struct CliArgs {
   std::string slot, level, difficulty;  // for Set: its three values as typed
 };
 
-// Options may stand before or after the operand; "--" ends the options, and
-// a lone "-" is an operand. The first of --help and --version decides.
-// --set takes the next three arguments as its values, whatever they look
-// like; --json goes only with --list, and --list not with --set. The
-// options and operands a message names are quoted for a UTF-8 locale when
-// `utf8` is set (see quote_value).
-CliArgs cli_parse(int argc, const char* const* argv, bool utf8);
-
-// The second line of every usage error.
-extern const char cli_try_help[];
-
 // The system whose words the help uses: a terminal and Linux folders, or a
 // console window and Windows folders.
 enum class CliSystem : uint8_t { Posix, Windows };
@@ -51,6 +40,18 @@ constexpr CliSystem CLI_THIS_SYSTEM = CliSystem::Posix;
 // none), and the result is true. Windows paths also part at '\\' and after
 // a drive letter ("C:SAVEGAM0.BM1" is in "C:"). Looks at the text alone.
 bool cli_save_file_folder(const std::string& path, CliSystem system, std::string& folder);
+
+// Options may stand before or after the operand; "--" ends the options, and
+// a lone "-" is an operand. The first of --help and --version decides.
+// --set takes the next three arguments as its values, whatever they look
+// like; --json goes only with --list, and --list not with --set. The
+// options and operands a message names are quoted for a UTF-8 locale when
+// `utf8` is set (see quote_value). -? asks for the help as well, and on
+// Windows /? too, as its own programs take it.
+CliArgs cli_parse(int argc, const char* const* argv, bool utf8, CliSystem system = CLI_THIS_SYSTEM);
+
+// The second line of every usage error.
+extern const char cli_try_help[];
 
 // What --help prints: the usage, the keys, each option of the table with
 // its text, the examples and the exit status, in the words of `system`.

@@ -200,4 +200,35 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFolderCase{"WindowsAnotherFile", "C:\\BM\\BMENACE1.EXE", WINDOWS, nullptr}),
     [](const ::testing::TestParamInfo<SaveFolderCase>& p) { return std::string(p.param.name); });
 
+
+// The help's other spellings: -? on every system, /? on Windows only (on
+// Linux it names a folder), and neither once "--" has ended the options.
+TEST(Parse, QuestionMarkAsksForTheHelpAsEachSystemHasIt) {
+  const struct {
+    CliSystem system;
+    std::vector<std::string> args;
+    CliMode mode;
+    const char* directory;
+  } cases[] = {
+      {CliSystem::Windows, {"/?"}, CliMode::Help, ""},
+      {CliSystem::Windows, {"-?"}, CliMode::Help, ""},
+      {CliSystem::Windows, {"C:\\Games", "/?"}, CliMode::Help, ""},
+      {CliSystem::Windows, {"--list", "/?"}, CliMode::Help, ""},
+      {CliSystem::Windows, {"--", "/?"}, CliMode::Editor, "/?"},
+      {CliSystem::Posix, {"-?"}, CliMode::Help, ""},
+      {CliSystem::Posix, {"saves", "-?"}, CliMode::Help, ""},
+      {CliSystem::Posix, {"/?"}, CliMode::Editor, "/?"},
+      {CliSystem::Posix, {"--", "-?"}, CliMode::Editor, "-?"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"bmlevel"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const CliArgs args = cli_parse(static_cast<int>(argv.size() - 1), argv.data(), true, c.system);
+    const std::string shown = c.args.back() + (c.system == CliSystem::Windows ? " on Windows" : " on Linux");
+    EXPECT_EQ(args.mode, c.mode) << shown;
+    EXPECT_EQ(args.directory, c.directory) << shown;
+  }
+}
+
 }  // namespace

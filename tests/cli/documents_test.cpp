@@ -72,7 +72,7 @@ TEST(Documents, TheHelpNamesEveryOption) {
   for (const std::string& option : cli_option_spellings())
     EXPECT_TRUE(names(help, option)) << option << "\n" << help;
   EXPECT_NE(help.find("\n  --list         print the six slots"), std::string::npos) << help;
-  EXPECT_NE(help.find("\n  -h, --help     show this text and exit\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("\n  -h, --help     show this text and exit (also -?)\n"), std::string::npos) << help;
   EXPECT_NE(help.find("\n  --set SLOT LEVEL DIFFICULTY\n                 change slot SLOT"), std::string::npos) << help;
 }
 
@@ -86,12 +86,13 @@ TEST(Documents, TheHelpSpeaksEachSystemsWords) {
       {CliSystem::Posix,
        {"it takes the whole terminal", "Ctrl-Z suspends it", "From the command line, without a terminal:",
         "\n  bmlevel ~/dosbox/biomenace\n", "\n  bmlevel --set 2 \"high rise\" easy ~/dosbox/biomenace\n"},
-       {"console window", "C:\\"}},
+       {"console window", "C:\\", "/?"}},
       {CliSystem::Windows,
        {"it takes the whole console window", "Ctrl-Break or closing the window",
         "From a command prompt, without the full screen:", "\n  bmlevel \"C:\\Games\\Bio Menace\"\n",
         "\n  bmlevel --list \"C:\\Games\\Bio Menace\"\n",
-        "\n  bmlevel --set 2 \"high rise\" easy \"C:\\Games\\Bio Menace\"\n"},
+        "\n  bmlevel --set 2 \"high rise\" easy \"C:\\Games\\Bio Menace\"\n",
+        "show this text and exit (also /? and -?)\n"},
        {"terminal", "Ctrl-Z", "fg ", "~/"}},
   };
   for (const auto& c : cases) {

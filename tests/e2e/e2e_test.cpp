@@ -500,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "bmlevel: /nonexistent/saves: No such file or directory\n"},
                       ArgumentCase{"folder after double dash", {"--", "-nonexistent"}, 2, "",
                                    "bmlevel: -nonexistent: No such file or directory\n"},
-                      ArgumentCase{"a file", {BMLEVEL_BINARY}, 2, "", "bmlevel: " BMLEVEL_BINARY ": not a directory\n"}),
+                      ArgumentCase{"a file", {bmlevel_binary()}, 2, "",
+                                   "bmlevel: " + std::string(bmlevel_binary()) + ": not a directory\n"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& p) { return test_name(p.param.name); });
 
 }  // namespace

@@ -39,16 +39,25 @@ std::vector<std::string> make_environment(const std::map<std::string, std::strin
   return list;
 }
 
+}  // namespace
+
+const char* bmlevel_binary() {
+  const char* chosen = std::getenv("BMLEVEL_TEST_BINARY");
+  return chosen != nullptr && *chosen != 0 ? chosen : BMLEVEL_BINARY;
+}
+
+namespace {
+
 [[noreturn]] void exec_program(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                bool through_script = false) {
   std::vector<char*> argv, envp;
-  const char* path = BMLEVEL_BINARY;
+  const char* path = bmlevel_binary();
   if (through_script) {
     // The program as a child of the script, which waits for it.
     path = "/bin/sh";
     for (const char* a : {"sh", "-c", "\"$0\" \"$@\"; status=$?; exit $status"}) argv.push_back(const_cast<char*>(a));
   }
-  argv.push_back(const_cast<char*>(BMLEVEL_BINARY));
+  argv.push_back(const_cast<char*>(bmlevel_binary()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));

@@ -35,6 +35,11 @@ struct SessionOptions {
   rlim_t file_size_limit = RLIM_INFINITY;  // no file may grow past this
 };
 
+// The program the tests start: the one named by BMLEVEL_TEST_BINARY when
+// that is set (another build of it, such as `make static`'s), else the one
+// built beside the tests.
+const char* bmlevel_binary();
+
 // How long a test waits for the program before it gives up (only so that a
 // broken build fails instead of hanging; nothing is timed).
 constexpr int PATIENCE_MS = 15000;

@@ -187,12 +187,12 @@ inline std::string why_nobody_cannot_run_it() {
   const pid_t child = fork();
   if (child == 0) {
     if (setgid(NOGROUP) != 0 || setuid(NOBODY) != 0) _exit(2);
-    _exit(access(BMLEVEL_BINARY, X_OK) == 0 ? 0 : 1);
+    _exit(access(bmlevel_binary(), X_OK) == 0 ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  return std::string("the user nobody cannot run ") + BMLEVEL_BINARY;
+  return std::string("the user nobody cannot run ") + bmlevel_binary();
 }
 
 }  // namespace reliability

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -299,12 +300,21 @@ TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
   EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "README.txt", "bmlevel.exe"}));
 
   EXPECT_EQ(file_text(unpacked.path() / "bmlevel.exe"), file_text(exe_));
+  // Plain text for Notepad: UTF-8 with its byte-order mark, CRLF, no
+  // Markdown; what the program does first, then the error boxes by name
+  // and how to mend each.
   const std::string readme = file_text(unpacked.path() / "README.txt");
   EXPECT_TRUE(crlf_only(readme));
-  EXPECT_EQ(readme.rfind("bmlevel " BMLEVEL_VERSION " for Windows\r\n", 0), 0u) << readme.substr(0, 80);
-  EXPECT_NE(readme.find("\r\n## Windows\r\n"), std::string::npos);
-  EXPECT_NE(readme.find("attrib -r"), std::string::npos);
-  EXPECT_EQ(readme.find("\r\n## Working on bmlevel"), std::string::npos) << "only the Windows part";
+  EXPECT_EQ(readme.rfind("\xEF\xBB\xBF" "bmlevel " BMLEVEL_VERSION " for Windows\r\n\r\nbmlevel changes the level", 0),
+            0u)
+      << readme.substr(0, 80);
+  for (const char* mark : {"##", "**", "`", "](", "\r\n- ", "\r\n# "})
+    EXPECT_EQ(readme.find(mark), std::string::npos) << "Markdown: " << mark;
+  for (const char* words : {"Copy your saves first", "double-click", "Drop the game's folder",
+                            "Error Reading Save Game File[1]", "Error Reading Save Game File[2]", "attrib -r",
+                            "Read-only", "close it", "bmlevel --set 0 D hard", "R  Asteroids", "bmlevel /?"})
+    EXPECT_NE(readme.find(words), std::string::npos) << words;
+  EXPECT_EQ(readme.find("as on Linux"), std::string::npos);
   std::string license = file_text(BMLEVEL_SOURCE_DIR "/LICENSE"), license_crlf;
   for (char c : license) license_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(file_text(unpacked.path() / "LICENSE.txt"), license_crlf);
@@ -446,6 +456,70 @@ TEST_F(UnderWine, TheHelpSpeaksOfTheConsoleWindowAndWindowsFolders) {
                            "  bmlevel --set 2 \"high rise\" easy \"C:\\Games\\Bio Menace\""})
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
   for (const char* word : {"terminal", "Ctrl-Z", "~/"}) EXPECT_EQ(text.find(word), std::string::npos) << word << text;
+}
+
+// /? and -? give the same help, as Windows programs do.
+TEST_F(UnderWine, SlashQuestionMarkShowsTheHelp) {
+  for (const char* asked : {"/?", "-?"}) {
+    auto help = start(60, 100, {asked});
+    EXPECT_EQ(help->wait_exit(), 0) << asked << screen_text(*help);
+    EXPECT_TRUE(help->screen_contains("usage: bmlevel [DIRECTORY]")) << asked << screen_text(*help);
+    EXPECT_TRUE(help->screen_contains("show this text and exit (also /? and -?)")) << asked << screen_text(*help);
+  }
+}
+
+// What a command prints on standard output; empty when it fails.
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    if (pclose(pipe) != 0) out.clear();
+  }
+  return out;
+}
+
+// The strings of a version resource, UTF-16 read as ASCII, with one '|'
+// for each run of what lies between them (lengths, types, padding).
+std::string ascii_of_utf16(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const bool printable = bytes[i + 1] == 0 && bytes[i] >= 0x20 && bytes[i] < 0x7F;
+    if (printable) text += bytes[i];
+    else if (text.empty() || text.back() != '|') text += '|';
+  }
+  return text;
+}
+
+// What Explorer and Windows read of bmlevel.exe, read back with icoutils'
+// wrestool and MinGW's objdump: the version, the manifest, the icon, and
+// no build time in the header.
+TEST_F(UnderWine, TheProgramCarriesItsVersionManifestAndIcon) {
+  const std::string list = command_output("wrestool -l '" + exe_ + "'");
+  ASSERT_FALSE(list.empty()) << "wrestool -l failed";
+  for (const char* type : {"--type=14 ", "--type=16 ", "--type=24 "})
+    EXPECT_NE(list.find(type), std::string::npos) << type << list;
+
+  const std::string version = ascii_of_utf16(command_output("wrestool -x --raw --type=16 '" + exe_ + "'"));
+  for (const char* entry :
+       {"FileVersion|" BMLEVEL_VERSION "|", "ProductVersion|" BMLEVEL_VERSION "|", "ProductName|bmlevel|",
+        "OriginalFilename|bmlevel.exe|", "FileDescription|bmlevel - change the level and difficulty",
+        "LegalCopyright|Copyright (C) 2026 the bmlevel authors. MIT License.|"})
+    EXPECT_NE(version.find(entry), std::string::npos) << entry << "\n" << version;
+
+  const std::string manifest = command_output("wrestool -x --raw --type=24 '" + exe_ + "'");
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+  // Windows 10 and 11, then 8.1, 8 and 7.
+  for (const char* id : {"8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                         "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "35138b9a-5d96-4fbd-8e2d-a2440225f93a"})
+    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + id + "}\"/>"), std::string::npos) << id;
+
+  const std::string icons = command_output("wrestool -l --type=3 '" + exe_ + "'");
+  for (const char* size : {"size=1128]", "size=4264]", "size=9640]"})  // 16, 32 and 48 pixels, 32-bit
+    EXPECT_NE(icons.find(size), std::string::npos) << size << icons;
+
+  const std::string header = command_output("x86_64-w64-mingw32-objdump -p '" + exe_ + "'");
+  EXPECT_NE(header.find("Time/Date\t\tThu Jan  1 00:00:00 1970"), std::string::npos) << header.substr(0, 600);
 }
 
 }  // namespace
