@@ -279,7 +279,7 @@ TEST_F(CliTest, SavesNamedInAnyCaseListAndChangeAsTheirSlots) {
 
 // A diagnostic names the file as it is on disk, so that the user finds it.
 // Windows finds a name in any case by itself, and names it as asked.
-std::string named_as(const std::string& on_disk, [[maybe_unused]] int slot) {
+std::string named_as([[maybe_unused]] const std::string& on_disk, [[maybe_unused]] int slot) {
 #if defined(_WIN32)
   return slot_file_name(slot);
 #else
