@@ -66,9 +66,9 @@ TEST(Documents, NameEveryOption) {
 }
 
 // The help is made from the same table: every option is in it, in the
-// column where the texts begin.
+// column where the texts begin (the lines as Linux words them).
 TEST(Documents, TheHelpNamesEveryOption) {
-  const std::string help = cli_help_text();
+  const std::string help = cli_help_text(CliSystem::Posix);
   for (const std::string& option : cli_option_spellings())
     EXPECT_TRUE(names(help, option)) << option << "\n" << help;
   EXPECT_NE(help.find("\n  --list         print the six slots"), std::string::npos) << help;

@@ -2,10 +2,13 @@
 // it prints, what it exits with, and every slot file byte by byte.
 #include "cli/mode.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -215,7 +218,7 @@ TEST_F(CliTest, ListLinesSpelledOut) {
 TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlotsAndSaysSo) {
   for (int n = 0; n < SLOT_COUNT; ++n) fs::remove(slot_file_name(n));
   write_file("SAVEGAM6.BM1", make_save("Six", 4, 1));  // no slot's name
-  const std::string hint = wording::no_saves(fs::current_path().string()) + "\n";
+  const std::string hint = wording::no_saves(wording::shown_name(fs::current_path().string())) + "\n";
   const Output o = list(true);
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.out, "EMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\nEMPTY\n");
@@ -228,6 +231,7 @@ TEST_F(CliTest, AFolderWithoutSavesListsSixEmptySlotsAndSaysSo) {
   EXPECT_EQ(list(true).err, "");
 }
 
+#if !defined(_WIN32)  // a FIFO, a link
 TEST_F(CliTest, PathsThatAreNoSaveListAsTheMenuShowsThem) {
   fs::remove(slot_file_name(1));
   fs::create_directory(slot_file_name(1));
@@ -240,6 +244,7 @@ TEST_F(CliTest, PathsThatAreNoSaveListAsTheMenuShowsThem) {
   EXPECT_EQ(lines_of(o.out), slot_menu_rows(true));
   EXPECT_EQ(lines_of(o.out)[4], "SAVEGAM4.BM1 - zzzzzzzzzzzz              - Down Town      -");
 }
+#endif
 
 // ---- Names in any case ---------------------------------------------------------------------------
 
@@ -273,19 +278,29 @@ TEST_F(CliTest, SavesNamedInAnyCaseListAndChangeAsTheirSlots) {
 }
 
 // A diagnostic names the file as it is on disk, so that the user finds it.
+// Windows finds a name in any case by itself, and names it as asked.
+std::string named_as([[maybe_unused]] const std::string& on_disk, [[maybe_unused]] int slot) {
+#if defined(_WIN32)
+  return slot_file_name(slot);
+#else
+  return on_disk;
+#endif
+}
+
 TEST_F(CliTest, ADiagnosticNamesTheFileInItsOwnCase) {
   fs::rename(slot_file_name(1), "savegam1.bm1");
   write_file("savegam1.bm1", Bytes(3, 'x'));
   const Output o = set("1", "A", "E");
   EXPECT_EQ(o.code, CLI_FILE_ERROR);
-  EXPECT_EQ(o.err, wording::too_short("savegam1.bm1", 3) + "\n");
+  EXPECT_EQ(o.err, wording::too_short(named_as("savegam1.bm1", 1), 3) + "\n");
   EXPECT_EQ(read_file("savegam1.bm1"), Bytes(3, 'x'));
   fs::remove("savegam1.bm1");
   fs::create_directory("SaveGam1.bm1");
-  EXPECT_EQ(list(true).err, wording::listed_empty("SaveGam1.bm1", "not a regular file") + "\n");
-  EXPECT_EQ(set("1", "A", "E").err, wording::slot_not_regular("SaveGam1.bm1") + "\n");
+  EXPECT_EQ(list(true).err, wording::listed_empty(named_as("SaveGam1.bm1", 1), "not a regular file") + "\n");
+  EXPECT_EQ(set("1", "A", "E").err, wording::slot_not_regular(named_as("SaveGam1.bm1", 1)) + "\n");
 }
 
+#if !defined(_WIN32)  // one name in two cases cannot be made on Windows
 // The upper-case name is the slot's file; each other is named on standard
 // error, by --list and by --set alike.
 TEST_F(CliTest, NamesDifferingOnlyInCaseUseTheUpperCaseOne) {
@@ -310,6 +325,7 @@ TEST_F(CliTest, NamesDifferingOnlyInCaseUseTheUpperCaseOne) {
   // A slot without such names says nothing.
   EXPECT_EQ(set("1", "B", "M").err, "");
 }
+#endif
 
 // ---- --list --json -------------------------------------------------------------------------------
 
@@ -388,6 +404,7 @@ TEST_F(CliTest, JsonOfAnEmptySlotIsExactlyThreeMembers) {
   EXPECT_EQ(lines[7], "]");
 }
 
+#if !defined(_WIN32)  // FIFOs and links
 // The reason for each, on standard error as the editor says it after its
 // run, and in the JSON; standard output and the exit stay as they were.
 TEST_F(CliTest, ASlotWithAFileListedAsEmptySaysWhy) {
@@ -424,6 +441,7 @@ TEST_F(CliTest, ASlotWithAFileListedAsEmptySaysWhy) {
     expect_string(slot.find("file"), slot_file_name(n), what);
   }
 }
+#endif
 
 // The whole name as the game stored it (up to 32 characters, to the first
 // NUL), not the list's column of 25; the list keeps its column.
@@ -742,6 +760,10 @@ TEST_F(CliTest, SetDoesNotWriteASaveChangedSinceItWasRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+#if defined(_WIN32)
+    // Windows renames nothing over a file held open, as the save is here.
+    if (std::string(c.name).find("renamed over") != std::string::npos) continue;
+#endif
     write_file(slot_file_name(0), listed);
     const std::string before = lines_of(list(true).out).at(0);
     Output o;
@@ -808,15 +830,23 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, NotASaveTest,
     ::testing::Values(
         NotASaveCase{"Missing", [](const std::string&) {}, wording::slot_empty(0)},
-        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, wording::slot_not_regular(0)},
+        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, wording::slot_not_regular(0)}),
+    [](const ::testing::TestParamInfo<NotASaveCase>& p) { return std::string(p.param.name); });
+
+#if !defined(_WIN32)  // FIFOs and links
+INSTANTIATE_TEST_SUITE_P(
+    Posix, NotASaveTest,
+    ::testing::Values(
         NotASaveCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, wording::slot_not_regular(0)},
         NotASaveCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, wording::slot_not_regular(0)},
         NotASaveCase{"DanglingLink", [](const std::string& p) { fs::create_symlink("nowhere", p); },
                      wording::slot_empty(0)}),
     [](const ::testing::TestParamInfo<NotASaveCase>& p) { return std::string(p.param.name); });
+#endif
 
 // ---- Rights and failed writes ---------------------------------------------------------------------
 
+#if !defined(_WIN32)  // modes, owners and file size limits are POSIX's
 class CliRightsTest : public CliTest {
  protected:
   void SetUp() override {
@@ -920,6 +950,7 @@ TEST_F(CliRightsTest, AWriteThatFailsIsReportedAndUndone) {
   EXPECT_EQ(lines[4], wording::not_written(0, "File too large"));
   EXPECT_EQ(read_file(slot_file_name(0)), save);
 }
+#endif
 
 // ---- The values --set takes ------------------------------------------------------------------------
 

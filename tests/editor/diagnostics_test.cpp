@@ -16,9 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t NOBODY = 65534;
-
-std::string no_saves_line() { return wording::no_saves(fs::current_path().string()); }
+std::string no_saves_line() { return wording::no_saves(wording::shown_name(fs::current_path().string())); }
 
 struct DiagnosticCase {
   const char* name;
@@ -40,6 +38,9 @@ void remove_all_saves() {
   for (int n = 0; n < 6; ++n) fs::remove(slot_file_name(n));
 }
 
+#if !defined(_WIN32)
+constexpr uid_t NOBODY = 65534;
+
 // Hands the folder and its saves to nobody, so that rights taken away
 // below mean something to the program.
 void hand_to_nobody() {
@@ -49,12 +50,15 @@ void hand_to_nobody() {
     (void)ignored;
   }
 }
+#endif
 
 class Diagnostics : public EditorRun, public ::testing::WithParamInterface<DiagnosticCase> {};
 
 TEST_P(Diagnostics, FollowTheCreditLineAndChangeNothingElse) {
   const DiagnosticCase& c = GetParam();
+#if !defined(_WIN32)
   if (c.as_nobody) hand_to_nobody();
+#endif
   c.prepare();
   c.steps(script);
   std::string skip;
@@ -102,73 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
                          s.key(KEY_ENTER);
                        },
                        just(wording::slot_empty(1)), false, false},
-        DiagnosticCase{"ReadOnlySave", [] { chmod(slot_file_name(1).c_str(), 0444); }, keys("", KEY_ENTER),
-                       just(wording::slot_problem(1, "Permission denied")), true, true},
-        DiagnosticCase{"ReadOnlySaveAndCtrlCEndsTheBox", [] { chmod(slot_file_name(2).c_str(), 0444); },
-                       keys("", KEY_CTRL_C), just(wording::slot_problem(2, "Permission denied")), true, true},
-        DiagnosticCase{"SaveOfAnotherUser",
-                       [] {
-                         const int ignored = chown(slot_file_name(0).c_str(), 0, 0);
-                         (void)ignored;
-                       },
-                       keys("", KEY_ENTER), just(wording::slot_problem(0, "Permission denied")), true, true},
-        // Unreadable, the slot lists as EMPTY; choosing it names the real
-        // reason, in the words of the line for the list.
-        DiagnosticCase{"UnreadableSaveChosen", [] { chmod(slot_file_name(4).c_str(), 0200); }, keys("4AE", KEY_ENTER),
-                       just(wording::listed_empty(4, "Permission denied")), true, true},
         // A slot listed EMPTY although something stands under its name says
         // why, one line a slot, in slot order.
         DiagnosticCase{"FolderInASlotsPlace", [] { fs::create_directory(slot_file_name(3)); }, keys("", KEY_ESCAPE),
                        just(wording::listed_empty(3, "not a regular file")), true, false},
-        DiagnosticCase{"FifoInASlotsPlace", [] { ASSERT_EQ(mkfifo(slot_file_name(5).c_str(), 0644), 0); },
-                       keys("", KEY_ESCAPE), just(wording::listed_empty(5, "not a regular file")),
-                       true, false},
-        DiagnosticCase{"DeviceInASlotsPlace", [] { fs::create_symlink("/dev/null", slot_file_name(5)); },
-                       keys("", KEY_ESCAPE), just(wording::listed_empty(5, "not a regular file")),
-                       true, false},
-        DiagnosticCase{"DanglingLink", [] { fs::create_symlink("nowhere", slot_file_name(3)); }, keys("", KEY_ESCAPE),
-                       just(wording::listed_empty(3, "No such file or directory")), true, false},
-        DiagnosticCase{"SaveWithoutRights", [] { chmod(slot_file_name(4).c_str(), 0); }, keys("", KEY_ESCAPE),
-                       just(wording::listed_empty(4, "Permission denied")), true, true},
-        DiagnosticCase{"AnotherOwnersPrivateSave",
-                       [] {
-                         const int ignored = chown(slot_file_name(2).c_str(), 0, 0);
-                         (void)ignored;
-                         chmod(slot_file_name(2).c_str(), 0600);
-                       },
-                       keys("", KEY_CTRL_C), just(wording::listed_empty(2, "Permission denied")), true,
-                       true},
-        DiagnosticCase{"SeveralSlotsInSlotOrder",
-                       [] {
-                         fs::create_directory(slot_file_name(5));
-                         fs::create_symlink("nowhere", slot_file_name(3));
-                         chmod(slot_file_name(1).c_str(), 0);
-                       },
-                       keys("", KEY_ESCAPE),
-                       [] {
-                         return std::vector<std::string>{
-                             wording::listed_empty(1, "Permission denied"),
-                             wording::listed_empty(3, "No such file or directory"),
-                             wording::listed_empty(5, "not a regular file")};
-                       },
-                       true, true},
         // Chosen, such a slot's error box gives the same line, once.
         DiagnosticCase{"FolderChosen", [] { fs::create_directory(slot_file_name(3)); }, keys("3AE", KEY_ENTER),
                        just(wording::listed_empty(3, "not a regular file")), true, false},
-        // The slot that stops the scan has the error box's line; an earlier
-        // unreadable one is named as well.
-        DiagnosticCase{"UnreadableBeforeTheUnwritable",
-                       [] {
-                         chmod(slot_file_name(0).c_str(), 0);
-                         chmod(slot_file_name(1).c_str(), 0444);
-                       },
-                       keys("", KEY_ENTER),
-                       [] {
-                         return std::vector<std::string>{
-                             wording::slot_problem(1, "Permission denied"),
-                             wording::listed_empty(0, "Permission denied")};
-                       },
-                       true, true},
         // The list speaks of the last scan only.
         DiagnosticCase{"FolderRemovedDuringTheRun", [] { fs::create_directory(slot_file_name(3)); },
                        [](ScriptBackend& s) {
@@ -177,11 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                          s.key(KEY_ESCAPE);
                        },
                        nothing, true, false},
-        // Names in another case are the slots' files; where two names
-        // differ only in case, the one ignored is named.
-        DiagnosticCase{"SecondNameInAnotherCase",
-                       [] { write_file("savegam0.bm1", make_save("Lower", 1, 1)); }, keys("", KEY_ESCAPE),
-                       just(wording::name_ignored("savegam0.bm1", "SAVEGAM0.BM1", 0)), true, false},
+        // Names in another case are the slots' files.
         DiagnosticCase{"OnlyLowerCaseSaves",
                        [] {
                          remove_all_saves();
@@ -214,6 +154,78 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        nothing, false, false}),
     [](const ::testing::TestParamInfo<DiagnosticCase>& p) { return std::string(p.param.name); });
+
+#if !defined(_WIN32)
+// Modes, owners, FIFOs, links and one name in two cases are POSIX's.
+INSTANTIATE_TEST_SUITE_P(
+    Posix, Diagnostics,
+    ::testing::Values(
+        DiagnosticCase{"ReadOnlySave", [] { chmod(slot_file_name(1).c_str(), 0444); }, keys("", KEY_ENTER),
+                       just(wording::slot_problem(1, "Permission denied")), true, true},
+        DiagnosticCase{"ReadOnlySaveAndCtrlCEndsTheBox", [] { chmod(slot_file_name(2).c_str(), 0444); },
+                       keys("", KEY_CTRL_C), just(wording::slot_problem(2, "Permission denied")), true, true},
+        DiagnosticCase{"SaveOfAnotherUser",
+                       [] {
+                         const int ignored = chown(slot_file_name(0).c_str(), 0, 0);
+                         (void)ignored;
+                       },
+                       keys("", KEY_ENTER), just(wording::slot_problem(0, "Permission denied")), true, true},
+        // Unreadable, the slot lists as EMPTY; choosing it names the real
+        // reason, in the words of the line for the list.
+        DiagnosticCase{"UnreadableSaveChosen", [] { chmod(slot_file_name(4).c_str(), 0200); }, keys("4AE", KEY_ENTER),
+                       just(wording::listed_empty(4, "Permission denied")), true, true},
+        DiagnosticCase{"FifoInASlotsPlace", [] { ASSERT_EQ(mkfifo(slot_file_name(5).c_str(), 0644), 0); },
+                       keys("", KEY_ESCAPE), just(wording::listed_empty(5, "not a regular file")),
+                       true, false},
+        DiagnosticCase{"DeviceInASlotsPlace", [] { fs::create_symlink("/dev/null", slot_file_name(5)); },
+                       keys("", KEY_ESCAPE), just(wording::listed_empty(5, "not a regular file")),
+                       true, false},
+        DiagnosticCase{"DanglingLink", [] { fs::create_symlink("nowhere", slot_file_name(3)); }, keys("", KEY_ESCAPE),
+                       just(wording::listed_empty(3, "No such file or directory")), true, false},
+        DiagnosticCase{"SaveWithoutRights", [] { chmod(slot_file_name(4).c_str(), 0); }, keys("", KEY_ESCAPE),
+                       just(wording::listed_empty(4, "Permission denied")), true, true},
+        DiagnosticCase{"AnotherOwnersPrivateSave",
+                       [] {
+                         const int ignored = chown(slot_file_name(2).c_str(), 0, 0);
+                         (void)ignored;
+                         chmod(slot_file_name(2).c_str(), 0600);
+                       },
+                       keys("", KEY_CTRL_C), just(wording::listed_empty(2, "Permission denied")), true,
+                       true},
+        DiagnosticCase{"SeveralSlotsInSlotOrder",
+                       [] {
+                         fs::create_directory(slot_file_name(5));
+                         fs::create_symlink("nowhere", slot_file_name(3));
+                         chmod(slot_file_name(1).c_str(), 0);
+                       },
+                       keys("", KEY_ESCAPE),
+                       [] {
+                         return std::vector<std::string>{
+                             wording::listed_empty(1, "Permission denied"),
+                             wording::listed_empty(3, "No such file or directory"),
+                             wording::listed_empty(5, "not a regular file")};
+                       },
+                       true, true},
+        // The slot that stops the scan has the error box's line; an earlier
+        // unreadable one is named as well.
+        DiagnosticCase{"UnreadableBeforeTheUnwritable",
+                       [] {
+                         chmod(slot_file_name(0).c_str(), 0);
+                         chmod(slot_file_name(1).c_str(), 0444);
+                       },
+                       keys("", KEY_ENTER),
+                       [] {
+                         return std::vector<std::string>{
+                             wording::slot_problem(1, "Permission denied"),
+                             wording::listed_empty(0, "Permission denied")};
+                       },
+                       true, true},
+        // Where two names differ only in case, the one ignored is named.
+        DiagnosticCase{"SecondNameInAnotherCase",
+                       [] { write_file("savegam0.bm1", make_save("Lower", 1, 1)); }, keys("", KEY_ESCAPE),
+                       just(wording::name_ignored("savegam0.bm1", "SAVEGAM0.BM1", 0)), true, false}),
+    [](const ::testing::TestParamInfo<DiagnosticCase>& p) { return std::string(p.param.name); });
+#endif
 
 }  // namespace
 }  // namespace editor_screens

@@ -36,8 +36,15 @@ namespace {
 
 // Bytes the process has taken from its allocator and not given back.
 size_t process_heap_in_use() {
-#ifdef BMLEVEL_ASAN
+#if defined(BMLEVEL_ASAN)
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+  // The C runtime's heap has no running total: its blocks in use are summed.
+  size_t in_use = 0;
+  _HEAPINFO block{};
+  while (_heapwalk(&block) == _HEAPOK)
+    if (block._useflag == _USEDENTRY) in_use += block._size;
+  return in_use;
 #else
   return mallinfo2().uordblks;
 #endif

@@ -1,5 +1,17 @@
 #include "support/child.h"
 
+#if defined(_WIN32)
+
+std::string run_in_child(const std::function<std::string()>& body, bool as_normal_user, std::string& skip) {
+  if (as_normal_user) {
+    skip = "no user to drop to on Windows";
+    return {};
+  }
+  return body();
+}
+
+#else
+
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,3 +61,5 @@ std::string run_in_child(const std::function<std::string()>& body, bool as_norma
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (the child did not end normally)";
   return out;
 }
+
+#endif
