@@ -99,9 +99,9 @@ inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 
 // Writes the four bytes of a patch unless another program changed the save
 // since it was listed: the open file must still be the one at its name,
 // and the file listed, with the length and first bytes listed; otherwise
-// nothing is written (`changed`). The patch is all or nothing: the span from offset 49
-// to 82 is read, changed in memory, written back in one positioned write and
-// synced. After a failure the old bytes (and the old length, for a file the
+// nothing is written (`changed`). The patch is all or nothing: the first 83
+// bytes are read, the span from offset 49 to 82 is changed in memory,
+// written back in one positioned write and synced. After a failure the old bytes (and the old length, for a file the
 // patch extended) are written back and synced, so that the file holds the
 // old or the new four bytes, unless putting them back failed too.
 SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty,
