@@ -108,7 +108,7 @@ void add_line(const std::string& text, std::string& err) { err += std::string(PR
 // slot is EMPTY although a file is there), then the hint for a folder
 // without saves: the lines the editor prints after its run.
 void listing_notes(const SlotScan& scan, std::string& err) {
-  for (const std::string& note : save_last_look_notes(scan)) add_line(note, err);
+  for (const std::string& note : save_scan_notes(scan)) add_line(note, err);
 }
 
 // "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.

@@ -147,7 +147,7 @@ std::vector<std::string> save_case_notes(const SlotScan& scan, int slot);
 std::string save_no_saves_note();
 // Every line the scan gives for after the run, in the order printed: each
 // slot's notes, slot by slot, then the no-saves hint when it applies.
-std::vector<std::string> save_last_look_notes(const SlotScan& scan);
+std::vector<std::string> save_scan_notes(const SlotScan& scan);
 // The reason alone: "Permission denied", "not a regular file", "the file
 // is in use by another program (is the game running?)".
 std::string save_problem_reason(int problem);
