@@ -101,9 +101,10 @@ inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 
 // and the file listed, with the length and first bytes listed; otherwise
 // nothing is written (`changed`). The patch is all or nothing: the first 83
 // bytes are read, the span from offset 49 to 82 is changed in memory,
-// written back in one positioned write and synced. After a failure the old bytes (and the old length, for a file the
-// patch extended) are written back and synced, so that the file holds the
-// old or the new four bytes, unless putting them back failed too.
+// written back in one positioned write and synced. After a failure the old
+// bytes (and the old length, for a file the patch extended) are written
+// back and synced, so that the file holds the old or the new four bytes,
+// unless putting them back failed too.
 SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty,
                                   SaveGrowth growth = SaveGrowth::Extend);
 // Whether the file closed cleanly; a patch has synced its writes already.
