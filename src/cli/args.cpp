@@ -183,18 +183,11 @@ std::optional<CliMode> mode_alone(Action a) {
 }
 #pragma GCC diagnostic pop
 
-bool same_name_but_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(static_cast<unsigned char>(a[i])) != ascii_upper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 bool is_slot_file_name(std::string_view name) {
   for (int n = 0; n < SLOT_COUNT; ++n) {
     char slot_name[13];
     save_file_name(n, slot_name);
-    if (same_name_but_case(name, slot_name)) return true;
+    if (ascii_same_any_case(name, slot_name)) return true;
   }
   return false;
 }

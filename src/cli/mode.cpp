@@ -8,26 +8,17 @@
 #include "editor/slots.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/quote.h"
+#include "platform/pc/types.h"
 
 namespace {
 
 constexpr char PROGRAM[] = "bmlevel";
 constexpr char DIFFICULTY_LETTERS[] = "EMH";  // the difficulty menu's hot keys
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_text_any_case(const std::string& a, const char* b) {
-  const size_t length = std::strlen(b);
-  if (a.size() != length) return false;
-  for (size_t i = 0; i < length; ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 // A single letter in `from` to `to`, in either case, or 0.
 char single_letter(const std::string& text, char from, char to) {
   if (text.size() != 1) return 0;
-  const char c = upper(text[0]);
+  const char c = static_cast<char>(ascii_upper(static_cast<unsigned char>(text[0])));
   return c >= from && c <= to ? c : 0;
 }
 
@@ -117,7 +108,7 @@ void add_line(const std::string& text, std::string& err) { err += std::string(PR
 // slot is EMPTY although a file is there), then the hint for a folder
 // without saves: the lines the editor prints after its run.
 void listing_notes(const SlotScan& scan, std::string& err) {
-  for (const std::string& note : save_last_look_notes(scan)) add_line(note, err);
+  for (const std::string& note : save_scan_notes(scan)) add_line(note, err);
 }
 
 // "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
@@ -153,7 +144,7 @@ int cli_parse_slot(const std::string& text) {
 uint8_t cli_parse_level(const std::string& text) {
   if (const char letter = single_letter(text, 'A', 'R'); letter != 0) return static_cast<uint8_t>(letter);
   for (char letter = 'A'; letter <= 'R'; ++letter)
-    if (same_text_any_case(text, level_names[save_level_for_letter(static_cast<uint8_t>(letter))]))
+    if (ascii_same_any_case(text, level_names[save_level_for_letter(static_cast<uint8_t>(letter))]))
       return static_cast<uint8_t>(letter);
   return 0;
 }
@@ -161,7 +152,7 @@ uint8_t cli_parse_level(const std::string& text) {
 uint8_t cli_parse_difficulty(const std::string& text) {
   for (const char letter : std::string(DIFFICULTY_LETTERS)) {
     const char* name = difficulty_names[save_difficulty_for_letter(static_cast<uint8_t>(letter))];
-    if (single_letter(text, letter, letter) != 0 || same_text_any_case(text, name))
+    if (single_letter(text, letter, letter) != 0 || ascii_same_any_case(text, name))
       return static_cast<uint8_t>(letter);
   }
   return 0;

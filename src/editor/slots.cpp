@@ -420,7 +420,7 @@ std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot) {
   return notes;
 }
 
-std::vector<std::string> save_last_look_notes(const SlotScan& scan) {
+std::vector<std::string> save_scan_notes(const SlotScan& scan) {
   std::vector<std::string> notes;
   for (int n = 0; n < SLOT_COUNT; ++n)
     for (std::string& note : save_slot_notes(scan, n)) notes.push_back(std::move(note));

@@ -99,11 +99,12 @@ inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 
 // Writes the four bytes of a patch unless another program changed the save
 // since it was listed: the open file must still be the one at its name,
 // and the file listed, with the length and first bytes listed; otherwise
-// nothing is written (`changed`). The patch is all or nothing: the span from offset 49
-// to 82 is read, changed in memory, written back in one positioned write and
-// synced. After a failure the old bytes (and the old length, for a file the
-// patch extended) are written back and synced, so that the file holds the
-// old or the new four bytes, unless putting them back failed too.
+// nothing is written (`changed`). The patch is all or nothing: the first 83
+// bytes are read, the span from offset 49 to 82 is changed in memory,
+// written back in one positioned write and synced. After a failure the old
+// bytes (and the old length, for a file the patch extended) are written
+// back and synced, so that the file holds the old or the new four bytes,
+// unless putting them back failed too.
 SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty,
                                   SaveGrowth growth = SaveGrowth::Extend);
 // Whether the file closed cleanly; a patch has synced its writes already.
@@ -147,7 +148,7 @@ std::vector<std::string> save_case_notes(const SlotScan& scan, int slot);
 std::string save_no_saves_note();
 // Every line the scan gives for after the run, in the order printed: each
 // slot's notes, slot by slot, then the no-saves hint when it applies.
-std::vector<std::string> save_last_look_notes(const SlotScan& scan);
+std::vector<std::string> save_scan_notes(const SlotScan& scan);
 // The reason alone: "Permission denied", "not a regular file", "the file
 // is in use by another program (is the game running?)".
 std::string save_problem_reason(int problem);

@@ -75,7 +75,7 @@ void drop_typed_ahead_keys() {
 // although a file is there, and a hint naming the folder when it holds no
 // saves at all; at the shutdown, so that they say what the user last saw.
 void note_last_scan() {
-  for (const std::string& note : save_last_look_notes(editor_last_scan)) exit_lines_add(note.c_str());
+  for (const std::string& note : save_scan_notes(editor_last_scan)) exit_lines_add(note.c_str());
 }
 
 }  // namespace

@@ -371,34 +371,29 @@ TEST_F(Edges, FolderNamedOnTheCommandLineIsTheOneNamed) {
 }
 
 // A folder name is outside text: its bytes would set the terminal's title
-// and wipe the credit line if they reached the terminal as they are.
+// and wipe the credit line if they reached the terminal as they are. Pasted
+// into a shell, the folder in the line is the folder again.
 TEST_F(Edges, FolderWithoutSavesIsNamedQuoted) {
-  const std::string name = "empty\x1b]2;TITLE\a\x1b[2J";
-  fs::create_directory(dir_.path() / name);
-  SessionOptions options;
-  options.args = {name};
-  auto s = start(options);
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + 5, SLOT_COL, "EMPTY")) << screen_text(*s);
-  s->settle();
-  s->key(VTERM_KEY_ESCAPE);
-  expect_clean_end(*s);
-  expect_line_after_credit(
-      *s, wording::no_saves("'" + fs::canonical(dir_.path()).string() + "/empty\\x1B]2;TITLE\\x07\\x1B[2J'"));
-  EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
-}
-
-// Pasted into a shell, the folder in the line is the folder again.
-TEST_F(Edges, FolderWithoutSavesIsQuotedForTheShell) {
-  const std::string name = "it's my $saves; *";
-  fs::create_directory(dir_.path() / name);
-  SessionOptions options;
-  options.args = {name};
-  auto s = start(options);
-  ASSERT_TRUE(s->wait_text(SLOT_ROW + 5, SLOT_COL, "EMPTY")) << screen_text(*s);
-  s->settle();
-  s->key(VTERM_KEY_ESCAPE);
-  expect_clean_end(*s);
-  expect_line_after_credit(*s, wording::no_saves("'" + fs::canonical(dir_.path()).string() + "/it'\\''s my $saves; *'"));
+  const struct {
+    std::string name;   // the folder, in the test's folder
+    std::string shown;  // the line's name for it, after the test folder's
+  } cases[] = {
+      {"empty\x1b]2;TITLE\a\x1b[2J", "/empty\\x1B]2;TITLE\\x07\\x1B[2J'"},
+      {"it's my $saves; *", "/it'\\''s my $saves; *'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    fs::create_directory(dir_.path() / c.name);
+    SessionOptions options;
+    options.args = {c.name};
+    auto s = start(options);
+    ASSERT_TRUE(s->wait_text(SLOT_ROW + 5, SLOT_COL, "EMPTY")) << screen_text(*s);
+    s->settle();
+    s->key(VTERM_KEY_ESCAPE);
+    expect_clean_end(*s);
+    expect_line_after_credit(*s, wording::no_saves("'" + fs::canonical(dir_.path()).string() + c.shown));
+    EXPECT_TRUE(s->screen_contains(CREDIT)) << screen_text(*s);
+  }
 }
 
 TEST_F(Edges, OneSaveIsEnoughToSayNothing) {

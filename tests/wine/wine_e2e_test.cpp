@@ -311,6 +311,7 @@ TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
   for (const char* mark : {"##", "**", "`", "](", "\r\n- ", "\r\n# "})
     EXPECT_EQ(readme.find(mark), std::string::npos) << "Markdown: " << mark;
   for (const char* words : {"Copy your saves first", "double-click", "Drop the game's folder",
+                            "or one of its saves: a save", "changed by another program",
                             "Error Reading Save Game File[1]", "Error Reading Save Game File[2]", "attrib -r",
                             "Read-only", "close it", "bmlevel --set 0 D hard", "R  Asteroids", "bmlevel /?"})
     EXPECT_NE(readme.find(words), std::string::npos) << words;

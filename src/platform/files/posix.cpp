@@ -18,12 +18,6 @@ int fd_of(FileHandle file) { return static_cast<int>(file.value); }
 
 int last_problem = 0;
 
-bool same_name_but_case(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b)
-    if (ascii_upper(static_cast<unsigned char>(*a)) != ascii_upper(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
-
 bool is_regular_file(const std::string& name) {
   struct stat info {};
   return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -62,7 +56,7 @@ std::vector<std::vector<std::string>> file_find_each_any_case(const std::vector<
   if (DIR* folder = opendir(".")) {
     while (const dirent* entry = readdir(folder))
       for (size_t i = 0; i < names.size(); ++i)
-        if (same_name_but_case(entry->d_name, names[i].c_str())) found[i].emplace_back(entry->d_name);
+        if (ascii_same_any_case(entry->d_name, names[i])) found[i].emplace_back(entry->d_name);
     closedir(folder);
   }
   for (size_t i = 0; i < names.size(); ++i) rank_entries(found[i], names[i].c_str());

@@ -1,6 +1,7 @@
 // Value types shared by every layer of the program.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "platform/pc/keys.h"  // KeyCode and the named keys
 
@@ -24,3 +25,12 @@ constexpr Attribute cell_attr(ScreenCell cell) { return static_cast<Attribute>(c
 // Upper case of a character code: a to z become A to Z, every other value
 // (other bytes, or a menu's -1) stays as it is.
 constexpr int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Whether two names are the same but for the case of their ASCII letters
+// (as DOS compares file names and the command line compares its words).
+constexpr bool ascii_same_any_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_upper(static_cast<unsigned char>(a[i])) != ascii_upper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
