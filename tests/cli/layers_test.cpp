@@ -1,7 +1,8 @@
 // The sources' includes point downward: every header a file of src/ names is
 // one of src/ (nothing of tools/, which uses the program), each layer names
-// only the layers its row below allows, and the editor's start-up and
-// shutdown know nothing of the main loop that calls them.
+// only the layers its row below allows (tools/ only the demo saves and the
+// PC), and the editor's start-up and shutdown know nothing of the main loop
+// that calls them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +106,18 @@ TEST(Layers, TheCommandLineModeKnowsOnlyTheSlotsAndThePcsValues) {
       if (layer_of(name) != "cli") {
         EXPECT_EQ(allowed.count(name), 1u) << entry.path() << " includes " << name;
       }
+}
+
+// tools/ sits beside the web back end, on the demo saves and the PC's helpers.
+TEST(Layers, ToolsIncludeOnlyTheDemoSavesAndThePc) {
+  const std::set<std::string> allowed = {"platform/demo", "platform/pc"};
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(BMLEVEL_SOURCE_DIR) / "tools")) {
+    ++files;
+    for (const std::string& name : quoted_includes(entry.path()))
+      EXPECT_EQ(allowed.count(layer_of(name)), 1u) << entry.path() << " includes " << name;
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(Layers, StartUpAndShutdownDoNotCallTheMainLoop) {
