@@ -1,10 +1,13 @@
 // The sources' includes point downward: every header a file of src/ names is
-// one of src/ (nothing of tools/, which uses the program), and the editor's
-// start-up and shutdown know nothing of the main loop that calls them.
+// one of src/ (nothing of tools/, which uses the program), each layer names
+// only the layers its row below allows (tools/ only the demo saves and the
+// PC), and the editor's start-up and shutdown know nothing of the main loop
+// that calls them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,83 @@ TEST(Layers, EverySourceIncludesOnlyHeadersOfTheProgram) {
       EXPECT_TRUE(fs::is_regular_file(SOURCES / name)) << entry.path() << " includes " << name;
   }
   EXPECT_GT(files, 50) << "the sources were not found under " << SOURCES;
+}
+
+// A file's layer: its folder under src/ (under src/platform/, the folder
+// below it), or "main" for src/main.cpp.
+std::string layer_of(const std::string& path) {
+  const size_t slash = path.find('/');
+  if (slash == std::string::npos) return "main";
+  const std::string top = path.substr(0, slash);
+  if (top != "platform") return top;
+  return path.substr(0, path.find('/', slash + 1));
+}
+
+struct LayerRule {
+  const char* layer;
+  std::set<std::string> may_include;  // other layers; its own is always allowed
+};
+
+// What each layer may include, as docs/architecture.md states it.
+const LayerRule LAYER_RULES[] = {
+    {"platform/pc", {}},
+    {"platform/demo", {}},
+    {"platform/files", {"platform/pc"}},
+    {"platform/script", {"platform/pc"}},
+    {"platform/terminal", {"platform/pc"}},
+    {"platform/console", {"platform/pc", "platform/files"}},
+    {"platform/web", {"platform/pc", "platform/files", "platform/demo"}},
+    {"screen", {"platform/pc"}},
+    {"windows", {"screen", "platform/pc"}},
+    {"menus", {"windows", "screen", "platform/pc"}},
+    {"editor", {"menus", "windows", "screen", "platform/pc", "platform/files"}},
+    {"cli", {"editor", "platform/pc"}},
+    {"main",
+     {"cli", "editor", "platform/pc", "platform/files", "platform/terminal", "platform/console", "platform/web"}},
+};
+
+const LayerRule* rule_for(const std::string& layer) {
+  for (const LayerRule& rule : LAYER_RULES)
+    if (layer == rule.layer) return &rule;
+  return nullptr;
+}
+
+TEST(Layers, EachLayerIncludesOnlyTheLayersItsRuleAllows) {
+  for (const auto& entry : fs::recursive_directory_iterator(SOURCES)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".h") continue;
+    const std::string file = entry.path().lexically_relative(SOURCES).generic_string();
+    const LayerRule* rule = rule_for(layer_of(file));
+    ASSERT_NE(rule, nullptr) << file << " is in a layer without a rule";
+    for (const std::string& name : quoted_includes(entry.path())) {
+      const std::string target = layer_of(name);
+      EXPECT_TRUE(target == rule->layer || rule->may_include.count(target) == 1) << file << " includes " << name;
+    }
+  }
+}
+
+// The command-line mode runs without the PC's screen: of the editor it
+// knows only the save-slot layer, and of the PC only its plain values.
+TEST(Layers, TheCommandLineModeKnowsOnlyTheSlotsAndThePcsValues) {
+  const std::set<std::string> allowed = {"editor/slots.h", "platform/pc/types.h", "platform/pc/keys.h",
+                                         "platform/pc/cp437.h", "platform/pc/quote.h"};
+  for (const auto& entry : fs::directory_iterator(SOURCES / "cli"))
+    for (const std::string& name : quoted_includes(entry.path()))
+      if (layer_of(name) != "cli") {
+        EXPECT_EQ(allowed.count(name), 1u) << entry.path() << " includes " << name;
+      }
+}
+
+// tools/ sits beside the web back end, on the demo saves and the PC's helpers.
+TEST(Layers, ToolsIncludeOnlyTheDemoSavesAndThePc) {
+  const std::set<std::string> allowed = {"platform/demo", "platform/pc"};
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(BMLEVEL_SOURCE_DIR) / "tools")) {
+    ++files;
+    for (const std::string& name : quoted_includes(entry.path()))
+      EXPECT_EQ(allowed.count(layer_of(name)), 1u) << entry.path() << " includes " << name;
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST(Layers, StartUpAndShutdownDoNotCallTheMainLoop) {
