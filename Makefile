@@ -111,7 +111,8 @@ test-static: static build
 # the Debian package, the static Linux binary, the Windows zip and the web
 # site, and SHA256SUMS over them; each built from the source tarball itself,
 # the same bytes from the same commit. RELEASE_TESTS=0 skips the tests:
-# the tarball's own `make test`, test-static and the package build's.
+# the tarball's own `make test`, test-static and the package build's;
+# RELEASE_TESTS=package runs the package build's alone.
 RELEASE_TESTS ?= 1
 release:
 	@scripts/deps build test package windows web
