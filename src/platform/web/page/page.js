@@ -81,8 +81,9 @@
   // program's script runs.
   compiledWasm().catch(() => {});  // a failure is told when the run waits for it
 
-  // The screen's font (the page preloads it), asked for now so that the
-  // first fit is likely made with it and need not be made again.
+  // The screen's font, as style.css names it (the page preloads it), asked
+  // for now so that the first fit is likely made with it and need not be
+  // made again.
   const SCREEN_FONT = '16px "bmlevel screen"';
   document.fonts.load(SCREEN_FONT).catch(() => {});
 
