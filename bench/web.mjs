@@ -41,11 +41,23 @@ try {
   // the moment the program's first screen is in the page, then to the next
   // animation frame once the screen's font is loaded (the first paint that
   // can show it).
-  const loads = [], painted = [], again = [], againPainted = [];
+  const loads = [], painted = [], again = [], againPainted = [], steps = [];
   for (let i = 0; i < LOADS; ++i) {
     const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
     const page = await context.newPage();
     await context.addInitScript(() => {
+      // When the code's compilation began and ended, and its instance was made.
+      window.codeTimes = {};
+      for (const name of ['compileStreaming', 'compile', 'instantiate']) {
+        const original = WebAssembly[name];
+        WebAssembly[name] = function (...args) {
+          window.codeTimes[name] ??= performance.now();
+          return original.apply(this, args).then((result) => {
+            window.codeTimes[name + 'Done'] ??= performance.now();
+            return result;
+          });
+        };
+      }
       new MutationObserver(() => {
         const screen = document.getElementById('screen');
         if (!screen || window.firstPaint) return;
@@ -78,6 +90,18 @@ try {
     const secondTimes = await second.evaluate(() => window.firstPaint);
     again.push(secondTimes.framed);
     againPainted.push(secondTimes.painted);
+    steps.push(await second.evaluate(() => {
+      const file = (name) => performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/' + name));
+      const code = window.codeTimes;
+      return {
+        page: performance.getEntriesByType('navigation')[0].responseEnd,
+        files: Math.max(...['page.js', 'bmlevel.js', 'bmlevel.wasm'].map((name) => file(name).responseEnd)),
+        compiling: code.compileStreaming ?? code.compile,
+        compiled: code.compileStreamingDone ?? code.compileDone,
+        streaming: code.compileStreaming !== undefined,
+        instantiated: code.instantiateDone,
+      };
+    }));
     await context.close();
   }
 
@@ -184,6 +208,19 @@ try {
   console.log(`| the same on an empty page (about:blank) | ${ms(empty * 1000)} | |`);
   console.log(`| main thread per key, three small saves | ${ms(smallPerKey * 1000)} | |`);
   console.log(`| main thread per key, three saves of 8 MB | ${ms(bigPerKey * 1000)} | as with small ones |`);
+
+  // Where the second visit's time goes: each step's median time from the
+  // start of the navigation.
+  const step = (key) => ms(median(steps.map((times) => times[key])));
+  console.log('\n| second visit, from the start of the navigation | median |');
+  console.log('|---|---|');
+  console.log(`| the page from the worker | ${step('page')} |`);
+  console.log(`| its scripts and code from the worker | ${step('files')} |`);
+  console.log(`| the code's compilation begun (${steps.every((times) => times.streaming) ? 'streaming' : 'not always streaming'}) | ${step('compiling')} |`);
+  console.log(`| the code compiled | ${step('compiled')} |`);
+  console.log(`| its instance made | ${step('instantiated')} |`);
+  console.log(`| the first full frame in the page | ${ms(median(again))} |`);
+  console.log(`| the animation frame after it | ${ms(median(againPainted))} |`);
 } finally {
   await browser.close();
   await server.close();

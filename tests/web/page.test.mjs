@@ -122,6 +122,20 @@ describe('the screen', () => {
     }
   });
 
+  test('a page whose program or code cannot be fetched says that the program could not start', async () => {
+    for (const [file, reason] of [['bmlevel.wasm', 'bmlevel.wasm: 404'], ['bmlevel.js', 'bmlevel.js could not be loaded']]) {
+      // No service worker: it would fetch the site past the page's route.
+      const own = await browser.newContext({ serviceWorkers: 'block' });
+      const page = await own.newPage();
+      await page.route('**/' + file, (route) => route.fulfill({ status: 404, body: '' }));
+      await page.goto(server.url);
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      assert.equal(await page.textContent('#status'), 'The program could not start: ' + reason);
+      assert.equal(await page.$eval('#screen', (screen) => screen.dataset.frames), undefined);
+      await own.close();
+    }
+  });
+
   test('Open game folder is offered only where the browser can open a folder', async () => {
     await context.addInitScript(() => { delete window.showDirectoryPicker; });
     const page = await openPage(context, server.url);

@@ -61,10 +61,12 @@
 
   // ---- The program's module ----
 
+  let wasmResponse = null;
   let wasmModule = null;
   function compiledWasm() {
     if (!wasmModule) {
-      wasmModule = fetch('bmlevel.wasm', { credentials: 'same-origin' }).then((response) => {
+      wasmResponse = fetch('bmlevel.wasm', { credentials: 'same-origin' });
+      wasmModule = wasmResponse.then((response) => {
         if (!response.ok) throw new Error('bmlevel.wasm: ' + response.status);
         // A server that does not say application/wasm still serves the bytes.
         const streaming = WebAssembly.compileStreaming
@@ -75,8 +77,26 @@
     }
     return wasmModule;
   }
-  // Compiled while the rest of this script sets the page up.
+  // Compiled while the rest of this script sets the page up and the
+  // program's script runs.
   compiledWasm().catch(() => {});  // a failure is told when the run waits for it
+
+  // The screen's font, as style.css names it (the page preloads it), asked
+  // for now so that the first fit is likely made with it and need not be
+  // made again.
+  const SCREEN_FONT = '16px "bmlevel screen"';
+  document.fonts.load(SCREEN_FONT).catch(() => {});
+
+  // The program's script (createBmlevel), run once it is there: the page
+  // preloads it.
+  const programScript = new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'bmlevel.js';
+    script.onload = resolve;
+    script.onerror = () => reject(new Error('bmlevel.js could not be loaded'));
+    document.head.append(script);
+  });
+  programScript.catch(() => {});  // told when the run waits for it
 
   function say(text) { status.textContent = text; }
 
@@ -156,22 +176,31 @@
     after.textContent = '';
     announcer.textContent = '';
     end.hidden = true;
+    const wasHidden = screen.hidden;
     screen.hidden = false;
-    fit();  // the window may have changed while the screen was hidden
     delete screen.dataset.frames;
     times.firstFrame = null;
     times.frames = 0;
-    const wasm = await compiledWasm();
-    const module = await createBmlevel({
+    // Once the code's response is there, its compilation has begun off the
+    // main thread: the module's runtime is set up meanwhile. A failure to
+    // fetch, compile or instantiate the code ends the start.
+    compiledWasm();
+    await Promise.all([wasmResponse.catch(() => {}), programScript]);
+    firstFit();
+    if (wasHidden) fit();  // the window may have changed while the screen was hidden
+    let failed;
+    const failure = new Promise((resolve, reject) => { failed = reject; });
+    const module = await Promise.race([failure, createBmlevel({
       web: self.web,
       noInitialRun: true,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       instantiateWasm: (imports, receive) => {
-        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm));
+        compiledWasm().then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
+          .catch(failed);
         return {};
       },
-    });
+    })]);
     if (run !== self) return;
     self.module = module;
     module.FS.mkdir(FOLDER);
@@ -547,7 +576,7 @@
     if (!perPixel && !screen.hidden) {
       const natural = 200;
       const { width, height } = setScreenSize(natural, 0);
-      if (width && height) perPixel = { width: width / natural, height: height / natural };
+      if (width && height) perPixel = { width: width / natural, height: height / natural, font: document.fonts.check(SCREEN_FONT) };
     }
     if (!perPixel || screen.hidden) return;
     const root = document.documentElement;
@@ -581,12 +610,23 @@
     }
   }
   window.addEventListener('resize', fit);
-  fit();
-  // Measured again once the screen's font is there.
-  document.fonts.ready.then(() => {
-    perPixel = null;
+  // The first fit, a layout of the whole page, waits until the first run
+  // has the code compiling and the program's script run, or until the first
+  // animation frame (before the first paint), whichever comes first; the
+  // fonts' ready promise, asked for before it, would lay the page out too.
+  let fitted = false;
+  function firstFit() {
+    if (fitted) return;
+    fitted = true;
     fit();
-  });
+    // Measured again once the screen's font is there, unless it was.
+    document.fonts.ready.then(() => {
+      if (perPixel && perPixel.font) return;
+      perPixel = null;
+      fit();
+    });
+  }
+  requestAnimationFrame(firstFit);
 
   start().catch((error) => say('The program could not start: ' + error.message));
 
