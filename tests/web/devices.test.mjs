@@ -177,6 +177,10 @@ describe('touch', () => {
   test('by taps alone: a whole patch with the download checked, and the way back by the Escape key', async () => {
     const { page, files } = await startWithThreeSaves(await phoneContext());
     const list = oracle(folderOf(files)).slots;
+    // Before any tap: no mouse pointer in the middle of the screen, where no
+    // finger has been.
+    assert.equal(await screenText(page), list.text);
+    assert.deepEqual(await screenAttributes(page), list.attributes);
     // Into the level menu and back out of it.
     await tapCell(page, SLOT_ROW + 2, SLOT_COL + 4);
     await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');

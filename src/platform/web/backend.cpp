@@ -31,6 +31,9 @@ EM_JS(int, web_next_event, (char* key, int key_size, double* geometry), {
   return 3 | (e.button === 1 ? 256 : 0) | (e.pressed ? 512 : 0) | touch;
 });
 
+// Whether the page's primary pointer is a finger (a phone or a tablet).
+EM_JS(int, web_pointer_is_coarse, (), { return matchMedia('(pointer: coarse)').matches ? 1 : 0; });
+
 EM_JS(void, web_draw_row, (int row, const char* markup), { Module.web.drawRow(row, UTF8ToString(markup)); });
 EM_JS(void, web_frame_done, (), { Module.web.frameDone(); });
 EM_JS(void, web_bell, (), { Module.web.bell(); });
@@ -83,6 +86,9 @@ void WebBackend::install() {
   drawn_ = false;
   said_bar_ = 0;
   bell_rung_ = false;
+  // Where the pointer is a finger, the program's pointer is not shown until
+  // a mouse moves: there is nothing under it to point at.
+  finger_ = web_pointer_is_coarse() != 0;
 }
 
 uint64_t WebBackend::elapsed_us() const {
@@ -139,7 +145,8 @@ void WebBackend::announce() {
 }
 
 // A finger that touched the screen is lifted from it by the time the frame
-// shows: the mouse's cell is shown as the program drew it, until a mouse moves.
+// shows: the mouse's cell is shown as the program drew it, until a mouse
+// moves. So too before the first touch on a device whose pointer is a finger.
 void WebBackend::hide_finger_pointer() {
   const int row = pc_state.mouse.y / 8, column = pc_state.mouse.x / 8;
   if (!finger_ || row >= pc_screen_rows() || column >= pc_screen_columns()) return;

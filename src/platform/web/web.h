@@ -50,6 +50,6 @@ class WebBackend : public DeviceBackend {
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
   uint32_t said_bar_ = 0;   // the menu bar last announced (PcMenuBar::serial)
   bool bell_rung_ = false;  // since the last frame: an error box may have opened
-  bool finger_ = false;     // the last pointer event came from a touch
+  bool finger_ = false;     // the last pointer event came from a touch, or none came yet on a touch device
 };
 static_assert(PcCompleteBackend<WebBackend>);
