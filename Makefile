@@ -113,10 +113,12 @@ test-static: static build
 # the same bytes from the same commit. RELEASE_TESTS=0 skips the tests:
 # the tarball's own `make test`, test-static and the package build's;
 # RELEASE_TESTS=package runs the package build's alone.
+# RELEASE_FROM=checkout builds in this checkout instead of the tarball.
 RELEASE_TESTS ?= 1
+RELEASE_FROM ?= tarball
 release:
 	@scripts/deps build test package windows web
-	JOBS=$(JOBS) RELEASE_TESTS=$(RELEASE_TESTS) scripts/release
+	JOBS=$(JOBS) RELEASE_TESTS=$(RELEASE_TESTS) RELEASE_FROM=$(RELEASE_FROM) scripts/release
 
 # The Debian package, built by dpkg-buildpackage from a copy of the sources
 # in build-deb/ (its tests run there with Debian's hardening flags), checked
