@@ -111,8 +111,7 @@ test-static: static build
 # the Debian package, the static Linux binary, the Windows zip and the web
 # site, and SHA256SUMS over them; each built from the source tarball itself,
 # the same bytes from the same commit. RELEASE_TESTS=0 skips the tests:
-# the tarball's own `make test`, test-static and the package build's;
-# RELEASE_TESTS=package runs the package build's alone.
+# the tarball's own `make test`, test-static and the package build's.
 # RELEASE_FROM=checkout builds in this checkout instead of the tarball.
 RELEASE_TESTS ?= 1
 RELEASE_FROM ?= tarball
