@@ -13,8 +13,16 @@ JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
 WERROR    = -DBMLEVEL_WERROR=ON
-# What is built to be downloaded holds no path of the folder it was built in.
-PREFIX_MAP = -ffile-prefix-map=$(CURDIR)/=
+# The program links the C++ runtime in (a plain CMake build links it as the
+# system does): see CMakeLists.txt for why.
+STATIC_RUNTIME = -DBMLEVEL_STATIC_RUNTIME=ON
+# What is built to be downloaded (static, windows, web) names its build
+# with -DBMLEVEL_RELEASE=: its flags are cmake/release.cmake's, whatever the
+# builder's CXXFLAGS and LDFLAGS, and it holds no path of the folder it was
+# built in.
+
+# Builds for another system never take the builder's flags for this one.
+NO_HOST_FLAGS = -DCMAKE_CXX_FLAGS= -DCMAKE_EXE_LINKER_FLAGS=
 
 .PHONY: all build test sanitize demo bench fuzz install uninstall static test-static release deb windows \
   windows-zip test-windows web web-serve test-web bench-web clean
@@ -23,7 +31,7 @@ all: build
 
 # Each build folder is configured once, and again when this file changes.
 $(BUILD)/build.ninja: Makefile
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) -DBMLEVEL_TESTS=ON
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(STATIC_RUNTIME) -DBMLEVEL_TESTS=ON
 
 build:
 	@scripts/deps build test
@@ -68,7 +76,7 @@ bench:
 	@scripts/deps build bench
 	@scripts/deps peers || echo "make bench: the peers could not be installed; bench/run will skip them" >&2
 	cmake -S . -B $(BENCH) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DBMLEVEL_BENCH=ON $(WERROR)
+	  -DBMLEVEL_BENCH=ON $(WERROR) $(STATIC_RUNTIME)
 	cmake --build $(BENCH) -j $(JOBS) --target bench_micro
 	$(BENCH)/bench/bench_micro
 
@@ -78,7 +86,7 @@ bench:
 # A newer compiler's new warning must not stop an install, so no -Werror here.
 install:
 	@scripts/deps build
-	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBMLEVEL_TESTS=OFF
+	cmake -S . -B $(INSTALL_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(STATIC_RUNTIME) -DBMLEVEL_TESTS=OFF
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target bmlevel
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
@@ -89,15 +97,15 @@ uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
 
 # The Linux download, build-static/bmlevel: fully static (glibc, and
-# Debian's static terminfo library from libncurses-dev), stripped. It runs
+# Debian's static terminfo library from libncurses-dev), stripped, built
+# as cmake/release.cmake says (linux-static). It runs
 # on any x86-64 Linux from kernel 3.2 and finds terminfo where each
 # distribution keeps it.
 # test-static runs the terminal end-to-end tests against it
 # (BMLEVEL_TEST_BINARY chooses the program those tests start).
 STATIC ?= build-static
 $(STATIC)/build.ninja: Makefile
-	cmake -S . -B $(STATIC) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
-	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" -DCMAKE_EXE_LINKER_FLAGS=-s
+	cmake -S . -B $(STATIC) $(CMAKE_GEN) -DBMLEVEL_RELEASE=linux-static $(WERROR) -DBMLEVEL_TESTS=OFF
 
 static:
 	@scripts/deps build
@@ -109,19 +117,23 @@ test-static: static build
 
 # Every download of this version in dist/ (scripts/release): the sources,
 # the Debian package, the static Linux binary, the Windows zip and the web
-# site, and SHA256SUMS over them; each built from the source tarball itself,
-# the same bytes from the same commit. RELEASE_TESTS=0 skips the tests:
-# the tarball's own `make test`, test-static and the package build's.
-# RELEASE_FROM=checkout builds in this checkout instead of the tarball.
+# site, BUILDINFO (the toolchain) and SHA256SUMS over them; each built from
+# the source tarball itself, the same bytes from the same commit, whatever
+# the builder's flags. RELEASE_TESTS=0 skips the tests: the tarball's own
+# `make test`, test-static and the package build's. RELEASE_FROM=checkout
+# builds in this checkout instead of the tarball. SIGNING_KEY=<gpg key id>
+# also writes SHA256SUMS.asc, signed by that key.
 RELEASE_TESTS ?= 1
 RELEASE_FROM ?= tarball
+SIGNING_KEY ?=
 release:
 	@scripts/deps build test package windows web
-	JOBS=$(JOBS) RELEASE_TESTS=$(RELEASE_TESTS) RELEASE_FROM=$(RELEASE_FROM) scripts/release
+	JOBS=$(JOBS) RELEASE_TESTS=$(RELEASE_TESTS) RELEASE_FROM=$(RELEASE_FROM) SIGNING_KEY='$(SIGNING_KEY)' scripts/release
 
 # The Debian package, built by dpkg-buildpackage from a copy of the sources
 # in build-deb/ (its tests run there with Debian's hardening flags), checked
 # by lintian and copied into $(BUILD)/; its path is the last line printed.
+# It is the released package byte for byte (scripts/deb says how).
 deb:
 	@scripts/deps build test package
 	JOBS=$(JOBS) BUILD=$(BUILD) scripts/deb
@@ -132,7 +144,7 @@ deb:
 WINDOWS ?= build-windows
 $(WINDOWS)/build.ninja: Makefile
 	cmake -S . -B $(WINDOWS) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)"
+	  -DBMLEVEL_RELEASE=windows $(WERROR) -DBMLEVEL_TESTS=ON
 
 windows:
 	@scripts/deps build windows
@@ -159,8 +171,7 @@ WEB_TESTS ?= build-web-tests
 WEB_PORT ?= 8000
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
 $(WEB)/build.ninja: Makefile
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
-	  "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)"
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB) $(CMAKE_GEN) -DBMLEVEL_RELEASE=web $(WERROR) -DBMLEVEL_TESTS=OFF
 
 web:
 	@scripts/deps web
@@ -176,7 +187,7 @@ web-serve: web
 # headless Chromium. At -O1 they build in half the time of -O3 and run as fast.
 $(WEB_TESTS)/build.ninja: Makefile
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TESTS) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
-	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" $(WERROR) -DBMLEVEL_TESTS=ON \
+	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" $(NO_HOST_FLAGS) $(WERROR) -DBMLEVEL_TESTS=ON \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node)
 
 test-web: web

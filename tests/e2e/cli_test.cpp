@@ -269,7 +269,7 @@ TEST_F(CommandLine, AFolderNamedInAMessageReadsBackInBash) {
     const std::string shown = r.err.substr(start.size(), r.err.size() - start.size() - std::strlen(MISSING));
     const fs::path script = dir_.path() / "paste.sh";
     std::ofstream(script) << "printf %s " << shown << "\n";
-    std::FILE* pipe = popen(("bash '" + script.string() + "'").c_str(), "r");
+    std::FILE* pipe = popen(("bash " + shell_word(script.string())).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string read_back;
     char buffer[256];

@@ -21,8 +21,8 @@ struct ToolRun {
 
 // Runs the tool in `dir` with the arguments, each quoted for the shell.
 ToolRun run_tool(const fs::path& dir, const std::vector<std::string>& args) {
-  std::string command = "cd '" + dir.string() + "' && '" BMLEVEL_DEMO_SAVES "'";
-  for (const std::string& a : args) command += " '" + a + "'";
+  std::string command = "cd " + shell_word(dir.string()) + " && " + shell_word(BMLEVEL_DEMO_SAVES);
+  for (const std::string& a : args) command += " " + shell_word(a);
   command += " 2>&1";
   ToolRun run;
   FILE* pipe = popen(command.c_str(), "r");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/three_saves.h"
+#include "platform/pc/quote.h"
 #include "support/wordings.h"
 
 namespace {
@@ -500,8 +501,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "bmlevel: /nonexistent/saves: No such file or directory\n"},
                       ArgumentCase{"folder after double dash", {"--", "-nonexistent"}, 2, "",
                                    "bmlevel: -nonexistent: No such file or directory\n"},
+                      // Named as the program quotes a name: the build folder may hold spaces.
                       ArgumentCase{"a file", {bmlevel_binary()}, 2, "",
-                                   "bmlevel: " + std::string(bmlevel_binary()) + ": not a directory\n"}),
+                                   "bmlevel: " + quote_name(bmlevel_binary(), true) + ": not a directory\n"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& p) { return test_name(p.param.name); });
 
 }  // namespace

@@ -98,3 +98,9 @@ void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& b
 }
 
 std::string slot_file_name(int slot) { return "SAVEGAM" + std::to_string(slot) + ".BM1"; }
+
+std::string shell_word(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}

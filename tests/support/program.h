@@ -35,3 +35,8 @@ std::vector<uint8_t> make_save(const std::string& name, uint8_t level, uint8_t d
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::string slot_file_name(int slot);  // "SAVEGAM3.BM1"
+
+// `text` as one word of a shell command that the shell reads back as `text`:
+// between single quotes, each single quote in it as '\'' (a folder such as
+// "/tmp/My Games/it's bmlevel" stays one word).
+std::string shell_word(const std::string& text);

@@ -285,25 +285,33 @@ bool crlf_only(const std::string& text) {
   return true;
 }
 
-// The zip that users download, unpacked as they would: the program in it
-// runs, and its text files read in Notepad.
+// The names in a folder, sorted.
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The zip that users download, unpacked as they would: one folder named
+// for the version, the program in it runs, and its text files read in
+// Notepad.
 TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
   const std::string zip = environment("BMLEVEL_WINDOWS_ZIP");
   ASSERT_FALSE(zip.empty()) << "BMLEVEL_WINDOWS_ZIP names the zip to check";
-  ScopedTempDir unpacked;
-  const std::string command = "python3 -m zipfile -e '" + zip + "' '" + unpacked.path().string() + "'";
+  ScopedTempDir extracted;
+  const std::string command = "python3 -m zipfile -e " + shell_word(zip) + " " + shell_word(extracted.path().string());
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(unpacked.path()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"LICENSE.txt", "README.txt", "bmlevel.exe"}));
+  const std::string folder = "bmlevel-" BMLEVEL_VERSION "-windows-x86_64";
+  ASSERT_EQ(folder_names(extracted.path()), std::vector<std::string>{folder});
+  const std::filesystem::path unpacked = extracted.path() / folder;
+  EXPECT_EQ(folder_names(unpacked), (std::vector<std::string>{"LICENSE.txt", "README.txt", "bmlevel.exe"}));
 
-  EXPECT_EQ(file_text(unpacked.path() / "bmlevel.exe"), file_text(exe_));
+  EXPECT_EQ(file_text(unpacked / "bmlevel.exe"), file_text(exe_));
   // Plain text for Notepad: UTF-8 with its byte-order mark, CRLF, no
   // Markdown; what the program does first, then the error boxes by name
   // and how to mend each.
-  const std::string readme = file_text(unpacked.path() / "README.txt");
+  const std::string readme = file_text(unpacked / "README.txt");
   EXPECT_TRUE(crlf_only(readme));
   EXPECT_EQ(readme.rfind("\xEF\xBB\xBF" "bmlevel " BMLEVEL_VERSION " for Windows\r\n\r\nbmlevel changes the level", 0),
             0u)
@@ -318,9 +326,9 @@ TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
   EXPECT_EQ(readme.find("as on Linux"), std::string::npos);
   std::string license = file_text(BMLEVEL_SOURCE_DIR "/LICENSE"), license_crlf;
   for (char c : license) license_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(file_text(unpacked.path() / "LICENSE.txt"), license_crlf);
+  EXPECT_EQ(file_text(unpacked / "LICENSE.txt"), license_crlf);
 
-  auto version = start(25, 80, {"--version"}, (unpacked.path() / "bmlevel.exe").string());
+  auto version = start(25, 80, {"--version"}, (unpacked / "bmlevel.exe").string());
   EXPECT_EQ(version->wait_exit(), 0);
   EXPECT_TRUE(version->screen_contains("bmlevel " BMLEVEL_VERSION)) << screen_text(*version);
 }
@@ -496,30 +504,30 @@ std::string ascii_of_utf16(const std::string& bytes) {
 // wrestool and MinGW's objdump: the version, the manifest, the icon, and
 // no build time in the header.
 TEST_F(UnderWine, TheProgramCarriesItsVersionManifestAndIcon) {
-  const std::string list = command_output("wrestool -l '" + exe_ + "'");
+  const std::string list = command_output("wrestool -l " + shell_word(exe_));
   ASSERT_FALSE(list.empty()) << "wrestool -l failed";
   for (const char* type : {"--type=14 ", "--type=16 ", "--type=24 "})
     EXPECT_NE(list.find(type), std::string::npos) << type << list;
 
-  const std::string version = ascii_of_utf16(command_output("wrestool -x --raw --type=16 '" + exe_ + "'"));
+  const std::string version = ascii_of_utf16(command_output("wrestool -x --raw --type=16 " + shell_word(exe_)));
   for (const char* entry :
        {"FileVersion|" BMLEVEL_VERSION "|", "ProductVersion|" BMLEVEL_VERSION "|", "ProductName|bmlevel|",
         "OriginalFilename|bmlevel.exe|", "FileDescription|bmlevel - change the level and difficulty",
         "LegalCopyright|Copyright (C) 2026 the bmlevel authors. MIT License.|"})
     EXPECT_NE(version.find(entry), std::string::npos) << entry << "\n" << version;
 
-  const std::string manifest = command_output("wrestool -x --raw --type=24 '" + exe_ + "'");
+  const std::string manifest = command_output("wrestool -x --raw --type=24 " + shell_word(exe_));
   EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
   // Windows 10 and 11, then 8.1, 8 and 7.
   for (const char* id : {"8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
                          "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "35138b9a-5d96-4fbd-8e2d-a2440225f93a"})
     EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + id + "}\"/>"), std::string::npos) << id;
 
-  const std::string icons = command_output("wrestool -l --type=3 '" + exe_ + "'");
+  const std::string icons = command_output("wrestool -l --type=3 " + shell_word(exe_));
   for (const char* size : {"size=1128]", "size=4264]", "size=9640]"})  // 16, 32 and 48 pixels, 32-bit
     EXPECT_NE(icons.find(size), std::string::npos) << size << icons;
 
-  const std::string header = command_output("x86_64-w64-mingw32-objdump -p '" + exe_ + "'");
+  const std::string header = command_output("x86_64-w64-mingw32-objdump -p " + shell_word(exe_));
   EXPECT_NE(header.find("Time/Date\t\tThu Jan  1 00:00:00 1970"), std::string::npos) << header.substr(0, 600);
 }
 
