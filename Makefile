@@ -8,7 +8,7 @@ SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
 INSTALL_BUILD ?= build-install
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS = slots escapes decoder menus
+FUZZ_TARGETS = slots escapes decoder menus terminfo
 JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
