@@ -2,9 +2,9 @@
 # A build names itself with -DBMLEVEL_RELEASE=NAME (the Makefile's static,
 # windows and web targets; debian/rules):
 #
-#   linux-static  the Linux program (make static): the C library and
-#                 terminfo linked in, stripped. With a cross toolchain file
-#                 it is the same build for another processor.
+#   linux-static  the Linux program (make static): the C library linked
+#                 in, stripped. With a cross toolchain file it is the same
+#                 build for another processor.
 #   windows       bmlevel.exe (make windows), with cmake/mingw-w64-x86_64.cmake
 #   web           the web page (make web), with Emscripten
 #   deb           the Debian package: Debian's flags (dpkg-buildflags, as
@@ -57,7 +57,7 @@ if(NOT release_build STREQUAL "deb")
   set(CMAKE_CXX_FLAGS "${release_cxx_flags_${release_build}}" CACHE STRING "The release's compiler flags" FORCE)
   set(CMAKE_EXE_LINKER_FLAGS "${release_link_flags_${release_build}}" CACHE STRING "The release's linker flags" FORCE)
   set(BMLEVEL_FULLY_STATIC ${release_fully_static_${release_build}} CACHE BOOL
-      "Link bmlevel fully static, the C library and terminfo included (Linux)" FORCE)
+      "Link bmlevel fully static, the C library included (Linux)" FORCE)
 endif()
 
 # No path of the folder it was built in, in the objects or what the linker
