@@ -60,6 +60,7 @@ if(NOT release_build STREQUAL "deb")
       "Link bmlevel fully static, the C library included (Linux)" FORCE)
 endif()
 
-# No path of the folder it was built in, in the objects or what the linker
-# makes of them (the web build's linker compiles too).
+# No path of the folder it was built in: given to each compile, and to the
+# compiler driver that links, which passes it on to whatever it compiles
+# at that step.
 set(bmlevel_release_path_map "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
