@@ -287,7 +287,7 @@ for (const { name, start, touch } of ENGINES) {
       });
     });
 
-    test('a patch by taps on a phone, where the driver can tap', { skip: !touch && 'its driver has no touch' }, async () => {
+    test('a patch by taps on a phone, where the driver can tap', { skip: !touch && 'its driver taps as a mouse' }, async () => {
       await checkedSession({ width: 390, height: 844, touch: true }, async (session) => {
         await startWithThreeSaves(session, server.url, folder);
         const tapCell = async (row, column) => {
