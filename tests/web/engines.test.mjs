@@ -90,10 +90,11 @@ function freePort() {
 
 // ---- The engines, behind one small interface ----
 
-// Firefox through puppeteer-core: a page per session.
-async function firefox() {
+// Firefox through puppeteer-core: a page per session; `prefs` are the
+// player's settings.
+async function firefox(prefs = {}) {
   const browser = await puppeteer.launch({ browser: 'firefox', executablePath: FIREFOX, headless: true,
-    protocolTimeout: TIMEOUT });
+    protocolTimeout: TIMEOUT, extraPrefsFirefox: prefs });
   return {
     async session({ width, height, touch = false }) {
       const page = await browser.newPage();
@@ -314,3 +315,40 @@ for (const { name, start, touch } of ENGINES) {
     });
   });
 }
+
+describe('Firefox with a minimum font size of 12 px', () => {
+  test('the screen\'s letters are never pressed together: it scrolls sideways, and a tap still lands on its cell', async () => {
+    const engine = await firefox({ 'font.minimum-size.x-western': 12, 'font.minimum-size.x-unicode': 12 });
+    try {
+      const session = await engine.session({ width: 320, height: 568, touch: true });
+      await startWithThreeSaves(session, server.url, folder);
+      const at = await session.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const style = getComputedStyle(screen);
+        // The glyphs' own advance at 12 px, from a row of them with nothing
+        // between them.
+        const probe = document.createElement('pre');
+        probe.style.cssText = `position: absolute; margin: 0; font-family: ${style.fontFamily}; font-size: 12px; white-space: pre;`;
+        probe.textContent = 'x'.repeat(80);
+        document.body.append(probe);
+        const width = probe.getBoundingClientRect().width;
+        probe.remove();
+        const stage = document.getElementById('stage');
+        return { spacing: style.letterSpacing, width: screen.getBoundingClientRect().width, letters: width,
+          stageScroll: stage.scrollWidth - stage.clientWidth };
+      });
+      assert.ok(at.spacing === 'normal' || parseFloat(at.spacing) >= 0, 'letters pressed together: ' + JSON.stringify(at));
+      assert.ok(at.width >= at.letters - 0.5, JSON.stringify(at));
+      assert.ok(at.stageScroll > 0, 'the screen scrolls sideways: ' + JSON.stringify(at));
+      await session.evaluate(() => { const stage = document.getElementById('stage'); stage.scrollLeft = stage.scrollWidth; });
+      const { x, y } = await session.evaluate(cellCentre, SLOT_ROW + 2, 60, ROWS, COLUMNS);
+      await session.tap(x, y);
+      await waitForText(session, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+      for (const key of ['d', 'h']) await session.press(key);
+      await waitForText(session, 10, 22, 'File  > SAVEGAM2.BM1');
+      await session.close();
+    } finally {
+      await engine.close();
+    }
+  });
+});

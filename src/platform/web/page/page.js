@@ -571,9 +571,10 @@
   }
   // Whether the browser shows the screen's font larger than it was asked
   // for (its minimum font size): the screen is then as wide as its letters
-  // need, and scrolls sideways.
-  function fontRaised(size) {
-    return parseFloat(getComputedStyle(screen).fontSize) > size + 0.01;
+  // need, and scrolls sideways. Chromium's computed size says so; Firefox's
+  // does not, but the row comes out far wider than that size makes it.
+  function fontRaised(size, box) {
+    return parseFloat(getComputedStyle(screen).fontSize) > size + 0.01 || box.width > 1.3 * perPixel.width * size + 1;
   }
   // The room the page's controls take under the screen: more with a larger
   // text size.
@@ -616,7 +617,7 @@
     let wide = false;
     for (let tries = 0; tries < 10 && size > 1; ++tries) {
       let box = setScreenSize(size, 0);
-      wide = fontRaised(size);
+      wide = fontRaised(size, box);
       if (wide) break;
       if (box.width > room.width) box = setScreenSize(size, Math.floor((room.width - box.width) / 80 * 100) / 100 - 0.01);
       if (box.width <= room.width && box.height <= room.height) break;
