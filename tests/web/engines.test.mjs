@@ -129,7 +129,7 @@ async function webkit() {
           'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
         }).build();
       } catch (error) {
-        if (tries >= 50) throw error;  // the driver not listening yet
+        if (tries >= 200) throw error;  // the driver not listening yet
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
     }
