@@ -5,7 +5,8 @@
 // which scripts/test-web gives it with xvfb-run). In each: save files
 // chosen through the file input, a whole patch by keys with the download's
 // bytes read from its Blob, what the live region said on the way (the same
-// as in Chromium), the end, and a patch by taps where the driver can tap.
+// as in Chromium), the end, and a patch by taps where the driver can tap;
+// and in Firefox, a minimum font size and forced colours.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -346,6 +347,37 @@ describe('Firefox with a minimum font size of 12 px', () => {
       await waitForText(session, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
       for (const key of ['d', 'h']) await session.press(key);
       await waitForText(session, 10, 22, 'File  > SAVEGAM2.BM1');
+      await session.close();
+    } finally {
+      await engine.close();
+    }
+  });
+});
+
+describe('Firefox with forced colours', () => {
+  test('the bar and the hot keys take the system\'s highlight colours, and nothing else does', async () => {
+    const engine = await firefox({ 'browser.display.document_color_use': 2 });
+    try {
+      const session = await engine.session({ width: 1024, height: 768 });
+      await startWithThreeSaves(session, server.url, folder);
+      await session.press('2');
+      await waitForText(session, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+      const looks = await session.evaluate(() => {
+        const probe = document.createElement('span');
+        probe.style.cssText = 'forced-color-adjust: none; background: Highlight; color: HighlightText';
+        document.body.append(probe);
+        const highlight = getComputedStyle(probe).backgroundColor, highlightText = getComputedStyle(probe).color;
+        probe.remove();
+        const out = { forced: matchMedia('(forced-colors: active)').matches, bar: [], hot: [], others: 0 };
+        for (const span of document.querySelectorAll('#screen > span > span')) {
+          const style = getComputedStyle(span);
+          if (span.classList.contains('m')) out.bar.push(style.backgroundColor === highlight && style.color === highlightText);
+          else if (span.classList.contains('h')) out.hot.push(style.color === highlight ? span.textContent : '?');
+          else if (style.backgroundColor === highlight || style.color === highlight) ++out.others;
+        }
+        return out;
+      });
+      assert.deepEqual(looks, { forced: true, bar: [true], hot: [...'BCDEFGHIJKLMNOPQRX'], others: 0 });
       await session.close();
     } finally {
       await engine.close();
