@@ -3,8 +3,10 @@
 // on a second one (the site from its service worker's cache), key to the
 // frame in the page at a desk and on a phone-sized viewport, the site's
 // size, the main thread's busy time while the program waits for a key, and
-// its time per key with small saves and with 8 MB ones. Prints a Markdown
-// table; no figure is asserted.
+// its time per key with small saves and with 8 MB ones; the floor page (the
+// first screen's rows, style sheet and font alone) against it, and the last
+// window of a folder write (the file's last read to close()). Prints a
+// Markdown table; no figure is asserted.
 //   node bench/web.mjs [SITE]
 import fs from 'node:fs';
 import os from 'node:os';
@@ -40,7 +42,8 @@ function siteSize() {
 // and font, and nothing else: no program, no script but a time mark.
 function floorSite(rows) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-floor-'));
-  for (const name of ['style.css', 'screen-font.woff2']) fs.copyFileSync(path.join(site, name), path.join(folder, name));
+  const font = fs.readdirSync(site).find((name) => /^screen-font\.woff2?$/.test(name));
+  for (const name of ['style.css', font]) fs.copyFileSync(path.join(site, name), path.join(folder, name));
   fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
 <html lang="en">
 <head>
@@ -48,7 +51,7 @@ function floorSite(rows) {
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>The floor: the first screen alone</title>
 <link rel="stylesheet" href="style.css">
-<link rel="preload" href="screen-font.woff2" as="font" type="font/woff2" crossorigin>
+<link rel="preload" href="${font}" as="font" type="font/${font.split('.').pop()}" crossorigin>
 </head>
 <body>
 <main><div id="stage"><pre id="screen">${rows}</pre></div></main>
