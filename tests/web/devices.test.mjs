@@ -327,7 +327,7 @@ describe('offline and installable', () => {
     assert.ok(await page.evaluate(() => document.fonts.check('16px "bmlevel screen"')));
   });
 
-  test('a new build is said and waits for the player: the running program goes on, the button starts the new one and drops the old cache', async () => {
+  for (const how of ['the button', 'a reload']) test(`a new build is said and waits for the player: the running program goes on, ${how} starts the new one and drops the old cache`, async () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-site-'));
     fs.cpSync(SITE, folder, { recursive: true });
     const copy = await serveSite(folder);
@@ -352,16 +352,26 @@ describe('offline and installable', () => {
         path.join(folder, 'worker.js'), folder, ...names]);
       await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
       await page.waitForSelector('#new-version', { state: 'visible', timeout: 15000 });
-      assert.match(await page.textContent('#status'), /^A new version of this page is ready: the button "Start the new version" below starts it\./);
+      assert.match(await page.textContent('#status'), /^A new version of this page is ready: reload the page, or press "Start the new version" below, to start it\./);
       // The old build goes on: the same run, its keys, its files.
       assert.equal(await textAt(page, LEVEL_ROW, LEVEL_COL, 12), 'A. Down Town');
       await page.keyboard.press('Escape');
       await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
       assert.ok((await cacheNames(page)).includes(first));
       assert.doesNotMatch(await page.evaluate(async () => (await fetch('style.css')).text()), /the next build/);
-      // The button: the page loaded anew from the new build, whose worker
-      // dropped the old build's cache.
-      await Promise.all([page.waitForEvent('load'), page.click('#new-version')]);
+      // The button, or a reload: the page loaded anew from the new build,
+      // whose worker dropped the old build's cache.
+      if (how === 'the button') {
+        await Promise.all([page.waitForEvent('load'), page.click('#new-version')]);
+      } else {
+        // The reload itself comes from the old build, which hands over and
+        // loads the page once more, from the new one.
+        let loads = 0;
+        page.on('load', () => ++loads);
+        await page.reload();
+        for (let tries = 0; tries < 300 && loads < 2; ++tries) await page.waitForTimeout(50);
+        assert.equal(loads, 2, 'the page loaded again from the new build');
+      }
       await page.waitForSelector('#screen[data-frames]');
       assert.match(await page.evaluate(async () => (await fetch('style.css')).text()), /the next build/);
       let now = [];

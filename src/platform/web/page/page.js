@@ -712,11 +712,15 @@
 
   // A newer build of the site, fetched by the worker of that build, waits
   // until the player starts it: the status says so, and the button (once
-  // the folder writes under way are done) lets it take over and loads the
-  // page anew. Only where a worker already runs this page: the first one
-  // takes over by itself.
+  // the folder writes under way are done) or a reload of the page lets it
+  // take over and loads the page anew. Only where a worker already runs
+  // this page: the first one takes over by itself.
   function watchForNewVersion(registration) {
     const installed = (worker) => { if (navigator.serviceWorker.controller) offerNewVersion(worker); };
+    if (registration.waiting && navigator.serviceWorker.controller && reloadedUntouched()) {
+      startNewVersion(registration.waiting);
+      return;
+    }
     if (registration.waiting) installed(registration.waiting);
     registration.addEventListener('updatefound', () => {
       const worker = registration.installing;
@@ -731,13 +735,24 @@
     newVersion = worker;
     const button = $('new-version');
     button.hidden = false;
-    say('A new version of this page is ready: the button "Start the new version" below starts it. '
+    say('A new version of this page is ready: reload the page, or press "Start the new version" below, to start it. '
       + 'Until then this one goes on as it is.');
     if (!first) return;
     button.addEventListener('click', async () => {
       await afterFolderWrites();
-      navigator.serviceWorker.addEventListener('controllerchange', () => window.location.reload(), { once: true });
-      newVersion.postMessage('take over');
+      startNewVersion(newVersion);
     });
+  }
+
+  function startNewVersion(worker) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => window.location.reload(), { once: true });
+    worker.postMessage('take over');
+  }
+
+  // The player reloaded the page (as the status asks) and has chosen no
+  // files since: the new build may start at once, nothing is lost.
+  function reloadedUntouched() {
+    const [navigation] = performance.getEntriesByType('navigation');
+    return navigation && navigation.type === 'reload' && source.kind === 'none';
   }
 })();
