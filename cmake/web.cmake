@@ -4,6 +4,14 @@
 set(web_page_dir ${CMAKE_SOURCE_DIR}/src/platform/web/page)
 set(BMLEVEL_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the web build puts the site")
 
+find_program(BMLEVEL_NODE NAMES node nodejs REQUIRED)
+# Debian's Python, for the build steps: fontTools comes from Debian's
+# python3-fonttools, and brotli (for WOFF2) from python3-brotli.
+find_program(BMLEVEL_SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT BMLEVEL_SYSTEM_PYTHON)
+  find_program(BMLEVEL_SYSTEM_PYTHON NAMES python3 REQUIRED)
+endif()
+
 # Built for size (the sources too, see CMakeLists.txt), with the smaller of
 # Emscripten's allocators: the program allocates little, and rarely.
 set(web_link_options
@@ -41,12 +49,6 @@ set_target_properties(bmlevel PROPERTIES SUFFIX ".js" LINK_DEPENDS ${web_asyncif
 # compresses it with Debian's python3-brotli); its license beside it.
 set(BMLEVEL_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf CACHE FILEPATH "The page's monospaced font")
 set(BMLEVEL_WEB_FONT_LICENSE /usr/share/doc/fonts-dejavu-core/copyright CACHE FILEPATH "Its license")
-find_program(BMLEVEL_NODE NAMES node nodejs REQUIRED)
-# fontTools comes from Debian's python3-fonttools, for Debian's Python.
-find_program(BMLEVEL_SYSTEM_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(NOT BMLEVEL_SYSTEM_PYTHON)
-  find_program(BMLEVEL_SYSTEM_PYTHON NAMES python3 REQUIRED)
-endif()
 add_executable(bmlevel-web-glyphs src/platform/web/glyphs.cpp)
 target_link_libraries(bmlevel-web-glyphs PRIVATE bm_core)
 target_link_options(bmlevel-web-glyphs PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
