@@ -63,13 +63,15 @@ add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/screen-font-license.txt
   DEPENDS ${BMLEVEL_WEB_FONT_LICENSE} VERBATIM)
 
 # The style sheet: the page's own, then the screen's colours, each text
-# colour made readable on its background.
+# colour made readable on its background; served without its comments.
 add_executable(bmlevel-web-colours src/platform/web/colours.cpp)
 target_link_libraries(bmlevel-web-colours PRIVATE bm_web_translate)
 target_link_options(bmlevel-web-colours PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
 add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/style.css
-  COMMAND ${BMLEVEL_NODE} $<TARGET_FILE:bmlevel-web-colours> ${web_page_dir}/style.css ${BMLEVEL_SITE_DIR}/style.css
-  DEPENDS bmlevel-web-colours ${web_page_dir}/style.css VERBATIM)
+  COMMAND ${BMLEVEL_NODE} $<TARGET_FILE:bmlevel-web-colours> ${web_page_dir}/style.css ${CMAKE_BINARY_DIR}/style.css
+  COMMAND ${BMLEVEL_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/src/platform/web/site.py css ${CMAKE_BINARY_DIR}/style.css
+          ${BMLEVEL_SITE_DIR}/style.css
+  DEPENDS bmlevel-web-colours ${web_page_dir}/style.css ${CMAKE_SOURCE_DIR}/src/platform/web/site.py VERBATIM)
 
 set(web_page_files index.html manifest.webmanifest)
 set(site_outputs)
