@@ -24,11 +24,12 @@ import sys
 NAME = r"\$([^\s)]+)"  # a name: escaped, so never a space or a parenthesis
 
 # The imports Emscripten 3.1 treats as suspending (its DEFAULT_ASYNCIFY_IMPORTS),
-# by their names inside the module.
+# by their names inside the module; and invoke_*, through which a build with
+# exceptions calls a function pointer from JavaScript (which could wait).
 RUNTIME_IMPORTS = [
     "emscripten_sleep", "emscripten_wget", "emscripten_wget_data", "emscripten_idb_*",
     "SDL_Delay", "emscripten_scan_registers", "emscripten_lazy_load_code", "emscripten_fiber_swap",
-    "__wasi_fd_sync", "_emval_await", "_dlopen_js",
+    "__wasi_fd_sync", "_emval_await", "_dlopen_js", "invoke_*",
 ]
 
 
