@@ -512,7 +512,7 @@ describe('offline and installable', () => {
     assert.ok(await page.evaluate(() => document.fonts.check('16px "bmlevel screen"')));
   });
 
-  test('a new build replaces the old cache and leaves every other cache alone', async () => {
+  for (const how of ['the button', 'a reload']) test(`a new build is said and waits for the player: the running program goes on, ${how} starts the new one and drops the old cache`, async () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-site-'));
     fs.cpSync(SITE, folder, { recursive: true });
     const copy = await serveSite(folder);
@@ -523,14 +523,42 @@ describe('offline and installable', () => {
       const [first] = await cacheNames(page);
       assert.equal((await cacheNames(page)).length, 1);
       await page.evaluate(async () => (await caches.open('another page of this host')).put('x', new Response('kept')));
-      // A new build: one file changed, the worker written again.
+      assert.equal(await page.isVisible('#new-version'), false);
+      // A run under way, in the level menu.
+      await chooseFiles(page, threeSaves());
+      await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
+      await page.keyboard.press('2');
+      await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+      // A new build: one file changed, the worker written again; the
+      // browser finds it when it looks (on a visit, or asked as here).
       fs.appendFileSync(path.join(folder, 'style.css'), '\n/* the next build */\n');
       const names = fs.readdirSync(folder).filter((name) => name !== 'worker.js');
       execFileSync('python3', [path.resolve('src/platform/web/site.py'), 'worker', path.resolve('src/platform/web/page/worker.js.in'),
         path.join(folder, 'worker.js'), folder, ...names]);
-      await page.reload();
-      // The browser looks for a new worker on each visit; it takes over
-      // at once and drops the old build's cache.
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.waitForSelector('#new-version', { state: 'visible', timeout: 15000 });
+      assert.match(await page.textContent('#status'), /^A new version of this page is ready: reload the page, or press "Start the new version" below, to start it\./);
+      // The old build goes on: the same run, its keys, its files.
+      assert.equal(await textAt(page, LEVEL_ROW, LEVEL_COL, 12), 'A. Down Town');
+      await page.keyboard.press('Escape');
+      await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
+      assert.ok((await cacheNames(page)).includes(first));
+      assert.doesNotMatch(await page.evaluate(async () => (await fetch('style.css')).text()), /the next build/);
+      // The button, or a reload: the page loaded anew from the new build,
+      // whose worker dropped the old build's cache.
+      if (how === 'the button') {
+        await Promise.all([page.waitForEvent('load'), page.click('#new-version')]);
+      } else {
+        // The reload itself comes from the old build, which hands over and
+        // loads the page once more, from the new one.
+        let loads = 0;
+        page.on('load', () => ++loads);
+        await page.reload();
+        for (let tries = 0; tries < 300 && loads < 2; ++tries) await page.waitForTimeout(50);
+        assert.equal(loads, 2, 'the page loaded again from the new build');
+      }
+      await page.waitForSelector('#screen[data-frames]');
+      assert.match(await page.evaluate(async () => (await fetch('style.css')).text()), /the next build/);
       let now = [];
       for (let tries = 0; tries < 100; ++tries) {
         now = await cacheNames(page);
@@ -543,6 +571,7 @@ describe('offline and installable', () => {
       assert.equal(current.split(' ').slice(0, -1).join(' '), first.split(' ').slice(0, -1).join(' '));
       assert.match(await page.evaluate(async (name) => (await (await caches.open(name)).match('style.css')).text(), current),
         /the next build/);
+      assert.equal(await page.isVisible('#new-version'), false);
     } finally {
       await copy.close();
       fs.rmSync(folder, { recursive: true, force: true });

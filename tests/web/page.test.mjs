@@ -615,6 +615,96 @@ describe('the files', () => {
     });
   }
 
+  test('another program writes the save while the page writes its change: nothing of the page\'s replaces it, and both the status and the lines after the end say so', async () => {
+    const folder = threeSaves();
+    const page = await openGameFolder(folder);
+    await chooseThePatchByKeys(page);
+    // The other program writes its save just as the page begins to write
+    // into its copy of the file: after the page compared the file.
+    const other = makeSave('Jungle Run', 9, 1, 6);
+    await page.evaluate((bytes) => {
+      const write = FileSystemWritableFileStream.prototype.write;
+      let first = true;
+      FileSystemWritableFileStream.prototype.write = async function (chunk) {
+        if (first) {
+          first = false;
+          const game = await (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+          const writable = await (await game.getFileHandle('SAVEGAM2.BM1')).createWritable();
+          await writable.write(new Uint8Array(bytes));
+          await writable.close();
+        }
+        return write.call(this, chunk);
+      };
+    }, [...other]);
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    await page.keyboard.press('y');
+    const line = 'bmlevel: SAVEGAM2.BM1: the save was changed by another program while it was being written; nothing was written';
+    await page.waitForFunction((text) => document.getElementById('status').textContent === text, line);
+    const now = new Map([...folder, ['SAVEGAM2.BM1', other]]);
+    assert.deepEqual(await folderNow(page), asObject(now));
+    // The program lists the file as the other program left it.
+    await page.keyboard.press('1');
+    await waitLevelMenu(page);
+    await page.keyboard.press('Escape');
+    const expected = oracle(folderOf(now)).slots.text.split('\n');
+    await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await linesAfter(page), [oracle('--demo').credit, line]);
+    assert.equal(downloads, 0);
+  });
+
+  test('a patched demo save stays in the page: no download, and the status says it was the demo', async () => {
+    const page = await openPage(context, server.url);
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    await page.click('#demo');
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake on the roof');
+    for (const key of ['0', 'd', 'h']) await page.keyboard.press(key);
+    await waitVerify(page);
+    await page.keyboard.press('y');
+    await statusMatches(page, /SAVEGAM0\.BM1 was one of the demo saves/);
+    await waitForText(page, SLOT_ROW, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    const status = await page.textContent('#status');
+    assert.match(status, /nothing was downloaded, and your own saves are untouched/);
+    assert.doesNotMatch(status, /game's folder|put it/);
+    // Started again, the program finds the changed demo save.
+    await page.keyboard.press('Escape');
+    await linesAfter(page);
+    await page.click('#again');
+    await waitForText(page, SLOT_ROW, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    assert.equal(downloads, 0);
+  });
+
+  test('200 files chosen: a short status of what was taken and left out, every file in a list outside the status', async () => {
+    const page = await openPage(context, server.url);
+    const chosen = threeSaves();
+    for (let k = 1; k <= 50; ++k) chosen.set(`SAVEGAM0 (${k}).BM1`, makeSave('A copy', 1, 1, 9));
+    for (let k = 1; k <= 147; ++k) chosen.set(`photo-${String(k).padStart(3, '0')}.jpg`, Uint8Array.of(k));
+    assert.equal(chosen.size, 200);
+    await chooseFiles(page, chosen);
+    await waitSlotList(page);
+    await expectScreen(page, oracle(folderOf(threeSaves())).slots);
+    const status = await page.textContent('#status');
+    assert.ok(status.length <= 300, status.length + ' characters: ' + status);
+    assert.match(status, /^200 files chosen: 3 taken, 197 left out, for example SAVEGAM0 \(50\)\.BM1 left out: SAVEGAM0\.BM1 is slot 0\./);
+    // The list is not in the status region, closed until asked for, and
+    // names each file left out once.
+    assert.equal(await page.locator('[role=status] #file-notes, [aria-live] #file-notes').count(), 0);
+    assert.equal(await page.isVisible('#file-notes'), true);
+    assert.equal(await page.isVisible('#file-notes-list'), false);
+    await page.click('#file-notes summary');
+    const items = await page.$$eval('#file-notes-list li', (list) => list.map((item) => item.textContent));
+    assert.equal(items.length, 197);
+    assert.equal(new Set(items).size, 197);
+    assert.ok(items.includes('SAVEGAM0 (50).BM1 left out: SAVEGAM0.BM1 is slot 0.'));
+    assert.ok(items.includes('photo-147.jpg: not a save slot, left out.'));
+    // A short choice after it is said whole, and the list goes.
+    await chooseFiles(page, new Map([...threeSaves(), ['notes.txt', Uint8Array.of(1)]]));
+    await statusMatches(page, /^Not save slots, left out: notes\.txt$/);
+    assert.equal(await page.isVisible('#file-notes'), false);
+  });
+
   test('a browser\'s copy of a slot\'s file counts as the slot, its own name wins, and downloads keep the chosen names', async () => {
     const page = await openPage(context, server.url);
     const chosen = new Map([

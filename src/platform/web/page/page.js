@@ -278,11 +278,25 @@
       }
       return;
     }
+    if (self.source.kind === 'demo') {
+      keepDemoChange(self, name, now);
+      return;
+    }
     self.known.set(name, now);
     // Once saved, it is what the next run on these files starts from.
     self.source.files.set(name, now);
     offerDownload(name, now);
     say('Your browser saved the changed ' + name + ' as a download: put it back into the game\'s folder, in place of the old one.');
+  }
+
+  // A demo save changed: it stays in the page (the next run on the demo
+  // starts from it) and is never offered as a file, so that no one puts a
+  // made-up save into the game's folder in place of a real one.
+  function keepDemoChange(self, name, now) {
+    self.known.set(name, now);
+    self.source.files.set(name, now);
+    say(name + ' was one of the demo saves: the change was made in the page only, nothing was downloaded, '
+      + 'and your own saves are untouched.');
   }
 
   // The file under the name it has in the program's folder: the name it was
@@ -315,7 +329,8 @@
       return;
     }
     if (outcome.changed) {
-      const line = 'bmlevel: ' + name + ': the save was changed by another program after it was listed; nothing was written';
+      const line = 'bmlevel: ' + name + ': the save was changed by another program '
+        + (outcome.during ? 'while it was being written' : 'after it was listed') + '; nothing was written';
       self.notes.push(line);
       say(line);
       if (outcome.current) {
@@ -349,19 +364,37 @@
     // file only when closed: the file is compared after the copy is made.
     const writable = await handle.createWritable({ keepExistingData: true });
     try {
-      const current = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      const compared = await handle.getFile();
+      const current = new Uint8Array(await compared.arrayBuffer());
       if (!sameBytes(current, before)) {
         await writable.abort();
         return { changed: true, current };
       }
       for (const run of changedRuns(before, now)) await writable.write({ type: 'write', position: run.position, data: run.data });
       if (now.length < before.length) await writable.truncate(now.length);
+      const meanwhile = await writtenMeanwhile(handle, compared, current);
+      if (meanwhile) {
+        await writable.abort();
+        return { changed: true, during: true, current: new Uint8Array(await meanwhile.arrayBuffer()) };
+      }
     } catch (error) {
       await writable.abort().catch(() => {});
       throw error;
     }
     await writable.close();
     return { written: new Uint8Array(await (await handle.getFile()).arrayBuffer()) };
+  }
+
+  // The file on disk again, just before the stream's copy replaces it: its
+  // size, time and the bytes the game and the program read (the header up
+  // to the difficulty) as they were at the compare, or else the file now,
+  // written by another program while the page wrote its copy.
+  const HEADER_SIZE = 83;
+  async function writtenMeanwhile(handle, compared, bytes) {
+    const file = await handle.getFile();
+    if (file.size === compared.size && file.lastModified === compared.lastModified
+      && sameBytes(new Uint8Array(await file.slice(0, HEADER_SIZE).arrayBuffer()), bytes.subarray(0, HEADER_SIZE))) return null;
+    return file;
   }
 
   // New files wait for the folder writes under way, so that a folder read
@@ -374,6 +407,39 @@
   }
 
   function sayAll(texts) { say(texts.filter((text) => text).join(' ')); }
+
+  // What became of the files chosen, in the status if it is short; else a
+  // summary there (a screen reader reads the status whole, and a phone shows
+  // it whole), with every note in the list under it, which is read only
+  // when opened.
+  const STATUS_MAX = 300;
+  function sayChoice(waited, notes, { chosen, taken, ignored }) {
+    const whole = [waited, ...notes].filter((text) => text).join(' ');
+    if (whole.length <= STATUS_MAX) {
+      showFileNotes([]);
+      say(whole);
+      return;
+    }
+    const perFile = notes.filter((note) => !note.startsWith('Not save slots'))
+      .concat(ignored.map((name) => name + ': not a save slot, left out.'));
+    showFileNotes(perFile);
+    const leftOut = chosen - taken;
+    const example = perFile.find((note) => /left out/.test(note)) || perFile[0];
+    const clip = (text, most) => (text.length <= most ? text : text.slice(0, most - 1) + '\u2026');
+    sayAll([clip(waited, 120), chosen + ' files chosen: ' + taken + ' taken, ' + leftOut + ' left out'
+      + (example ? ', for example ' + clip(example, 80) + ' Each one is in the list below.' : '.')]);
+  }
+
+  function showFileNotes(notes) {
+    const list = $('file-notes-list');
+    list.replaceChildren(...notes.map((note) => {
+      const item = document.createElement('li');
+      item.textContent = note;
+      return item;
+    }));
+    $('file-notes').hidden = notes.length === 0;
+    $('file-notes').open = false;
+  }
 
   async function useFiles(kind, files, folder, directories = []) {
     source = { kind, files, folder, directories };
@@ -425,7 +491,7 @@
     const files = new Map();
     for (const [name, file] of used) files.set(name, new Uint8Array(await file.arrayBuffer()));
     if (ignored.length) notes.push('Not save slots, left out: ' + ignored.join(', '));
-    sayAll([waited, ...notes]);
+    sayChoice(waited, notes, { chosen: list.length, taken: used.size, ignored });
     await useFiles('files', files, null);
   }
 
@@ -449,6 +515,7 @@
       if (handle.kind === 'file') files.set(name, new Uint8Array(await (await handle.getFile()).arrayBuffer()));
       else directories.push(name);  // listed as the program lists a folder of that name
     }
+    showFileNotes([]);
     sayAll([waited, files.size ? '' : 'That folder holds no save files (SAVEGAM0.BM1 to SAVEGAM5.BM1).']);
     await useFiles('folder', files, folder, directories);
   }
@@ -536,6 +603,7 @@
   });
   $('demo').addEventListener('click', () => {
     source = { kind: 'demo', files: new Map(), folder: null, directories: [] };
+    showFileNotes([]);
     if (folderWrites.size === 0) say('');
     start({ demo: true });
   });
@@ -653,7 +721,54 @@
   // HTTPS and localhost only; the page works the same without it.
   if ('serviceWorker' in navigator && window.isSecureContext) {
     window.addEventListener('load', () => {
-      navigator.serviceWorker.register('worker.js').catch((error) => console.warn('No offline use: ' + error.message));
+      navigator.serviceWorker.register('worker.js').then(watchForNewVersion)
+        .catch((error) => console.warn('No offline use: ' + error.message));
     });
+  }
+
+  // A newer build of the site, fetched by the worker of that build, waits
+  // until the player starts it: the status says so, and the button (once
+  // the folder writes under way are done) or a reload of the page lets it
+  // take over and loads the page anew. Only where a worker already runs
+  // this page: the first one takes over by itself.
+  function watchForNewVersion(registration) {
+    const installed = (worker) => { if (navigator.serviceWorker.controller) offerNewVersion(worker); };
+    if (registration.waiting && navigator.serviceWorker.controller && reloadedUntouched()) {
+      startNewVersion(registration.waiting);
+      return;
+    }
+    if (registration.waiting) installed(registration.waiting);
+    registration.addEventListener('updatefound', () => {
+      const worker = registration.installing;
+      if (!worker) return;
+      worker.addEventListener('statechange', () => { if (worker.state === 'installed') installed(worker); });
+    });
+  }
+
+  let newVersion = null;
+  function offerNewVersion(worker) {
+    const first = !newVersion;
+    newVersion = worker;
+    const button = $('new-version');
+    button.hidden = false;
+    say('A new version of this page is ready: reload the page, or press "Start the new version" below, to start it. '
+      + 'Until then this one goes on as it is.');
+    if (!first) return;
+    button.addEventListener('click', async () => {
+      await afterFolderWrites();
+      startNewVersion(newVersion);
+    });
+  }
+
+  function startNewVersion(worker) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => window.location.reload(), { once: true });
+    worker.postMessage('take over');
+  }
+
+  // The player reloaded the page (as the status asks) and has chosen no
+  // files since: the new build may start at once, nothing is lost.
+  function reloadedUntouched() {
+    const [navigation] = performance.getEntriesByType('navigation');
+    return navigation && navigation.type === 'reload' && source.kind === 'none';
   }
 })();
