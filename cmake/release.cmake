@@ -42,8 +42,11 @@ set(release_cxx_flags_windows "")
 set(release_link_flags_windows "")  # CMakeLists.txt strips a Release .exe
 set(release_fully_static_windows OFF)
 
+# The site's program is downloaded by every visitor: built for size, with
+# the waits' instrumentation (cmake/web.cmake) the larger part of it. The
+# optimisation flags reach the link too, where Emscripten optimises again.
 set(release_type_web Release)
-set(release_optimise_web "-O3 -DNDEBUG")
+set(release_optimise_web "-Oz -DNDEBUG")
 set(release_cxx_flags_web "")
 set(release_link_flags_web "")
 set(release_fully_static_web OFF)
