@@ -116,6 +116,8 @@ Frame ScriptBackend::capture() {
   f.mouse_row = static_cast<uint16_t>(pc_state.mouse.y / 8);
   f.mouse_col = static_cast<uint16_t>(pc_state.mouse.x / 8);
   f.menu_bar_shown = pc_menu_bar_shown(f.menu_bar);
+  f.menu = pc_menu_told();
+  f.choices = pc_take_menu_choices();
   return f;
 }
 
