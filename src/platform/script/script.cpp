@@ -124,6 +124,7 @@ Frame ScriptBackend::capture() {
 void ScriptBackend::pump_input(bool block) {
   if (!block) return;  // scripted input arrives only while the program waits
   frames.push_back(capture());
+  frames.back().bells = bells;
   if (next_step_ >= steps_.size()) throw ScriptExhausted{};
   // Move the step out first: a Call may add steps.
   std::vector<ScriptEvent> events = std::move(steps_[next_step_++]);
@@ -149,5 +150,6 @@ void ScriptBackend::print_error_line(const char* line) { error_lines.emplace_bac
 
 void ScriptBackend::exit(int code) {
   frames.push_back(capture());
+  frames.back().bells = bells;
   throw ScriptExit{code};
 }

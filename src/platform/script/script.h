@@ -38,6 +38,7 @@ struct Frame {
   PcMenuBar menu_bar;
   PcMenu menu;  // the menu last told by the menu layer
   std::vector<PcMenuChoice> choices;  // the items chosen since the frame before
+  int bells = 0;  // the bells rung since the run began
 
   ScreenCell at(int row, int column) const { return cells[static_cast<size_t>(row * columns + column)]; }
   uint8_t char_at(int row, int column) const { return cell_char(at(row, column)); }
