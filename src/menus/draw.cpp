@@ -265,7 +265,7 @@ void menu_draw_item(MenuItem* item, bool with_bar) {
 void menu_tell_platform(Menu* menu) {
   const Window* w = window_system.active;
   if (w == nullptr) return;
-  const auto interior = [w](int edge, int inward) { return static_cast<uint8_t>(std::clamp(edge + inward, 0, 255)); };
+  const auto interior = [](int edge, int inward) { return static_cast<uint8_t>(std::clamp(edge + inward, 0, 255)); };
   pc_menu_open(w->title, interior(w->start_row, w->border), interior(w->start_col, w->border),
                interior(w->end_row, -w->border), interior(w->end_col, -w->border), (menu->flags & MENU_HORIZONTAL) != 0);
   MenuItem* first = menu->last_item;
