@@ -464,7 +464,6 @@ describe('screen readers', () => {
     await page.keyboard.press('Enter');
     await page.waitForSelector('#end:not([hidden])');
     const ending = [oracle('--demo').credit, oracle('--demo').slotEmpty[1]].join(' ');
-    await page.waitForFunction((n) => window.announced.length >= n, (await page.evaluate(() => window.announced.length)) + 0);
     await page.waitForFunction((text) => window.announced[window.announced.length - 1] === text, ending);
     assert.deepEqual(await heard(), [...expected, ending]);
   });
