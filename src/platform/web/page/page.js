@@ -552,6 +552,8 @@
     const focusWasInside = menuBox.contains(document.activeElement);
     if (!menuShown || menuShown.serial !== menu.serial) {
       menuBox.setAttribute('aria-label', menu.title || 'Menu');
+      // Items of many words (the slots' lines) take a row each.
+      menuBox.classList.toggle('long', menu.items.some((item) => item.words.length > 24));
       menuBox.replaceChildren(...menu.items.map((item, index) => {
         const option = document.createElement('button');
         option.type = 'button';
