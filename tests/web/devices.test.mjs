@@ -366,13 +366,30 @@ describe('the menu as controls', () => {
     assert.equal(await page.textContent('#announce'), "Level K, No Man's Land. Choose Difficulty Setting: Easy");
   });
 
+  test('on a focused option the arrows move the bar with the focus, and Enter chooses the focused option', async () => {
+    const { page } = await startWithThreeSaves(await desktopContext());
+    // A screen reader in its focus mode puts the focus on an option.
+    await page.getByRole('option', { name: /^Slot 0,/ }).focus();
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => document.activeElement.textContent === 'Slot 1, SAVEGAM1.BM1: empty');
+    assert.equal(await page.getByRole('option', { selected: true }).textContent(), 'Slot 1, SAVEGAM1.BM1: empty');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => /^Slot 2,/.test(document.activeElement.textContent));
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#menu[aria-label="Choose New Level"]');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'A. Down Town', 'the focus in the next menu');
+    assert.match(await page.textContent('#announce'), /^Slot 2, SAVEGAM2\.BM1: Jungle Run/);
+    // Escape there goes back, as on the screen.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#menu[aria-label="FileName Save Name Current Level Difficulty"]');
+  });
+
   test('a control of a menu that has gone chooses nothing in the next one', async () => {
     const { page } = await startWithThreeSaves(await desktopContext());
     // Slot 2's option kept from the list, activated once the level menu is up.
     const stale = await page.getByRole('option', { name: /^Slot 2,/ }).elementHandle();
     await page.keyboard.press('2');
     await page.waitForSelector('#menu[aria-label="Choose New Level"]');
-    await page.evaluate(() => window.bmlevelTimes.frames);
     await stale.evaluate((option) => option.click());
     await page.waitForTimeout(300);
     assert.equal(await page.getByRole('option', { selected: true }).textContent(), 'A. Down Town');

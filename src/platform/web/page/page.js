@@ -573,12 +573,21 @@
     menuBox.querySelectorAll('[role="option"]').forEach((option, index) => {
       option.setAttribute('aria-selected', index === menu.current ? 'true' : 'false');
     });
-    // A new menu takes the focus a screen reader had in the last one.
-    if (focusWasInside && !menuBox.contains(document.activeElement)) {
+    // The focus a screen reader had in the options follows the bar, into
+    // the next menu too.
+    if (focusWasInside) {
       const selected = menuBox.querySelector('[aria-selected="true"]');
-      if (selected) selected.focus({ preventScroll: true });
+      if (selected && selected !== document.activeElement) selected.focus({ preventScroll: true });
     }
   }
+  // Keys on a focused option are the program's, as on the screen, but for
+  // Enter and Space, which choose the focused option itself (its click).
+  menuBox.addEventListener('keydown', (event) => {
+    if (event.altKey || event.metaKey || event.ctrlKey || event.key === 'Enter' || event.key === ' ') return;
+    if (event.key.length !== 1 && !TAKEN_KEYS.has(event.key)) return;
+    event.preventDefault();
+    if (run) run.push({ type: 'key', key: event.key, ctrl: false });
+  });
   function chooseItem(serial, index) {
     if (run && menuShown && menuShown.serial === serial && menuShown.items[index].enabled) {
       run.push({ type: 'choose', serial, item: index });
