@@ -133,6 +133,9 @@ describe('every screen size', () => {
     assert.equal(at.scrollY, 0);
     assert.ok(at.scrollWidth <= at.clientWidth, JSON.stringify(at));
     assert.ok(at.screen.bottom - at.screen.top >= 0.9 * (LANDSCAPE.height - 8), 'the screen fills the height: ' + JSON.stringify(at));
+    // The help says where the Escape key is: beside the screen here.
+    assert.ok(at.escape.left >= at.screen.right, JSON.stringify(at));
+    assert.match(await page.innerText('#help'), /the Escape button to the right of the screen/);
   });
 
   test('after a rotation and back the layout is as before', async () => {
