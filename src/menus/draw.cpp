@@ -190,12 +190,19 @@ bool item_cells(const Window* w, const MenuItem* item, int width, int& row, int&
 }
 
 // Tells the platform where the bar now stands on the screen: the cells of
-// the item drawn inside the active window's interior.
+// the item drawn inside the active window's interior; and where the other
+// items' hot keys are, when the menu draws them in a colour of their own.
 void tell_bar(const MenuItem* item, int width) {
   const Window* w = window_system.active;
   int row = 0, col = 0, cells = 0;
   if (w == nullptr || !item_cells(w, item, width, row, col, cells)) return;
-  pc_menu_bar(static_cast<uint8_t>(row), static_cast<uint8_t>(col), static_cast<uint8_t>(cells));
+  const int top = w->start_row + w->border, left = w->start_col + w->border;
+  const int last_col = w->end_col - w->border;
+  PcMenuHotKeys hot_keys;
+  if (current_menu != nullptr && current_menu->hotkey_attr != current_menu->text_attr)
+    hot_keys = {current_menu->hotkey_attr, static_cast<uint8_t>(top), static_cast<uint8_t>(left),
+                static_cast<uint8_t>(w->end_row - w->border), static_cast<uint8_t>(last_col)};
+  pc_menu_bar(static_cast<uint8_t>(row), static_cast<uint8_t>(col), static_cast<uint8_t>(cells), hot_keys);
 }
 
 uint16_t released_count(uint16_t button, uint16_t& row, uint16_t& column) {

@@ -118,17 +118,23 @@ void WebBackend::present() {
                               pc_state.cursor_col < COLUMNS;
   const int cursor_row = cursor_visible ? pc_state.cursor_row : -1;
   const int cursor_col = cursor_visible ? pc_state.cursor_col : -1;
+  PcMenuBar bar;
+  const bool bar_shown = pc_menu_bar_shown(bar);
+  marks_ = web_menu_marks(image_.data(), ROWS, COLUMNS, bar, bar_shown);
   bool changed = false;
   for (int r = 0; r < ROWS; ++r) {
-    const ScreenCell* row = &image_[static_cast<size_t>(r * COLUMNS)];
+    const size_t first = static_cast<size_t>(r * COLUMNS);
+    const ScreenCell* row = &image_[first];
     const bool has_cursor = r == cursor_row, had_cursor = r == shown_cursor_row_;
-    const bool same = drawn_ && std::equal(row, row + COLUMNS, &shown_[static_cast<size_t>(r * COLUMNS)]) &&
+    const bool same = drawn_ && std::equal(row, row + COLUMNS, &shown_[first]) &&
+                      std::equal(&marks_[first], &marks_[first] + COLUMNS, &shown_marks_[first]) &&
                       has_cursor == had_cursor && (!has_cursor || cursor_col == shown_cursor_col_);
     if (same) continue;
-    web_draw_row(r, web_row_markup(row, COLUMNS, has_cursor ? cursor_col : -1).c_str());
+    web_draw_row(r, web_row_markup(row, COLUMNS, has_cursor ? cursor_col : -1, &marks_[first]).c_str());
     changed = true;
   }
   std::swap(shown_, image_);
+  std::swap(shown_marks_, marks_);
   shown_cursor_row_ = cursor_row;
   shown_cursor_col_ = cursor_col;
   drawn_ = true;
@@ -219,8 +225,11 @@ bool WebBackend::drain(int timeout_ms) {
       if (menu == nullptr || geometry[0] != static_cast<double>(menu->serial)) continue;
       const std::vector<KeyCode> keys = web_keys_to_choose(*menu, current_item(), static_cast<int>(geometry[1]));
       feed_keys(keys);
-      delivered = delivered || !keys.empty();
-      continue;
+      if (keys.empty()) continue;
+      // The events after it wait for the program to have taken the keys:
+      // they may be about the menu these keys leave.
+      delivered = true;
+      break;
     }
     finger_ = (event & 1024) != 0;
     const WebCell cell = web_cell_at(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
@@ -242,8 +251,9 @@ bool WebBackend::drain(int timeout_ms) {
       if (!touch_held_) continue;
       touch_held_ = false;
       if (tap_moves_bar(cell)) {
+        // A second tap waits until the bar is where the first put it.
         delivered = true;
-        continue;
+        break;
       }
       pc_feed_mouse_button(0, true);
     }

@@ -52,6 +52,8 @@ class WebBackend : public DeviceBackend {
   bool drawn_ = false;  // the page holds the rows of `shown_`
   std::vector<ScreenCell> shown_;
   std::vector<ScreenCell> image_;  // the screen being presented
+  // The menu's marks on the shown screen and on the one being presented.
+  std::vector<WebMark> shown_marks_, marks_;
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
   WebMenuMirror mirror_;    // what was said and shown of the menus
   bool bell_rung_ = false;  // since the last frame: an error box may have opened
