@@ -654,8 +654,11 @@ describe('the browser\'s text settings', () => {
       assert.ok(at.width >= 80 * at.advance - 0.5, 'the row is narrower than its letters: ' + JSON.stringify(at));
       assert.ok(at.stageScroll > 0, 'the screen scrolls sideways: ' + JSON.stringify(at));
       assert.ok(at.pageScroll <= 0, 'the page itself does not: ' + JSON.stringify(at));
-      // Scrolled to its right edge, a tap still lands on its cell.
+      // Scrolled to its right edge, a tap still lands on its cell: the
+      // first brings the bar to slot 2, the second chooses it.
       await page.$eval('#stage', (stage) => { stage.scrollLeft = stage.scrollWidth; });
+      await tapCell(page, SLOT_ROW + 2, 60);
+      await page.waitForFunction(() => /^Slot 2,/.test(document.querySelector('#menu [aria-selected="true"]').textContent));
       await tapCell(page, SLOT_ROW + 2, 60);
       await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
       await page.keyboard.press('d');
