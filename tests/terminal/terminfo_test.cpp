@@ -334,6 +334,12 @@ TEST_P(TerminfoBadFiles, AreRefusedOrReadInside) {
   TerminfoEntry entry;
   EXPECT_EQ(entry.parse(std::string_view(exact.data(), exact.size())), GetParam().accepted);
   const TerminfoCaps caps = entry.caps();
+  if (!GetParam().accepted) {
+    // A refused entry reads as empty, whatever its header said.
+    EXPECT_EQ(used(caps), Capabilities{});
+    EXPECT_EQ(entry.extended_count(), 0u);
+    EXPECT_EQ(entry.names(), "");
+  }
   for (const auto& f : TERMINFO_STRING_FIELDS) {
     const std::string_view value = caps.*f.field;
     if (value.empty()) continue;
