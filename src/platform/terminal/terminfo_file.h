@@ -27,7 +27,7 @@ struct TerminfoExtended {
 class TerminfoEntry {
  public:
   // False when `bytes` is no compiled entry that can be read whole; the
-  // entry is then empty, so that no look-up reads by a count that lied.
+  // entry is then empty.
   bool parse(std::string_view bytes);
 
   std::string_view names() const { return names_; }  // "xterm|xterm terminal emulator ..."
