@@ -709,12 +709,13 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
   const std::string line = lines_of(list(true).out).at(0);
   const struct {
     const char* name;
-    std::vector<long> failing;  // calls of the write side
+    std::vector<long> failing;  // calls of the write side: 1 to 4 the four bytes, 5 the sync
     std::string err;
     bool as_it_was;
   } cases[] = {
-      {"the sync", {2}, wording::not_written(0, IO_ERROR) + "\n", true},
-      {"the sync, then the write back", {2, 3},
+      {"the sync", {5}, wording::not_written(0, IO_ERROR) + "\n", true},
+      {"the third byte", {3}, wording::not_written(0, IO_ERROR) + "\n", true},
+      {"the sync, then the write back", {5, 6},
        wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR) + "\n", false},
   };
   for (const auto& c : cases) {

@@ -420,8 +420,8 @@ void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 class ChangedAtTheConfirmation : public Edges, public ::testing::WithParamInterface<ChangeCase> {};
 
 // YES writes only the save the confirmation showed; a change made meanwhile
-// keeps its bytes, is told after the credit line, and the next list shows
-// the save as it is.
+// keeps its bytes, is told at once in an error box and after the credit
+// line, and once the box is closed the next list shows the save as it is.
 TEST_P(ChangedAtTheConfirmation, YesWritesOnlyTheSaveItShowed) {
   const ChangeCase& c = GetParam();
   const fs::path save = dir_.path() / slot_file_name(1);
@@ -441,6 +441,12 @@ TEST_P(ChangedAtTheConfirmation, YesWritesOnlyTheSaveItShowed) {
   const bool refused = c.renamed_over || !c.same_bytes;
   const Bytes expected = refused ? put : patched(put, patch);
   s->type('y');
+  if (refused) {
+    ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(ERROR_TITLE) && s->screen_contains(CHANGED_BOX); }))
+        << screen_text(*s);
+    s->settle();
+    s->type(' ');
+  }
   ASSERT_TRUE(s->wait_text(SLOT_ROW + 1, SLOT_COL, shown(game::slot_line(1, expected)))) << screen_text(*s);
   s->settle();
   EXPECT_EQ(read_file(save), expected);

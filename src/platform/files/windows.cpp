@@ -218,6 +218,42 @@ bool file_close(FileHandle& file) {
 
 int file_last_problem() { return last_problem; }
 
+namespace {
+
+// How often, and how long apart, file_lock tries again: about 2 s in all,
+// counted in tries rather than read from a clock.
+constexpr int LOCK_TRIES = 200;
+constexpr DWORD LOCK_PAUSE_MS = 10;
+
+// The one byte at FILE_LOCK_OFFSET, as LockFileEx and UnlockFileEx take it.
+OVERLAPPED lock_range() {
+  OVERLAPPED range{};
+  range.Offset = FILE_LOCK_OFFSET;
+  return range;
+}
+
+}  // namespace
+
+// Another handle's lock on the range fails at once (ERROR_LOCK_VIOLATION):
+// tried again until the tries run out. A file system without byte-range
+// locks says so in other words.
+FileLock file_lock(FileHandle file) {
+  for (int tries = 1;; ++tries) {
+    OVERLAPPED range = lock_range();
+    if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
+      return FileLock::Held;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return FileLock::Unsupported;
+    if (tries == LOCK_TRIES) return FileLock::Busy;
+    Sleep(LOCK_PAUSE_MS);
+  }
+}
+
+void file_unlock(FileHandle file) {
+  OVERLAPPED range = lock_range();
+  UnlockFileEx(handle_of(file), 0, 1, 0, &range);
+}
+
 bool file_system_words(uint32_t code, char* text, size_t size) {
   if (size == 0) return false;
   wchar_t words[512] = {};
