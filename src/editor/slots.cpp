@@ -333,16 +333,17 @@ void check_written(const SlotFile& file, const uint8_t (&checked)[SAVE_MIN_SIZE]
                    SavePatchResult& result) {
   uint8_t now[SAVE_MIN_SIZE];
   if (file_read_at(file.file, 0, now, sizeof now) < 0) return;
-  bool own_kept = true, others = false;
+  bool others = false;
   for (size_t i = 0; i < SAVE_MIN_SIZE; ++i)
     if (!is_patch_offset(patch, i) && now[i] != checked[i]) others = true;
+  uint8_t kept = 0;
   for (const PatchByte& b : patch)
-    if (now[b.offset] != b.value) own_kept = false;
+    if (now[b.offset] == b.value) ++kept;
   FileIdentity open{};
-  const bool in_place = still_at_its_name(file, open);
-  if (own_kept && !others && in_place) return;
+  if (!still_at_its_name(file, open)) kept = 0;  // the name holds the other program's file
+  if (kept == PATCH_BYTES && !others) return;
   result.overwritten = true;
-  result.both_kept = own_kept && in_place;
+  result.bytes_kept = kept;
 }
 
 // The patch once the lock is had: the check, the four writes and the sync,
@@ -448,8 +449,11 @@ void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& 
     return;
   }
   if (result.overwritten) {
-    std::snprintf(text, size, "%s: the save was changed by another program while it was being written; %s", name,
-                  result.both_kept ? "it now holds both changes" : "it now holds the other program's change");
+    const char* holds = result.bytes_kept == 4   ? "both changes"
+                        : result.bytes_kept == 0 ? "the other program's change"
+                                                 : "the other program's change and part of this one";
+    std::snprintf(text, size, "%s: the save was changed by another program while it was being written; it now holds %s",
+                  name, holds);
     return;
   }
   if (result.too_short) {

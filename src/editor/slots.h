@@ -95,11 +95,12 @@ struct SavePatchResult {
   bool changed = false;    // refused, nothing written: not the file as it was listed
   bool busy = false;       // refused, nothing written: another bmlevel held the save's lock all through the wait
   // Written, but read back another program's bytes were found: the save
-  // changed while it was being written (`both_kept`: with the four bytes
-  // still the patch's, else the other program's write came over them, or
-  // another file was put in place under the name).
+  // changed while it was being written. `bytes_kept`: how many of the four
+  // bytes are still the patch's (4: the file holds both changes; fewer: the
+  // other program's write came over them; 0 also when another file was put
+  // in place under the name).
   bool overwritten = false;
-  bool both_kept = false;
+  uint8_t bytes_kept = 0;
 };
 inline bool save_patch_done(const SavePatchResult& r) {
   return r.write_error == 0 && !r.too_short && !r.changed && !r.busy && !r.overwritten;
@@ -133,7 +134,8 @@ bool save_close_slot(SlotFile* file);
 // "SAVEGAM0.BM1: the save was changed by another program after it was listed; nothing was written",
 // "SAVEGAM0.BM1: the save is being changed by another bmlevel; nothing was written",
 // "SAVEGAM0.BM1: the save was changed by another program while it was being written; it now holds both changes"
-// (or "...; it now holds the other program's change");
+// (or "...; it now holds the other program's change", "...; it now holds
+// the other program's change and part of this one");
 // the file named as `scan` found it on disk.
 void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& result, char* text, size_t size);
 // Why a file of `size` bytes is no save: "only 3 bytes, too short to be a save".

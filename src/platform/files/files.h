@@ -105,12 +105,13 @@ bool file_close(FileHandle& file);
 constexpr uint32_t FILE_LOCK_OFFSET = 0x7FFFFFF0;
 enum class FileLock : uint8_t {
   Held,         // taken: give it back with file_unlock
-  Busy,         // another handle held it all through the wait (about 2 s)
+  Busy,         // another handle held it all through the tries
   Unsupported,  // the system or the file's file system has no such locks
 };
-// Takes the lock, trying again every few milliseconds while another handle
-// holds it, for a bounded number of tries.
-FileLock file_lock(FileHandle file);
+// Takes the lock, trying again every 10 ms while another handle holds it,
+// `tries` times at most (the default: about 2 s).
+constexpr int FILE_LOCK_TRIES = 200;
+FileLock file_lock(FileHandle file, int tries = FILE_LOCK_TRIES);
 // Gives back a lock file_lock took (closing the handle does too).
 void file_unlock(FileHandle file);
 

@@ -183,9 +183,8 @@ int file_last_problem() { return last_problem; }
 
 namespace {
 
-// How often, and how long apart, file_lock tries again: about 2 s in all,
-// counted in tries rather than read from a clock.
-constexpr int LOCK_TRIES = 200;
+// How long apart file_lock tries again: its tries are counted, no clock is
+// read.
 constexpr long LOCK_PAUSE_NS = 10'000'000;
 
 // What one try to take a lock gave.
@@ -229,18 +228,19 @@ Try try_lock(int fd) {
 
 // The web page's file system lives in one page, which runs one program:
 // nothing to take turns with.
-FileLock file_lock(FileHandle file) {
+FileLock file_lock(FileHandle file, int tries) {
 #if defined(__EMSCRIPTEN__)
   (void)file;
+  (void)tries;
   return FileLock::Unsupported;
 #else
-  for (int tries = 1;; ++tries) {
+  for (int tried = 1;; ++tried) {
     switch (try_lock(fd_of(file))) {
       case Try::Taken: return FileLock::Held;
       case Try::Unsupported: return FileLock::Unsupported;
       case Try::Busy: break;
     }
-    if (tries == LOCK_TRIES) return FileLock::Busy;
+    if (tried >= tries) return FileLock::Busy;
     const timespec pause{0, LOCK_PAUSE_NS};
     nanosleep(&pause, nullptr);
   }

@@ -220,9 +220,8 @@ int file_last_problem() { return last_problem; }
 
 namespace {
 
-// How often, and how long apart, file_lock tries again: about 2 s in all,
-// counted in tries rather than read from a clock.
-constexpr int LOCK_TRIES = 200;
+// How long apart file_lock tries again: its tries are counted, no clock is
+// read.
 constexpr DWORD LOCK_PAUSE_MS = 10;
 
 // The one byte at FILE_LOCK_OFFSET, as LockFileEx and UnlockFileEx take it.
@@ -237,14 +236,14 @@ OVERLAPPED lock_range() {
 // Another handle's lock on the range fails at once (ERROR_LOCK_VIOLATION):
 // tried again until the tries run out. A file system without byte-range
 // locks says so in other words.
-FileLock file_lock(FileHandle file) {
-  for (int tries = 1;; ++tries) {
+FileLock file_lock(FileHandle file, int tries) {
+  for (int tried = 1;; ++tried) {
     OVERLAPPED range = lock_range();
     if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
       return FileLock::Held;
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return FileLock::Unsupported;
-    if (tries == LOCK_TRIES) return FileLock::Busy;
+    if (tried >= tries) return FileLock::Busy;
     Sleep(LOCK_PAUSE_MS);
   }
 }
