@@ -786,6 +786,55 @@ TEST_F(CliTest, SetDoesNotWriteASaveChangedSinceItWasRead) {
   }
 }
 
+// Another program writes the save in the middle of --set's write, or
+// another bmlevel holds its lock: exit 1, the line says what happened, and
+// the line after the change shows the save as it is now.
+TEST_F(CliTest, SetSaysWhenAnotherProgramWroteMeanwhileOrHeldTheLock) {
+  const Bytes listed = make_save("Snake Logan", 0, 1, 1);
+  const Bytes other = make_save("Saved By The Game", 6, 2, 7);
+  enum class Other { WritesBeforeTheFirstByte, WritesBeforeTheSync, HoldsTheLock };
+  const struct {
+    const char* name;
+    Other other;
+    Bytes left;
+    std::string err;
+  } cases[] = {
+      {"written before the first byte", Other::WritesBeforeTheFirstByte, game::patched(other, 20, 3),
+       wording::changed_while_written(0, wording::Holds::Both) + "\n"},
+      {"written before the sync", Other::WritesBeforeTheSync, other,
+       wording::changed_while_written(0, wording::Holds::OtherAndPart) + "\n"},
+      {"the lock held", Other::HoldsTheLock, listed, wording::locked_by_another(0) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(slot_file_name(0), listed);
+    const std::string before = lines_of(list(true).out).at(0);
+    file_fail_reset();
+    FileHandle holder;
+    switch (c.other) {
+      case Other::WritesBeforeTheFirstByte:
+      case Other::WritesBeforeTheSync:
+        file_before_call(c.other == Other::WritesBeforeTheSync ? 5 : 1,
+                         [&] { write_file(slot_file_name(0), other); });
+        break;
+      case Other::HoldsTheLock:
+        ASSERT_EQ(file_open(slot_file_name(0).c_str(), FileAccess::Update, holder), FileOpen::Regular);
+        ASSERT_EQ(file_lock(holder), FileLock::Held);
+        break;
+    }
+    const Output o = set("0", "D", "H");
+    if (holder.value != -1) file_close(holder);
+    file_fail_reset();
+    EXPECT_EQ(o.code, CLI_FILE_ERROR) << report(o);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(read_file(slot_file_name(0)), c.left);
+    const std::vector<std::string> out = lines_of(o.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], before);
+    EXPECT_EQ(out[1], lines_of(list(true).out).at(0)) << "the save as it is now";
+  }
+}
+
 // Each mode looks at the folder once.
 TEST_F(CliTest, EachModeListsTheFolderOnce) {
   write_file("savegam3.bm1", make_save("Lower three", 2, 2));
