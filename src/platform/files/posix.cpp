@@ -181,6 +181,7 @@ bool file_close(FileHandle& file) {
 
 int file_last_problem() { return last_problem; }
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 
 // How long apart file_lock tries again: its tries are counted, no clock is
@@ -225,6 +226,7 @@ Try try_lock(int fd) {
 }
 
 }  // namespace
+#endif
 
 // The web page's file system lives in one page, which runs one program:
 // nothing to take turns with.
