@@ -252,8 +252,9 @@ TEST_F(UnderWine, TwoSetsAtOnceTakeTurns) {
       ASSERT_NE(code_a, code_b) << screen_text(*a) << screen_text(*b);
       EXPECT_EQ(now, code_a == 0 ? game::patched(listed, 20, 3) : game::patched(listed, 12, 1));
       PtySession& refused = code_a == 0 ? *b : *a;
-      EXPECT_TRUE(refused.screen_contains("changed by another program after it was listed") ||
-                  refused.screen_contains("being changed by another bmlevel"))
+      // The line wraps at the console's 80 columns.
+      EXPECT_TRUE(refused.screen_contains("SAVEGAM2.BM1: the save was changed by another program") ||
+                  refused.screen_contains("SAVEGAM2.BM1: the save is being changed by another"))
           << screen_text(refused);
     }
   }
