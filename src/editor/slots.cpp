@@ -111,9 +111,14 @@ void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
   SlotFields& fields = look.fields;
   SaveListed& listed = slot.listed;
   listed = SaveListed{};
+  // Another bmlevel's patch in progress is waited for, so that the list
+  // shows the save before it or after it, never half of it; a lock still
+  // held after the wait, or none to be had, is read past.
+  const FileLock lock = file_lock(file, FileLockMode::Shared);
   file_read_at(file, 0, listed.head, sizeof listed.head);
   file_size(file, listed.size);
   file_identity(file, listed.identity);
+  if (lock == FileLock::Held) file_unlock(file);
   std::memcpy(fields.stored_name, listed.head + NAME_OFFSET, STORED_NAME);
   fields.level = listed.head[LEVEL_OFFSET];
   fields.difficulty = listed.head[DIFFICULTY_OFFSET];

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -218,9 +219,19 @@ TEST(Race, TwoSetsAtOnceNeverBothSucceedWithAChangeLost) {
   const Bytes listed = make_save("Snake Logan", 0, 2, 1);
   struct Change {
     std::vector<std::string> values;
-    uint8_t level, difficulty;
+    Bytes alone;  // the save with this change alone
   };
-  const Change first{{"0", "D", "hard"}, 20, 3}, second{{"0", "Q", "easy"}, 12, 1};
+  const Change first{{"0", "D", "hard"}, game::patched(listed, 20, 3)};
+  const Change second{{"0", "Q", "easy"}, game::patched(listed, 12, 1)};
+  // Every line printed shows the save at rest: as listed, or with one of
+  // the changes; never half of one (the listing waits for a patch).
+  const std::string at_rest[] = {printed_line(0, listed), printed_line(0, first.alone),
+                                 printed_line(0, second.alone)};
+  const auto resting = [&](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      if (std::find(std::begin(at_rest), std::end(at_rest), line) == std::end(at_rest)) return false;
+    return lines.size() == 2;
+  };
 
   std::map<std::string, int> counts;
   std::vector<std::string> faults;
@@ -231,20 +242,21 @@ TEST(Race, TwoSetsAtOnceNeverBothSucceedWithAChangeLost) {
     const Bytes now = read_file(save);
     const std::vector<std::string> oa = lines_of(ra.out), ob = lines_of(rb.out);
     std::string outcome;
-    bool sound = oa.size() == 2 && ob.size() == 2;
+    bool sound = resting(oa) && resting(ob);
     const bool a_done = ra.exit_code == 0, b_done = rb.exit_code == 0;
     const std::string refused = wording::changed_since_listed(0) + "\n", busy = wording::locked_by_another(0) + "\n";
     if (sound && a_done && b_done) {
-      // Both made their change: the later one saw the earlier one's.
-      const bool a_then_b = ob[0] == oa[1] && now == game::patched(game::patched(listed, 20, 3), 12, 1);
-      const bool b_then_a = oa[0] == ob[1] && now == game::patched(game::patched(listed, 12, 1), 20, 3);
+      // Both made their change: the later one had listed the earlier one's
+      // (the later change's bytes are all the patch's, so the save holds it
+      // alone), and no one listed the save as it was before both.
+      const bool a_then_b = ob[0] == printed_line(0, first.alone) && now == second.alone;
+      const bool b_then_a = oa[0] == printed_line(0, second.alone) && now == first.alone;
       sound = (a_then_b || b_then_a) && ra.err.empty() && rb.err.empty();
-      outcome = "both written, the second after seeing the first";
+      outcome = "both written, the second after listing the first";
     } else if (sound && a_done != b_done) {
       const SetRun& loser = a_done ? rb : ra;
       const Change& won = a_done ? first : second;
-      sound = loser.exit_code == 1 && (loser.err == refused || loser.err == busy) &&
-              now == game::patched(listed, won.level, won.difficulty);
+      sound = loser.exit_code == 1 && (loser.err == refused || loser.err == busy) && now == won.alone;
       outcome = loser.err == busy ? "one written, the other refused: locked" : "one written, the other refused: changed";
     } else {
       sound = false;

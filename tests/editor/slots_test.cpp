@@ -941,6 +941,21 @@ TEST_F(SlotsTest, ASaveLockedByAnotherBmlevelIsNotWritten) {
   EXPECT_EQ(slot_bytes(0), game::patched(save, 20, 3));
 }
 
+// A list waits for a patch in progress (its lock), but one held past the
+// wait is read past: the slot is still listed from what is on disk.
+TEST_F(SlotsTest, AListReadsPastALockHeldAllThroughTheWait) {
+  const std::vector<uint8_t> save = make_save("Held", 5, 2, 3);
+  put_slot(0, save);
+  FileHandle other;
+  ASSERT_EQ(file_open(slot_file_name(0).c_str(), FileAccess::Update, other), FileOpen::Regular);
+  ASSERT_EQ(file_lock(other), FileLock::Held);
+  SaveSlot slot{};
+  EXPECT_EQ(save_read_slot(0, slot, scan), 0);
+  EXPECT_EQ(slot.list_line, game::slot_line(0, save));
+  file_unlock(other);
+  file_close(other);
+}
+
 // The patch gives its lock back: another handle has it at the first try
 // after the patch, whether it was written or refused.
 TEST_F(SlotsTest, ThePatchGivesTheLockBack) {
@@ -954,7 +969,7 @@ TEST_F(SlotsTest, ThePatchGivesTheLockBack) {
     EXPECT_EQ(save_patch_done(save_write_choice(file, 20, 3)), !refused);
     FileHandle other;
     ASSERT_EQ(file_open(slot_file_name(0).c_str(), FileAccess::Update, other), FileOpen::Regular);
-    EXPECT_EQ(file_lock(other, 1), FileLock::Held);
+    EXPECT_EQ(file_lock(other, FileLockMode::Exclusive, 1), FileLock::Held);
     file_unlock(other);
     file_close(other);
     save_close_slot(file);

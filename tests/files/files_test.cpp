@@ -248,7 +248,7 @@ TEST_F(FilesTest, OneHandleAtATimeHoldsTheLock) {
   ASSERT_EQ(file_open("save", FileAccess::Update, first), FileOpen::Regular);
   ASSERT_EQ(file_open("save", FileAccess::Update, second), FileOpen::Regular);
   ASSERT_EQ(file_lock(first), FileLock::Held);
-  EXPECT_EQ(file_lock(second, 3), FileLock::Busy);
+  EXPECT_EQ(file_lock(second, FileLockMode::Exclusive, 3), FileLock::Busy);
 
   ASSERT_EQ(file_open("save", FileAccess::Read, third), FileOpen::Regular);
   uint8_t head[83];
@@ -256,18 +256,41 @@ TEST_F(FilesTest, OneHandleAtATimeHoldsTheLock) {
   EXPECT_TRUE(file_close(third));
   const uint8_t level = 20;
   EXPECT_EQ(file_write_at(second, 49, &level, 1), 1u);
-  EXPECT_EQ(file_lock(second, 3), FileLock::Busy) << "closing another handle gave the lock back";
+  EXPECT_EQ(file_lock(second, FileLockMode::Exclusive, 3), FileLock::Busy) << "closing another handle gave the lock back";
 
   file_unlock(first);
-  EXPECT_EQ(file_lock(second, 1), FileLock::Held);
-  EXPECT_EQ(file_lock(first, 3), FileLock::Busy);
+  EXPECT_EQ(file_lock(second, FileLockMode::Exclusive, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(first, FileLockMode::Exclusive, 3), FileLock::Busy);
   EXPECT_TRUE(file_close(second));
-  EXPECT_EQ(file_lock(first, 1), FileLock::Held) << "closing the holder's handle gives the lock back";
+  EXPECT_EQ(file_lock(first, FileLockMode::Exclusive, 1), FileLock::Held) << "closing the holder's handle gives the lock back";
   file_unlock(first);
   EXPECT_TRUE(file_close(first));
   std::vector<uint8_t> expected = counting(131);
   expected[49] = 20;
   EXPECT_EQ(read_file("save"), expected) << "the lock changed no byte nor the length";
+}
+
+// Readers share the lock, through handles open for reading only too; a
+// patch's exclusive lock waits for them, and they for it.
+TEST_F(FilesTest, ReadersShareTheLockAndAPatchHasItAlone) {
+  write_file("save", counting(131));
+  FileHandle reader, other_reader, patch;
+  ASSERT_EQ(file_open("save", FileAccess::Read, reader), FileOpen::Regular);
+  ASSERT_EQ(file_open("save", FileAccess::Read, other_reader), FileOpen::Regular);
+  ASSERT_EQ(file_open("save", FileAccess::Update, patch), FileOpen::Regular);
+  const FileLockMode shared = FileLockMode::Shared, alone = FileLockMode::Exclusive;
+  ASSERT_EQ(file_lock(reader, shared, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(other_reader, shared, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(patch, alone, 3), FileLock::Busy);
+  file_unlock(reader);
+  EXPECT_EQ(file_lock(patch, alone, 3), FileLock::Busy) << "one reader still holds it";
+  file_unlock(other_reader);
+  EXPECT_EQ(file_lock(patch, alone, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(reader, shared, 3), FileLock::Busy);
+  file_unlock(patch);
+  EXPECT_EQ(file_lock(reader, shared, 1), FileLock::Held);
+  file_unlock(reader);
+  for (FileHandle* h : {&reader, &other_reader, &patch}) file_close(*h);
 }
 
 // A lock another handle holds all through the default tries (about 2 s) is

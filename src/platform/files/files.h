@@ -96,7 +96,8 @@ bool file_close(FileHandle& file);
 // ---- Turns between bmlevel processes -----------------------------------
 
 // The lock every bmlevel takes on a save while it checks and patches it,
-// so that two of them patching one save take turns. It covers one byte far
+// so that two of them patching one save take turns, and, shared, while it
+// reads a save to list it, so that a list never shows half of a patch. It covers one byte far
 // past the end of any save (FILE_LOCK_OFFSET), the same on every system:
 // Windows' locks keep others from reading and writing the range they cover,
 // and no program reads or writes there. POSIX: an open file description
@@ -108,10 +109,13 @@ enum class FileLock : uint8_t {
   Busy,         // another handle held it all through the tries
   Unsupported,  // the system or the file's file system has no such locks
 };
+// Exclusive: no other handle holds it at all (for a patch; the handle must
+// be open for update). Shared: only shared holders besides (for a read).
+enum class FileLockMode : uint8_t { Exclusive, Shared };
 // Takes the lock, trying again every 10 ms while another handle holds it,
 // `tries` times at most (the default: about 2 s).
 constexpr int FILE_LOCK_TRIES = 200;
-FileLock file_lock(FileHandle file, int tries = FILE_LOCK_TRIES);
+FileLock file_lock(FileHandle file, FileLockMode mode = FileLockMode::Exclusive, int tries = FILE_LOCK_TRIES);
 // Gives back a lock file_lock took (closing the handle does too).
 void file_unlock(FileHandle file);
 

@@ -214,13 +214,13 @@ bool ofd_lock(int fd, short type) {
 // One try: an open file description lock, else (a kernel or file system
 // without them says EINVAL) the whole file's flock, which is held by the
 // open file description too.
-Try try_lock(int fd) {
+Try try_lock(int fd, bool shared) {
 #if defined(F_OFD_SETLK)
-  if (ofd_lock(fd, F_WRLCK)) return Try::Taken;
+  if (ofd_lock(fd, shared ? F_RDLCK : F_WRLCK)) return Try::Taken;
   if (errno != EINVAL) return try_result(false, errno);
 #endif
   int result = 0;
-  do result = flock(fd, LOCK_EX | LOCK_NB);
+  do result = flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
   while (result != 0 && errno == EINTR);
   return try_result(result == 0, errno);
 }
@@ -230,14 +230,15 @@ Try try_lock(int fd) {
 
 // The web page's file system lives in one page, which runs one program:
 // nothing to take turns with.
-FileLock file_lock(FileHandle file, int tries) {
+FileLock file_lock(FileHandle file, FileLockMode mode, int tries) {
 #if defined(__EMSCRIPTEN__)
   (void)file;
+  (void)mode;
   (void)tries;
   return FileLock::Unsupported;
 #else
   for (int tried = 1;; ++tried) {
-    switch (try_lock(fd_of(file))) {
+    switch (try_lock(fd_of(file), mode == FileLockMode::Shared)) {
       case Try::Taken: return FileLock::Held;
       case Try::Unsupported: return FileLock::Unsupported;
       case Try::Busy: break;

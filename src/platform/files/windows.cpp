@@ -236,10 +236,11 @@ OVERLAPPED lock_range() {
 // Another handle's lock on the range fails at once (ERROR_LOCK_VIOLATION):
 // tried again until the tries run out. A file system without byte-range
 // locks says so in other words.
-FileLock file_lock(FileHandle file, int tries) {
+FileLock file_lock(FileHandle file, FileLockMode mode, int tries) {
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == FileLockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   for (int tried = 1;; ++tried) {
     OVERLAPPED range = lock_range();
-    if (LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
+    if (LockFileEx(handle_of(file), flags, 0, 1, 0, &range))
       return FileLock::Held;
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return FileLock::Unsupported;
