@@ -807,6 +807,9 @@ TEST_F(CliTest, SetSaysWhenAnotherProgramWroteMeanwhileOrHeldTheLock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+#if defined(__EMSCRIPTEN__)  // the web page runs one program: no locks
+    if (c.other == Other::HoldsTheLock) continue;
+#endif
     write_file(slot_file_name(0), listed);
     const std::string before = lines_of(list(true).out).at(0);
     file_fail_reset();

@@ -480,14 +480,22 @@ TEST_P(RefusalTest, IsShownInAnErrorBoxAtOnceThenTheListAsTheFileIs) {
   expect_screen(script.frames[5], slot_screen(lines), "the list after the box");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Editor, RefusalTest,
-    ::testing::Values(
-        RefusalCase{"SavedBeforeTheCheckClosedByAKey", Meanwhile::SavedBeforeTheCheck, false, CHANGED_ERROR},
-        RefusalCase{"SavedBeforeTheCheckClosedByAClick", Meanwhile::SavedBeforeTheCheck, true, CHANGED_ERROR},
-        RefusalCase{"SavedDuringTheWrite", Meanwhile::SavedDuringTheWrite, false, CHANGED_ERROR},
-        RefusalCase{"LockedByAnotherBmlevel", Meanwhile::LockedByAnotherBmlevel, true, LOCKED_ERROR}),
-    [](const ::testing::TestParamInfo<RefusalCase>& case_info) { return std::string(case_info.param.name); });
+std::vector<RefusalCase> refusal_cases() {
+  std::vector<RefusalCase> cases = {
+      {"SavedBeforeTheCheckClosedByAKey", Meanwhile::SavedBeforeTheCheck, false, CHANGED_ERROR},
+      {"SavedBeforeTheCheckClosedByAClick", Meanwhile::SavedBeforeTheCheck, true, CHANGED_ERROR},
+      {"SavedDuringTheWrite", Meanwhile::SavedDuringTheWrite, false, CHANGED_ERROR},
+  };
+#if !defined(__EMSCRIPTEN__)  // the web page runs one program: no locks
+  cases.push_back({"LockedByAnotherBmlevel", Meanwhile::LockedByAnotherBmlevel, true, LOCKED_ERROR});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, RefusalTest, ::testing::ValuesIn(refusal_cases()),
+                         [](const ::testing::TestParamInfo<RefusalCase>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
 
 // A write that failed (here the sync) keeps the screens as they were: no
 // box, the list as the file is, the reason after the credit line.

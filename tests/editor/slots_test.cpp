@@ -900,7 +900,10 @@ std::vector<MeanwhileCase> meanwhile_cases() {
       {"RewrittenAfterTwoBytes", 3, false, false, {79, 82}, Holds::OtherAndPart},
       {"RewrittenBeforeTheSync", 5, false, false, {}, Holds::Other},
   };
-#if !defined(_WIN32)  // Windows refuses to rename over a file held open
+// Windows refuses to rename over a file held open; the web build's fstat
+// looks the handle's name up again, so that the handle seems to be the
+// file put in place.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
   cases.push_back({"ReplacedBeforeTheFirstByte", 1, true, false, {}, Holds::Other});
   cases.push_back({"ReplacedWithTheSameBytesBeforeTheFirstByte", 1, true, true, {}, Holds::Other});
 #endif
@@ -910,6 +913,7 @@ std::vector<MeanwhileCase> meanwhile_cases() {
 INSTANTIATE_TEST_SUITE_P(Slots, WrittenMeanwhile, ::testing::ValuesIn(meanwhile_cases()),
                          [](const ::testing::TestParamInfo<MeanwhileCase>& p) { return std::string(p.param.name); });
 
+#if !defined(__EMSCRIPTEN__)  // the web page runs one program: no locks (see files_test)
 // Another bmlevel holds the save's lock (it is patching the save): after
 // the wait nothing is written, not even a check is made, and the line says
 // why; once the lock is given back the patch goes through.
@@ -975,6 +979,7 @@ TEST_F(SlotsTest, ThePatchGivesTheLockBack) {
     save_close_slot(file);
   }
 }
+#endif
 
 // Each pass scans again, so the editor's own earlier patch is no change.
 TEST_F(SlotsTest, TheEditorsOwnEarlierPatchIsNoChange) {

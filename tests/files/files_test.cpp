@@ -237,6 +237,7 @@ TEST_F(FilesTest, TheHookRunsOnceRightBeforeItsCall) {
   file_fail_reset();
 }
 
+#if !defined(__EMSCRIPTEN__)
 // The lock bmlevel processes take turns by: one handle holds it, every
 // other handle on the file (in this process too, as in another) is told
 // Busy until it is given back or its handle closed, and closing some other
@@ -308,6 +309,19 @@ TEST_F(FilesTest, ALockHeldThroughTheWholeWaitIsBusy) {
   file_close(first);
   file_close(second);
 }
+#else
+// The web page runs one program on its in-memory files: there is nothing to
+// take turns with, and no lock is had.
+TEST_F(FilesTest, TheWebPageHasNoLocks) {
+  write_file("save", counting(131));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+  EXPECT_EQ(file_lock(file), FileLock::Unsupported);
+  EXPECT_EQ(file_lock(file, FileLockMode::Shared), FileLock::Unsupported);
+  file_unlock(file);
+  file_close(file);
+}
+#endif
 
 // The names of the files written come back once each, in the order first
 // written: every call of the write side counts, reads and opens do not, and
