@@ -181,14 +181,14 @@ web-serve: web
 	@scripts/serve-web $(WEB)/site $(WEB_PORT) $(WEB)/serve.log
 
 # The core tests built with Emscripten and run under Node, then the page in
-# headless Chromium. At -O1 they build in half the time of -O3 and run as fast.
+# headless Chromium, and a few of its flows in Firefox and WebKit. At -O1 they build in half the time of -O3 and run as fast.
 $(WEB_TESTS)/build.ninja: Makefile
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TESTS) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" $(WERROR) -DBMLEVEL_TESTS=ON \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node)
 
 test-web: web
-	@scripts/deps web-test
+	@scripts/deps web-test web-engines
 	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
 	scripts/test-web $(WEB) $(WEB_TESTS) $(JOBS)
 
