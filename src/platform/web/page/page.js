@@ -35,6 +35,9 @@
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement('span');
     row.textContent = ' '.repeat(80);  // blank until the first frame
+    // A screen reader is offered the menu (the listbox the screen owns), not
+    // the 2,000 cells of the screen.
+    row.setAttribute('aria-hidden', 'true');
     rows.push(row);
     screen.append(row);
     if (r < ROWS - 1) screen.append('\n');
@@ -139,6 +142,8 @@
       bell: () => {},  // the page stays silent: a browser may play no sound before the first click
       // The menu under the bar, or an error box's message, for screen readers.
       announce: (text) => { if (run === self) announcer.textContent = text; },
+      // The menu on screen, as the page's own controls (null: none).
+      menu: (menu) => { if (run === self) showMenu(menu); },
       line: (text) => { after.append(text + '\n'); },
       filesWritten: (names) => { for (const name of names) self.written.add(name); },
       exited: (code) => {
@@ -149,7 +154,10 @@
           screen.hidden = true;
           end.hidden = false;
           end.dataset.code = String(code);
+          showMenu(null);
+          followMenuLevel(0);
           $('again').focus();
+          announceEnd();
         });
       },
       wait: async (timeout) => {
@@ -175,6 +183,7 @@
     run = self;
     after.textContent = '';
     announcer.textContent = '';
+    showMenu(null);
     end.hidden = true;
     const wasHidden = screen.hidden;
     screen.hidden = false;
@@ -588,6 +597,113 @@
     if (event.detail > 0) screen.focus({ preventScroll: true });
   });
 
+  // ---- The menu on screen as the page's own controls ----
+
+  // A listbox named by the menu's title, an option for each item, the bar's
+  // item selected (the web back end's JSON: serial, title, level, current,
+  // items of words, key and enabled). Choosing an option is choosing its
+  // item: the program is told which, as input, and takes it as it takes the
+  // item's hot key. On a touch screen the options are big buttons under the
+  // screen; at a desk they are hidden from sight and stay for screen
+  // readers. The same menu with the bar moved keeps its options, so that a
+  // screen reader's place in them stays.
+  const menuBox = $('menu');
+  let menuShown = null;
+  function showMenu(menu) {
+    if (!menu) {
+      menuShown = null;
+      menuBox.hidden = true;
+      menuBox.replaceChildren();
+      return;
+    }
+    const focusWasInside = menuBox.contains(document.activeElement);
+    if (!menuShown || menuShown.serial !== menu.serial) {
+      menuBox.setAttribute('aria-label', menu.title || 'Menu');
+      // Items of many words (the slots' lines) take a row each.
+      menuBox.classList.toggle('long', menu.items.some((item) => item.words.length > 24));
+      menuBox.replaceChildren(...menu.items.map((item, index) => {
+        const option = document.createElement('button');
+        option.type = 'button';
+        option.tabIndex = -1;
+        option.setAttribute('role', 'option');
+        option.id = 'menu-item-' + index;
+        option.textContent = item.words;
+        if (item.key) option.setAttribute('aria-keyshortcuts', item.key);
+        if (!item.enabled) option.setAttribute('aria-disabled', 'true');
+        option.addEventListener('click', () => chooseItem(menu.serial, index));
+        return option;
+      }));
+      followMenuLevel(menu.level);
+    }
+    menuShown = menu;
+    menuBox.hidden = false;
+    menuBox.querySelectorAll('[role="option"]').forEach((option, index) => {
+      option.setAttribute('aria-selected', index === menu.current ? 'true' : 'false');
+    });
+    // The focus a screen reader had in the options follows the bar, into
+    // the next menu too.
+    if (focusWasInside) {
+      const selected = menuBox.querySelector('[aria-selected="true"]');
+      if (selected && selected !== document.activeElement) selected.focus({ preventScroll: true });
+    }
+  }
+  // Keys on a focused option are the program's, as on the screen, but for
+  // Enter and Space, which choose the focused option itself (its click).
+  menuBox.addEventListener('keydown', (event) => {
+    if (event.altKey || event.metaKey || event.ctrlKey || event.key === 'Enter' || event.key === ' ') return;
+    if (event.key.length !== 1 && !TAKEN_KEYS.has(event.key)) return;
+    event.preventDefault();
+    if (run) run.push({ type: 'key', key: event.key, ctrl: false });
+  });
+  function chooseItem(serial, index) {
+    if (run && menuShown && menuShown.serial === serial && menuShown.items[index].enabled) {
+      run.push({ type: 'choose', serial, item: index });
+    }
+  }
+
+  // ---- Back goes back: one history entry per menu level ----
+
+  // Below the first menu (the list of saves), each menu level has a history
+  // entry of its own, so that the browser's or the phone's Back leaves the
+  // menu as Escape does, and leaves the page only from the list. Entries
+  // above the level the program is at are dropped again (history.go),
+  // whose own popstate is not a Back.
+  let historyLevel = 0;
+  let popsToIgnore = 0;
+  function followMenuLevel(level) {
+    while (historyLevel < level) {
+      historyLevel += 1;
+      history.pushState({ bmlevelMenu: historyLevel }, '');
+    }
+    if (level < historyLevel) {
+      popsToIgnore += 1;
+      history.go(level - historyLevel);
+      historyLevel = level;
+    }
+  }
+  window.addEventListener('popstate', (event) => {
+    if (popsToIgnore > 0) {
+      popsToIgnore -= 1;
+      return;
+    }
+    const level = (event.state && event.state.bmlevelMenu) || 0;
+    if (level > historyLevel) {
+      // Forward again into a menu left: back to where the program is.
+      popsToIgnore += 1;
+      history.go(historyLevel - level);
+      return;
+    }
+    historyLevel = level;
+    if (run && !run.ended) run.push({ type: 'key', key: 'Escape', ctrl: false });
+  });
+
+  // Why the program ended, said: the lines it printed (the credit, then the
+  // reasons after it).
+  function announceEnd() {
+    const lines = after.textContent.split('\n').filter((line) => line.trim() !== '');
+    announcer.textContent = lines.join(' ');
+  }
+
   // ---- Controls ----
 
   if (typeof window.showDirectoryPicker === 'function') {
@@ -676,6 +792,7 @@
       room = side ? beside : below;
     }
     stage.classList.toggle('side', side);
+    sayWhereEscapeIs(side);
     room = { width: Math.max(room.width, 80), height: Math.max(room.height, 25) };
     // Where glyphs advance by whole pixels, the screen can come out wider
     // than its font size says: its letters then move closer together (never
@@ -694,6 +811,10 @@
     stage.classList.toggle('wide', wide);
   }
   window.addEventListener('resize', fit);
+  // The help's words for the Escape button follow where the layout put it.
+  function sayWhereEscapeIs(side) {
+    $('escape-where').textContent = side ? 'to the right of' : 'below';
+  }
   // The first fit, a layout of the whole page, waits until the first run
   // has the code compiling and the program's script run, or until the first
   // animation frame (before the first paint), whichever comes first; the
