@@ -1,6 +1,7 @@
 #include "platform/terminal/render.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,34 @@ constexpr uint8_t cga_rgb[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
+// The entry of the 256-colour palette nearest to a CGA colour, among those
+// every terminal has alike: the 6 x 6 x 6 cube (16-231), whose axes have the
+// levels below, and the grey ramp (232-255), from 8 to 238 in steps of 10.
+constexpr uint8_t nearest_palette_entry(int colour) {
+  constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+  const uint8_t* rgb = cga_rgb[colour];
+  const auto distance = [&](int r, int g, int b) {
+    return (r - rgb[0]) * (r - rgb[0]) + (g - rgb[1]) * (g - rgb[1]) + (b - rgb[2]) * (b - rgb[2]);
+  };
+  int best = 16, best_distance = distance(0, 0, 0);
+  for (int entry = 17; entry < 256; ++entry) {
+    const int n = entry - 16, grey = 8 + 10 * (entry - 232);
+    const int d = entry < 232 ? distance(levels[n / 36], levels[n / 6 % 6], levels[n % 6]) : distance(grey, grey, grey);
+    if (d < best_distance) {
+      best = entry;
+      best_distance = d;
+    }
+  }
+  return static_cast<uint8_t>(best);
+}
+
+constexpr auto palette_of_cga = [] {
+  std::array<uint8_t, 16> entries{};
+  for (int colour = 0; colour < 16; ++colour) entries[static_cast<size_t>(colour)] = nearest_palette_entry(colour);
+  return entries;
+}();
+static_assert(palette_of_cga[6] == 130, "brown is the palette's brown, not its yellow");
+
 // What an attribute asks of the terminal in a colour mode. fg and bg are
 // CGA colour numbers, -1 when the mode sends no colour.
 struct Look {
@@ -31,11 +60,11 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-Look look_of(Attribute a, ColourMode mode) {
+Look look_of(Attribute a, const RenderOptions& options) {
   Look look;
   look.blink = (a & 0x80) != 0;
   const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-  switch (mode) {
+  switch (options.colours) {
     case ColourMode::Monochrome:
       look.bold = (a & 0x08) != 0;
       look.reverse = bg != 0;
@@ -46,6 +75,7 @@ Look look_of(Attribute a, ColourMode mode) {
       look.bg = bg;
       break;
     case ColourMode::Sixteen:
+    case ColourMode::Palette256:
     case ColourMode::TrueColour:
       look.fg = fg;
       look.bg = bg;
@@ -79,12 +109,20 @@ void append_colour(std::string& out, bool& first, int colour, bool background, C
     for (uint8_t component : cga_rgb[colour]) append_param(out, first, component);
     return;
   }
+  if (mode == ColourMode::Palette256) {
+    append_param(out, first, background ? 48 : 38);
+    append_param(out, first, 5);
+    append_param(out, first, palette_entry_of_cga(colour));
+    return;
+  }
   const int ansi = ansi_of_cga[colour & 7];
   if (background) append_param(out, first, 40 + ansi);
   else append_param(out, first, (colour >= 8 ? 90 : 30) + ansi);
 }
 
 }  // namespace
+
+int palette_entry_of_cga(int colour) { return palette_of_cga[colour & 15]; }
 
 ParamCode::ParamCode(std::string pattern) : pattern_(std::move(pattern)) {
   if (pattern_.empty()) return;
@@ -196,14 +234,14 @@ void Renderer::move_to(int row, int col, std::string& out) {
 }
 
 void Renderer::append_sgr(Attribute attr, std::string& out) const {
-  const Look want = look_of(attr, options_.colours);
+  const Look want = look_of(attr, options_);
   std::string params;
   bool first = true;
   const bool reset = !st_.pen_known || [&] {
-    const Look have = look_of(st_.pen, options_.colours);
+    const Look have = look_of(st_.pen, options_);
     return (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse);
   }();
-  const Look have = reset ? Look{} : look_of(st_.pen, options_.colours);
+  const Look have = reset ? Look{} : look_of(st_.pen, options_);
   if (reset) append_param(params, first, 0);
   if (want.bold && !have.bold) append_param(params, first, 1);
   if (want.blink && !have.blink) append_param(params, first, 5);
@@ -218,7 +256,7 @@ void Renderer::append_sgr(Attribute attr, std::string& out) const {
 
 void Renderer::set_pen(Attribute attr, std::string& out) {
   if (st_.pen_known && st_.pen == attr) return;
-  if (st_.pen_known && look_of(st_.pen, options_.colours) == look_of(attr, options_.colours)) {
+  if (st_.pen_known && look_of(st_.pen, options_) == look_of(attr, options_)) {
     st_.pen = attr;
     return;
   }

@@ -12,8 +12,13 @@ enum class ColourMode : uint8_t {
   Monochrome,  // normal, bright, reverse video and blink only
   Eight,       // the eight ANSI colours, bold for the bright ones
   Sixteen,     // the sixteen ANSI colours
+  Palette256,  // the nearest entries of the 256-colour palette's fixed part
   TrueColour,  // the exact CGA colours
 };
+
+// The entry of the 256-colour palette (16-255, the part every terminal has
+// alike) nearest to each CGA colour: brown #AA5500 is 130 (#AF5F00).
+int palette_entry_of_cga(int colour);
 
 // Capability strings as terminfo names them. The defaults are those of an
 // ANSI terminal such as xterm.
