@@ -61,6 +61,7 @@ class EndToEnd : public ThreeSaves {
     EXPECT_FALSE(s.view().altscreen) << "still on the alternate screen";
     EXPECT_TRUE(s.view().cursor_visible) << "cursor left hidden";
     EXPECT_EQ(s.view().mouse, 0) << "mouse reporting left on";
+    EXPECT_FALSE(s.bracketed_paste_on()) << "bracketed paste left on";
     const termios before = s.initial_settings(), after = s.current_settings();
     EXPECT_EQ(before.c_iflag, after.c_iflag);
     EXPECT_EQ(before.c_oflag, after.c_oflag);
@@ -78,6 +79,7 @@ TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
   EXPECT_TRUE(v.altscreen);
   EXPECT_FALSE(v.cursor_visible);
   EXPECT_EQ(v.mouse, VTERM_PROP_MOUSE_MOVE);
+  EXPECT_TRUE(s->bracketed_paste_on()) << "a paste comes marked, to be dropped";
   // Main window: single-line top, double-line sides, grey on blue; wallpaper blue on grey.
   EXPECT_EQ(v.char_at(0, 0), U'\u2553');
   EXPECT_EQ(v.char_at(0, 1), U'\u2500');
