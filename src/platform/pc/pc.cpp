@@ -56,7 +56,13 @@ struct Segment {
   uint16_t number;
   std::unique_ptr<ScreenCell[], FreeCells> cells;
   size_t blank_up_to;  // cells [0, blank_up_to) were made blank where never written
+  uint32_t blanked_for;  // the BIOS screen size they were blanked for (NO_SCREEN_YET: none)
 };
+constexpr uint32_t NO_SCREEN_YET = 0xFFFFFFFFu;
+
+// The screen size as the BIOS bytes give it, in one number: video memory is
+// asked for at every cell written, and compares only this.
+uint32_t bios_screen_size() { return uint32_t{pc_state.bios_rows_minus_one} << 8 | pc_state.bios_columns; }
 std::vector<Segment> segments;
 size_t last_segment = 0;  // the one asked for last: nearly every call asks for it again
 
@@ -66,13 +72,14 @@ Segment& find_segment(uint16_t number) {
   if (last_segment < segments.size() && segments[last_segment].number == number) return segments[last_segment];
   for (last_segment = 0; last_segment < segments.size(); ++last_segment)
     if (segments[last_segment].number == number) return segments[last_segment];
-  segments.push_back({number, std::unique_ptr<ScreenCell[], FreeCells>(new_segment_cells()), 0});
+  segments.push_back({number, std::unique_ptr<ScreenCell[], FreeCells>(new_segment_cells()), 0, NO_SCREEN_YET});
   return segments.back();
 }
 
 // Blanks the cells the screen now covers that no screen covered before; a
 // cell written meanwhile (only tests write past the screen) is kept.
 void blank_up_to_screen(Segment& segment) {
+  segment.blanked_for = bios_screen_size();
   const size_t covered = std::min<size_t>(size_t{pc_screen_rows()} * pc_screen_columns(), PC_SEGMENT_CELLS);
   if (segment.blank_up_to >= covered) return;
   ScreenCell* cells = segment.cells.get();
@@ -150,8 +157,9 @@ std::vector<ScreenCell> menu_bar_cells;
 // ---- Video ----------------------------------------------------------------
 
 ScreenCell* pc_video_memory(uint16_t segment) {
-  Segment& s = find_segment(segment);
-  blank_up_to_screen(s);
+  Segment& s = last_segment < segments.size() && segments[last_segment].number == segment ? segments[last_segment]
+                                                                                            : find_segment(segment);
+  if (s.blanked_for != bios_screen_size()) blank_up_to_screen(s);
   return s.cells.get();
 }
 

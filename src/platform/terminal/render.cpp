@@ -192,6 +192,12 @@ size_t ParamCode::length(int p1, int p2) const {
 
 Renderer::Renderer(TerminalCodes codes, RenderOptions options)
     : codes_(std::move(codes)), options_(options), cup_(codes_.cup), cuf_(codes_.cuf) {
+  if (options_.utf8) {
+    for (int c = 0; c < 256; ++c) {
+      Utf8Glyph& glyph = utf8_glyphs_[c];
+      glyph.length = static_cast<uint8_t>(utf8_encode(cp437_to_unicode(static_cast<uint8_t>(c)), glyph.bytes));
+    }
+  }
   if (!codes_.smacs.empty()) {
     const std::string& pairs = codes_.acsc;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
@@ -235,22 +241,26 @@ void Renderer::move_to(int row, int col, std::string& out) {
 
 void Renderer::append_sgr(Attribute attr, std::string& out) const {
   const Look want = look_of(attr, options_);
-  std::string params;
   bool first = true;
   const bool reset = !st_.pen_known || [&] {
     const Look have = look_of(st_.pen, options_);
     return (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse);
   }();
   const Look have = reset ? Look{} : look_of(st_.pen, options_);
-  if (reset) append_param(params, first, 0);
-  if (want.bold && !have.bold) append_param(params, first, 1);
-  if (want.blink && !have.blink) append_param(params, first, 5);
-  if (want.reverse && !have.reverse) append_param(params, first, 7);
-  if (want.fg >= 0 && want.fg != have.fg) append_colour(params, first, want.fg, false, options_.colours);
-  if (want.bg >= 0 && want.bg != have.bg) append_colour(params, first, want.bg, true, options_.colours);
-  if (params.empty()) return;
+  // The parameters go straight into the output, which is taken back when
+  // none came.
+  const size_t start = out.size();
   out += "\x1b[";
-  out += params;
+  if (reset) append_param(out, first, 0);
+  if (want.bold && !have.bold) append_param(out, first, 1);
+  if (want.blink && !have.blink) append_param(out, first, 5);
+  if (want.reverse && !have.reverse) append_param(out, first, 7);
+  if (want.fg >= 0 && want.fg != have.fg) append_colour(out, first, want.fg, false, options_.colours);
+  if (want.bg >= 0 && want.bg != have.bg) append_colour(out, first, want.bg, true, options_.colours);
+  if (first) {
+    out.resize(start);
+    return;
+  }
   out += 'm';
 }
 
@@ -275,8 +285,9 @@ void Renderer::put_cell(ScreenCell cell, std::string& out) {
   set_pen(cell_attr(cell), out);
   const uint8_t c = cell_char(cell);
   if (options_.utf8) {
-    char bytes[4];
-    out.append(bytes, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), bytes)));
+    const Utf8Glyph& glyph = utf8_glyphs_[c];
+    if (glyph.length == 1) out.push_back(glyph.bytes[0]);  // most cells: no call into the string's append
+    else out.append(glyph.bytes, glyph.length);
   } else {
     const AsciiGlyph glyph = cp437_to_ascii(c);
     const char line = glyph.line != 0 ? line_map_[static_cast<unsigned char>(glyph.line)] : 0;
@@ -326,6 +337,9 @@ void Renderer::full_repaint(const ScreenImage& image, std::string& out) {
     draw_notice(out);
     return;
   }
+  // Room for the whole frame at once: a few bytes a cell, more where the
+  // colours change.
+  out.reserve(out.size() + image.cells.size() * 3);
   for (int r = 0; r < image.rows; ++r) {
     move_to(origin_row_ + r, origin_col_, out);
     for (int c = 0; c < image.columns; ++c) {

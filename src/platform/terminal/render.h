@@ -117,6 +117,13 @@ class Renderer {
   ParamCode cup_, cuf_;
   std::string scratch_;  // bytes of a trial rewrite, kept to spare an allocation each time
   char line_map_[128] = {};  // VT100 line-drawing character -> terminal's, 0 if none
+  // Each code page 437 character's UTF-8 bytes, made once: a frame has
+  // thousands of cells.
+  struct Utf8Glyph {
+    char bytes[4];
+    uint8_t length;
+  };
+  Utf8Glyph utf8_glyphs_[256] = {};
 
   int term_rows_ = 25, term_cols_ = 80;
   int origin_row_ = 0, origin_col_ = 0;
