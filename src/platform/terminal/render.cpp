@@ -342,15 +342,41 @@ void Renderer::full_repaint(const ScreenImage& image, std::string& out) {
   out.reserve(out.size() + image.cells.size() * 3);
   for (int r = 0; r < image.rows; ++r) {
     move_to(origin_row_ + r, origin_col_, out);
-    for (int c = 0; c < image.columns; ++c) {
-      if (codes_.last_cell_scrolls && origin_row_ + r == term_rows_ - 1 && origin_col_ + c == term_cols_ - 1) {
-        st_.cursor_known = false;  // never write the cell that would scroll the terminal
-        continue;
-      }
-      put_cell(image.cells[static_cast<size_t>(r * image.columns + c)], out);
+    const ScreenCell* row = &image.cells[static_cast<size_t>(r * image.columns)];
+    // Never the cell that would scroll the terminal: the bottom-right one,
+    // which a fitting screen reaches only with its last cell.
+    const bool scrolling_cell = codes_.last_cell_scrolls && origin_row_ + r == term_rows_ - 1 &&
+                                origin_col_ + image.columns == term_cols_;
+    const int count = scrolling_cell ? image.columns - 1 : image.columns;
+    if (options_.utf8) {
+      put_row_utf8(row, count, out);
+    } else {
+      for (int c = 0; c < count; ++c) put_cell(row[c], out);
     }
+    if (scrolling_cell) st_.cursor_known = false;
   }
   last_ = image.cells;
+}
+
+// What put_cell writes for each of the cells in turn, in a UTF-8 terminal,
+// with the glyphs of each run of one attribute gathered into one append.
+void Renderer::put_row_utf8(const ScreenCell* cells, int count, std::string& out) {
+  char run[4 * 256 + 4];  // a row has at most 255 cells, each glyph at most 4 bytes
+  size_t used = 0;
+  for (int i = 0; i < count; ++i) {
+    const Attribute attr = cell_attr(cells[i]);
+    if (!st_.pen_known || st_.pen != attr) {
+      out.append(run, used);
+      used = 0;
+      set_pen(attr, out);
+    }
+    const Utf8Glyph& glyph = utf8_glyphs_[cell_char(cells[i])];
+    std::memcpy(run + used, glyph.bytes, sizeof glyph.bytes);
+    used += glyph.length;
+  }
+  out.append(run, used);
+  st_.cursor_col += count;
+  if (st_.cursor_col >= term_cols_) st_.cursor_known = false;  // the terminal waits to wrap
 }
 
 void Renderer::update_cursor(const ScreenImage& image, std::string& out) {

@@ -105,6 +105,7 @@ class Renderer {
   void move_to(int row, int col, std::string& out);  // terminal coordinates
   size_t move_length(int row, int col) const;        // bytes move_to would send
   void put_cell(ScreenCell cell, std::string& out);
+  void put_row_utf8(const ScreenCell* cells, int count, std::string& out);
   void set_pen(Attribute attr, std::string& out);
   void set_line_drawing(bool on, std::string& out);
   void append_sgr(Attribute attr, std::string& out) const;
