@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "editor/editor_screens.h"
 #include "editor/slots.h"
+#include "platform/files/files.h"
 #include "screen/mouse.h"
 #include "support/child.h"
 
@@ -242,6 +244,93 @@ TEST_F(EditorTest, EveryMenuTellsWhereItsBarIsDrawn) {
   EXPECT_FALSE(script.last_frame().menu_bar_shown);
 }
 
+// Each menu tells the platform what it offers: its window's title, its
+// items' texts in order with their hot keys and cells, which way its bar
+// moves; the bar stands on the told item it is drawn over, and the item
+// chosen is told too. The program's screens are those of every other test.
+TEST_F(EditorTest, EveryMenuTellsItsTitleItemsAndChoice) {
+  script.key(KEY_DOWN).keys("2");
+  script.key(KEY_DOWN).keys("d");
+  script.keys("h");
+  script.key(KEY_RIGHT).keys("y");
+  script.key(KEY_ESCAPE);
+  const RunResult r = run();
+  expect_clean_end(r);
+  ASSERT_EQ(script.frames.size(), 9u);  // the last: the screen given back
+  const auto lines = standard_lines();
+  struct Expected {
+    size_t frame;
+    std::string title;
+    bool horizontal;
+    std::vector<std::string> texts;
+    std::string hotkeys;
+    int current;
+  };
+  std::vector<std::string> level_texts;
+  std::string level_keys;
+  for (const char* label : level_menu_labels) {
+    level_texts.emplace_back(label);
+    level_keys += label[0];
+  }
+  const std::vector<std::string> slot_texts(lines.begin(), lines.end());
+  const std::string slot_title = "  FileName       Save Name                   Current Level    Difficulty ";
+  const Expected expected[] = {
+      {0, slot_title, false, slot_texts, "012345", 0},
+      {1, slot_title, false, slot_texts, "012345", 1},
+      {2, " Choose New Level ", false, level_texts, level_keys, 0},
+      {3, " Choose New Level ", false, level_texts, level_keys, 1},
+      {4, " Choose Difficulty Setting ", true, {"Easy", "Medium", "Hard"}, "EMH", 0},
+      {5, " Verify Choices ", true, {"< YES >", "< NO  >"}, "YN", 0},
+      {6, " Verify Choices ", true, {"< YES >", "< NO  >"}, "YN", 1},
+  };
+  uint32_t last_serial = 0;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE("frame " + std::to_string(e.frame));
+    const Frame& f = script.frames[e.frame];
+    const PcMenu& menu = f.menu;
+    EXPECT_EQ(menu.title, e.title);
+    EXPECT_EQ(menu.horizontal, e.horizontal);
+    ASSERT_EQ(menu.items.size(), e.texts.size());
+    std::string hotkeys;
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      const PcMenuItem& item = menu.items[i];
+      EXPECT_EQ(item.text, e.texts[i]);
+      EXPECT_TRUE(item.enabled);
+      hotkeys += static_cast<char>(item.hotkey);
+      // The told cells hold the item's text.
+      EXPECT_EQ(f.text(item.row, item.column, static_cast<int>(item.text.size())), item.text);
+      EXPECT_GE(item.row, menu.top);
+      EXPECT_LE(item.row, menu.bottom);
+      EXPECT_GE(item.column, menu.left);
+      EXPECT_LE(item.column + item.width - 1, menu.right);
+    }
+    EXPECT_EQ(hotkeys, e.hotkeys);
+    ASSERT_TRUE(f.menu_bar_shown);
+    EXPECT_EQ(pc_menu_current(menu, f.menu_bar), e.current);
+    EXPECT_GE(menu.serial, last_serial);
+    last_serial = menu.serial;
+  }
+  EXPECT_EQ(script.frames[1].menu.serial, script.frames[0].menu.serial) << "a bar move is no new menu";
+  EXPECT_GT(script.frames[2].menu.serial, script.frames[1].menu.serial);
+  // The verify window's interior, told with the confirmation inside it.
+  const PcMenu& verify = script.frames[5].menu;
+  EXPECT_EQ(std::vector<int>({verify.top, verify.left, verify.bottom, verify.right}), std::vector<int>({9, 19, 15, 60}));
+  // Each choice is told against the menu that offered it, by its index: the
+  // frame after it has it.
+  auto choice = [&](size_t menu_frame, int index) {
+    return std::vector<PcMenuChoice>{{script.frames[menu_frame].menu.serial, index}};
+  };
+  const std::vector<PcMenuChoice> none;
+  EXPECT_EQ(script.frames[1].choices, none) << "a bar move chooses nothing";
+  EXPECT_EQ(script.frames[2].choices, choice(1, 2));
+  EXPECT_EQ(script.frames[4].choices, choice(3, 3));
+  EXPECT_EQ(script.frames[5].choices, choice(4, 2));
+  EXPECT_EQ(script.frames[6].choices, none);
+  EXPECT_EQ(script.frames[7].choices, choice(6, 0)) << "Y chose YES with the bar on NO";
+  EXPECT_EQ(script.frames[7].menu.title, slot_title);
+  EXPECT_EQ(script.frames[8].choices, none) << "Escape chooses nothing";
+}
+
 TEST_F(EditorTest, EveryLetterWritesItsLevelAndEveryModeItsBytes) {
   const struct {
     char letter;
@@ -389,6 +478,126 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     true}),
     [](const ::testing::TestParamInfo<OpenErrorCase>& case_info) { return std::string(case_info.param.name); });
+
+// ---- A change another program kept from being made ---------------------------------------------
+
+// The screen a frame shows, one text line a row, for a failure's message.
+std::string frame_text(const Frame& f) {
+  std::string s;
+  for (int r = 0; r < f.rows; ++r) s += f.text(r, 0, f.columns) + "\n";
+  return s;
+}
+
+// What the other program does once YES is answered for slot 2: the game
+// saves again before the check, or in the middle of the write; or another
+// bmlevel holds the save's lock.
+enum class Meanwhile { SavedBeforeTheCheck, SavedDuringTheWrite, LockedByAnotherBmlevel };
+
+struct RefusalCase {
+  const char* name;
+  Meanwhile meanwhile;
+  bool click;  // the box closed by a click, else by a key
+  const char* box;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public EditorTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The box stands over the verify window it answers, rings once, waits for a
+// key or a click, and then the list shows slot 2 as it is on disk; the line
+// after the credit line says it again.
+TEST_P(RefusalTest, IsShownInAnErrorBoxAtOnceThenTheListAsTheFileIs) {
+  const RefusalCase& c = GetParam();
+  if (c.click) install_mouse();
+  const std::vector<uint8_t> other = make_save("Saved By The Game", 6, 1, 9);
+  FileHandle holder;
+  std::function<void()> meanwhile = [&] {
+    switch (c.meanwhile) {
+      case Meanwhile::SavedBeforeTheCheck: write_file(slot_file_name(2), other); break;
+      case Meanwhile::SavedDuringTheWrite:
+        file_before_call(3, [&] { write_file(slot_file_name(2), other); });
+        break;
+      case Meanwhile::LockedByAnotherBmlevel:
+        ASSERT_EQ(file_open(slot_file_name(2).c_str(), FileAccess::Update, holder), FileOpen::Regular);
+        ASSERT_EQ(file_lock(holder), FileLock::Held);
+        break;
+    }
+  };
+  script.keys("2DH");
+  script.step({call_event(meanwhile), char_event('Y')});
+  if (c.click) script.click(2, 60);
+  else script.keys("q");
+  script.key(KEY_ESCAPE);
+  const RunResult r = run();
+  if (holder.value != -1) file_close(holder);
+  expect_clean_end(r);
+
+  std::vector<uint8_t> now = files_before[2];
+  std::string line;
+  switch (c.meanwhile) {
+    case Meanwhile::SavedBeforeTheCheck:
+      now = other;
+      line = wording::changed_since_listed(2);
+      break;
+    case Meanwhile::SavedDuringTheWrite: {
+      // The bytes at 49 and 81 were written before the other program's
+      // write, those at 82 and 79 after it.
+      now = other;
+      const std::vector<uint8_t> patched = game::patched(other, 20, 3);
+      now[82] = patched[82];
+      now[79] = patched[79];
+      line = wording::changed_while_written(2, wording::Holds::OtherAndPart);
+      break;
+    }
+    case Meanwhile::LockedByAnotherBmlevel: line = wording::locked_by_another(2); break;
+  }
+  EXPECT_EQ(slot_files()[2], now);
+  EXPECT_EQ(script.error_lines, std::vector<std::string>{line});
+  EXPECT_EQ(script.bells, 1);
+
+  ASSERT_EQ(script.frames.size(), 7u);
+  const Frame& box = script.frames[4];
+  const std::string shown = frame_text(box);
+  EXPECT_NE(shown.find("[ Error ]"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(std::string(" ") + c.box + " "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Is This What You Want?"), std::string::npos) << "over the verify window\n" << shown;
+  auto lines = standard_lines();
+  lines[2] = game::slot_line(2, now);
+  expect_screen(script.frames[5], slot_screen(lines), "the list after the box");
+}
+
+std::vector<RefusalCase> refusal_cases() {
+  std::vector<RefusalCase> cases = {
+      {"SavedBeforeTheCheckClosedByAKey", Meanwhile::SavedBeforeTheCheck, false, CHANGED_ERROR},
+      {"SavedBeforeTheCheckClosedByAClick", Meanwhile::SavedBeforeTheCheck, true, CHANGED_ERROR},
+      {"SavedDuringTheWrite", Meanwhile::SavedDuringTheWrite, false, CHANGED_ERROR},
+  };
+#if !defined(__EMSCRIPTEN__)  // the web page runs one program: no locks
+  cases.push_back({"LockedByAnotherBmlevel", Meanwhile::LockedByAnotherBmlevel, true, LOCKED_ERROR});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, RefusalTest, ::testing::ValuesIn(refusal_cases()),
+                         [](const ::testing::TestParamInfo<RefusalCase>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
+
+// A write that failed (here the sync) keeps the screens as they were: no
+// box, the list as the file is, the reason after the credit line.
+TEST_F(EditorTest, AFailedWriteShowsNoBox) {
+  script.keys("2DH");
+  script.step({call_event([] { file_fail_call(5, EIO); }), char_event('Y')});
+  script.key(KEY_ESCAPE);
+  const RunResult r = run();
+  expect_clean_end(r);
+  EXPECT_EQ(slot_files(), files_before);
+  EXPECT_EQ(script.bells, 0);
+  EXPECT_EQ(script.error_lines, std::vector<std::string>{wording::not_written(2, std::strerror(EIO))});
+  ASSERT_EQ(script.frames.size(), 6u);
+  expect_screen(script.frames[4], slot_screen(standard_lines()), "the list after YES");
+}
 
 #if !defined(_WIN32)  // owners and modes are POSIX's
 TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {
