@@ -71,16 +71,19 @@ fuzz:
 	cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	scripts/fuzz $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Micro benchmarks, built with -O2 in a folder of their own; bench/run gives
-# the whole-program figures beside dialog and whiptail (the peers).
+# Micro benchmarks, built with -O2 in a folder of their own; then bench/run:
+# the whole-program figures beside dialog and whiptail (the peers), and the
+# start and peak memory of this build and of the static download (make
+# static) beside the floors, the static floor built as the download is.
 BENCH ?= build-bench
-bench:
+bench: static
 	@scripts/deps build bench
 	@scripts/deps peers || echo "make bench: the peers could not be installed; bench/run will skip them" >&2
 	cmake -S . -B $(BENCH) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 	  -DBMLEVEL_BENCH=ON $(WERROR) $(STATIC_RUNTIME)
 	cmake --build $(BENCH) -j $(JOBS) --target bench_micro
 	$(BENCH)/bench/bench_micro
+	BENCH_BUILD="$(CURDIR)/$(BENCH)" BENCH_FLOOR_STATIC_FLAGS="$(STATIC_OPTIMISE) -s" bench/run --static $(STATIC)/bmlevel
 
 # The binary and its manual page under PREFIX (CMake's default, /usr/local,
 # when unset), and under DESTDIR when that is given: an optimised, stripped
@@ -105,7 +108,10 @@ uninstall:
 # its built-in entries for the common terminals.
 # test-static runs the terminal end-to-end tests against it
 # (BMLEVEL_TEST_BINARY chooses the program those tests start).
+# It is built for size (-Os, in cmake/release.cmake); bench/run builds the
+# static floor with the same flags, read from its build folder.
 STATIC ?= build-static
+STATIC_OPTIMISE = $$(sed -n 's/^CMAKE_CXX_FLAGS_RELEASE:STRING=//p' $(STATIC)/CMakeCache.txt)
 $(STATIC)/build.ninja: Makefile
 	cmake -S . -B $(STATIC) $(CMAKE_GEN) -DBMLEVEL_RELEASE=linux-static $(WERROR) -DBMLEVEL_TESTS=OFF
 

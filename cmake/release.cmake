@@ -30,8 +30,11 @@ endif()
 
 # Per build: the build type, its optimisation flags, the flags beyond
 # them, the linker's flags, and whether the program is fully static.
+# Built for size: with -Os the x86-64 program's peak memory on the first
+# screen is about 0.2 MB below -O3's and its start no slower
+# (docs/performance.md); the ARM programs are built the same.
 set(release_type_linux-static Release)
-set(release_optimise_linux-static "-O3 -DNDEBUG")
+set(release_optimise_linux-static "-Os -DNDEBUG")
 set(release_cxx_flags_linux-static "")
 set(release_link_flags_linux-static "-s")
 set(release_fully_static_linux-static ON)
