@@ -51,6 +51,18 @@ std::string changed_since_listed(const std::string& file) {
 }
 std::string changed_since_listed(int slot) { return changed_since_listed(slot_file(slot)); }
 
+std::string changed_while_written(int slot, Holds holds) {
+  const char* now = holds == Holds::Both    ? "both changes"
+                    : holds == Holds::Other ? "the other program's change"
+                                            : "the other program's change and part of this one";
+  return slot_problem(slot, std::string("the save was changed by another program while it was being written; "
+                                        "it now holds ") + now);
+}
+
+std::string locked_by_another(int slot) {
+  return slot_problem(slot, "the save is being changed by another bmlevel; nothing was written");
+}
+
 std::string too_short_reason(size_t bytes) {
   return "only " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", too short to be a save";
 }

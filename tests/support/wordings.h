@@ -45,6 +45,13 @@ std::string not_written_nor_put_back(int slot, const std::string& reason, const 
 // rewrote the save after it was listed.
 std::string changed_since_listed(const std::string& file);
 std::string changed_since_listed(int slot);
+// ... for a confirmed change written while another program wrote the save
+// too: what it now holds.
+enum class Holds { Both, Other, OtherAndPart };
+std::string changed_while_written(int slot, Holds holds);
+// ... for a confirmed change not written because another bmlevel held the
+// save's lock all through the wait.
+std::string locked_by_another(int slot);
 // ... for a file shorter than a save, which --set never changes; and the
 // reason alone, as --list --json gives it.
 std::string too_short(const std::string& file, size_t bytes);

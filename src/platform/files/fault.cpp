@@ -1,5 +1,7 @@
 #include "platform/files/fault.h"
 
+#include <utility>
+
 #include "platform/files/files.h"
 
 namespace {
@@ -16,6 +18,8 @@ InjectedFailure failures[MAX_FAILURES] = {};
 int failure_count = 0;
 long calls = 0;
 long folder_looks = 0;
+long hook_call = 0;  // the call the hook runs before; 0: none
+std::function<void()> hook;
 
 }  // namespace
 
@@ -23,6 +27,8 @@ void file_fail_reset() {
   failure_count = 0;
   calls = 0;
   folder_looks = 0;
+  hook_call = 0;
+  hook = nullptr;
 }
 
 void file_fail_call(long nth, int error, bool short_write) {
@@ -34,10 +40,22 @@ long file_calls_counted() { return calls; }
 long file_folder_looks_counted() { return folder_looks; }
 void file_count_folder_look() { ++folder_looks; }
 
+void file_before_call(long nth, std::function<void()> run) {
+  hook_call = nth;
+  hook = std::move(run);
+}
+
 FileFault file_next_fault() {
-  ++calls;
+  const long call = ++calls;
+  if (hook_call == call && hook) {
+    // Taken first: the hook's own calls of the write side must not run it again.
+    const std::function<void()> run = std::move(hook);
+    hook = nullptr;
+    hook_call = 0;
+    run();
+  }
   for (int i = 0; i < failure_count; ++i)
-    if (failures[i].nth == calls) return failures[i].fault;
+    if (failures[i].nth == call) return failures[i].fault;
   return {};
 }
 
