@@ -83,7 +83,17 @@ void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n")
 // is refused. The name is the user's: quoted, so that no byte of it reaches
 // the terminal as it is. Windows is given the name as UTF-16, so that a
 // folder named outside the ANSI code page opens too.
-bool enter_directory(const std::string& dir, bool utf8) {
+bool enter_directory(const std::string& typed, bool utf8) {
+#if defined(_WIN32)
+  // cmd.exe's "C:\dir\" arrives as C:\dir" (see cli_cmd_quoted_folder).
+  std::string dir = typed;
+  if (std::string meant; cli_cmd_quoted_folder(typed, meant) &&
+                         GetFileAttributesW(reinterpret_cast<const wchar_t*>(utf16_from_utf8(typed).c_str())) ==
+                             INVALID_FILE_ATTRIBUTES)
+    dir = meant;
+#else
+  const std::string& dir = typed;
+#endif
   const std::string shown = quote_name(dir, utf8);
   std::string folder = dir;
 #if defined(_WIN32)
@@ -148,11 +158,6 @@ bool print_now(const std::string& text) {
 int run_command_line_mode(const CliArgs& args, bool utf8) {
   std::string out, err;
   int code = CLI_OK;
-#if defined(SIGPIPE)
-  // A reader gone away is then told as a failed write that --set reports
-  // (whether the change was made), not a silent end.
-  if (args.mode == CliMode::Set) signal(SIGPIPE, SIG_IGN);
-#endif
   if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, print_now, err);
   else if (args.json) code = cli_list_json(utf8, out, err);
   else code = cli_list(utf8, out, err);
@@ -174,6 +179,12 @@ int run(int argc, char** argv) {
   // A write past a file size limit then fails and is reported, in the editor
   // and on the command line, instead of ending the process in a patch.
   signal(SIGXFSZ, SIG_IGN);
+#endif
+#if defined(SIGPIPE)
+  // A reader of standard output gone away is then told as a failed write:
+  // exit 1 and the reason (for --set, whether the change was made), never a
+  // silent death by the signal.
+  signal(SIGPIPE, SIG_IGN);
 #endif
   const bool utf8 = locale_is_utf8();
   const CliArgs args = cli_parse(argc, argv, utf8);

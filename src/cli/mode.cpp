@@ -105,16 +105,18 @@ std::string slot_json(const SlotScan& scan, int n, bool present, bool utf8) {
 void add_line(const std::string& text, std::string& err) { err += std::string(PROGRAM) + ": " + text + "\n"; }
 
 // What the look at every slot found beyond the list (names ignored, why a
-// slot is EMPTY although a file is there), then the hint for a folder
-// without saves: the lines the editor prints after its run.
+// slot is EMPTY although a file is there, why a short file lists as it
+// does), then the hint for a folder without saves: the lines the editor
+// prints after its run, and the short files.
 void listing_notes(const SlotScan& scan, std::string& err) {
-  for (const std::string& note : save_scan_notes(scan)) add_line(note, err);
+  for (const std::string& note : save_scan_notes(scan, SaveNotesFor::CommandLine)) add_line(note, err);
 }
 
-// "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
+// "bmlevel: SAVEGAM1.BM1: Permission denied; nothing was changed; ...", with
+// what the user can do about it.
 void slot_problem(const SlotScan& scan, int n, int problem, std::string& err) {
-  char text[160];
-  save_describe_problem(scan, n, problem, text, sizeof text);
+  char text[400];
+  save_describe_unchanged(scan, n, problem, text, sizeof text);
   add_line(text, err);
 }
 
@@ -271,13 +273,17 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
   const bool done = save_patch_done(result);
 
   // The slot as it is now, from the name that was read, without a second
-  // look at the folder.
-  save_reread_slot(n, slot, scan);
+  // look at the folder. A change written to a file that can no longer be
+  // read is still a change made: its line says so, not only EMPTY.
+  const bool reread = save_reread_slot(n, slot, scan) == 0;
   const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n");
   if (!done) {
     save_describe_patch(scan, n, result, text, sizeof text);
     add_line(text, err);
+  } else if (!reread) {
+    save_describe_after_change(scan, n, text, sizeof text);
+    add_line(text, err);
   }
   if (reason != 0) stdout_problem(reason, done ? "; the change was written" : "", err);
-  return done && reason == 0 ? CLI_OK : CLI_FILE_ERROR;
+  return done && reread && reason == 0 ? CLI_OK : CLI_FILE_ERROR;
 }

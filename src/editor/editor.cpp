@@ -52,6 +52,10 @@ constexpr int16_t ANSWER_NO = 'N';
 constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
 constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
 
+// The slot a change was written to in the pass just ended, until the next
+// scan has looked at it; -1 for none.
+int written_slot = -1;
+
 bool menu_went_well() { return window_system.status == WS_OK; }
 
 // Names the slot file an error box is about and the reason, for the line
@@ -59,6 +63,14 @@ bool menu_went_well() { return window_system.status == WS_OK; }
 void note_slot_problem(int slot, int problem) {
   char text[160];
   save_describe_problem(editor_last_scan, slot, problem, text, sizeof text);
+  exit_lines_add(text);
+}
+
+// That a change written to the slot's file was made although the scan
+// after it could not read or open the file, for the line printed after the run.
+void note_lost_after_change(int slot) {
+  char text[240];
+  save_describe_after_change(editor_last_scan, slot, text, sizeof text);
   exit_lines_add(text);
 }
 
@@ -159,7 +171,8 @@ bool confirm_and_patch(const SaveSlot& slot, int slot_number, uint8_t level, uin
   // on as after any patch: the next slot list shows the file as it now is.
   if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) {
     const SavePatchResult result = save_write_choice(editor_slot_file, level, difficulty);
-    if (!save_patch_done(result)) note_patch_failure(slot_number, result);
+    if (save_patch_done(result)) written_slot = slot_number;
+    else note_patch_failure(slot_number, result);
   }
   return true;
 }
@@ -173,8 +186,16 @@ void close_slot_file() {
 // One pass from the slot menu to the confirmation. Returns false when the
 // user leaves the slot menu.
 bool run_pass(SaveSlot slots[SLOT_COUNT]) {
-  if (const int16_t failed = save_scan_slots(slots, editor_last_scan); failed != SAVE_SCAN_OK) {
-    note_slot_problem(failed, save_scan_problem(editor_last_scan, failed));
+  const int16_t failed = save_scan_slots(slots, editor_last_scan);
+  // A change written and then not found again (made read-only, unreadable,
+  // removed while the confirmation waited) was still made: the line says
+  // so, not only the failure that followed.
+  const int written = written_slot;
+  written_slot = -1;
+  const bool lost_after_change = written >= 0 && save_scan_problem(editor_last_scan, written) != 0;
+  if (lost_after_change) note_lost_after_change(written);
+  if (failed != SAVE_SCAN_OK) {
+    if (!lost_after_change || failed != written) note_slot_problem(failed, save_scan_problem(editor_last_scan, failed));
     win_error_box(SCAN_ERROR);
     editor_shutdown();
   }
@@ -254,6 +275,7 @@ void editor_reset_state() {
   if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);
   editor_slot_file = nullptr;
   editor_last_scan = SlotScan{};
+  written_slot = -1;
   exit_lines_reset();
   colour_text = colour_border = colour_bar = colour_hotkey = 0;
 }

@@ -106,13 +106,21 @@ std::vector<std::vector<std::string>> find_slot_files() {
 // Reads the first bytes of slot n's open file, which hold every listed
 // field, and describes the slot from them; the list shows the slot's own
 // name whatever the case on disk. What was read is kept in `slot.listed`
-// for the patch.
-void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
+// for the patch. A read that fails (a disk error) lists the slot EMPTY,
+// for its reason (in the look, and returned): its bytes are not known, and
+// zeros would show a save at Down Town with an empty name.
+int read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
   SlotFields& fields = look.fields;
   SaveListed& listed = slot.listed;
   listed = SaveListed{};
-  file_read_at(file, 0, listed.head, sizeof listed.head);
-  file_size(file, listed.size);
+  errno = 0;
+  if (file_read_at(file, 0, listed.head, sizeof listed.head) < 0 || !file_size(file, listed.size)) {
+    look.problem = errno != 0 ? errno : EIO;
+    look.fields = SlotFields{};
+    listed = SaveListed{};
+    mark_empty(slot);
+    return look.problem;
+  }
   file_identity(file, listed.identity);
   std::memcpy(fields.stored_name, listed.head + NAME_OFFSET, STORED_NAME);
   fields.level = listed.head[LEVEL_OFFSET];
@@ -128,6 +136,7 @@ void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
   copy_text(slot.file_name, sizeof slot.file_name, name.c_str());
   copy_text(slot.disk_name, sizeof slot.disk_name, look.disk_name);
   std::memcpy(slot.save_name, fields.save_name, NAME_FIELD);
+  return 0;
 }
 
 // Reads slot n through a handle opened for reading only, from the name its
@@ -135,9 +144,9 @@ void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
 int read_listed_slot(int n, SaveSlot& slot, SlotLook& look) {
   FileHandle file;
   if (open_regular(look.disk_name, FileAccess::Read, file, look.problem) != FileOpen::Regular) return look.problem;
-  read_slot_fields(file, n, look, slot);
+  const int problem = read_slot_fields(file, n, look, slot);
   file_close(file);
-  return 0;
+  return problem;
 }
 
 bool valid_slot(int slot) { return slot >= 0 && slot < SLOT_COUNT; }
@@ -184,7 +193,7 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan) {
         return static_cast<int16_t>(n);
       case FileOpen::NotRegular: continue;  // replaced since the test: EMPTY
     }
-    read_slot_fields(file, n, look, slots[n]);
+    read_slot_fields(file, n, look, slots[n]);  // a failed read: EMPTY, for look.problem
     file_close(file);
   }
   return SAVE_SCAN_OK;
@@ -358,6 +367,10 @@ bool save_close_slot(SlotFile* file) {
 }
 
 void save_describe_too_short(uint64_t size, char* text, size_t text_size) {
+  if (size == 0) {
+    std::snprintf(text, text_size, "empty (0 bytes), too short to be a save");
+    return;
+  }
   std::snprintf(text, text_size, "only %llu byte%s, too short to be a save", static_cast<unsigned long long>(size),
                 size == 1 ? "" : "s");
 }
@@ -413,17 +426,30 @@ std::vector<std::string> save_case_notes(const SlotScan& scan, int slot) {
   return notes;
 }
 
-std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot) {
+std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot, SaveNotesFor reader) {
   std::vector<std::string> notes = save_case_notes(scan, slot);
   if (save_listed_empty_with_file(scan, slot))
     notes.push_back(describe(scan, slot, scan.slots[slot].problem, " (listed as EMPTY)"));
+  if (reader == SaveNotesFor::CommandLine && save_listed_too_short(scan, slot)) {
+    // Its line shows zeros for the fields the file does not reach: say so,
+    // or "Down Town" with no name reads as a save.
+    char reason[64];
+    save_describe_too_short(scan.slots[slot].fields.file_size, reason, sizeof reason);
+    notes.push_back(shown_file_name(scan, slot) + ": " + reason + " (listed with 0 for the bytes it lacks)");
+  }
   return notes;
 }
 
-std::vector<std::string> save_scan_notes(const SlotScan& scan) {
+bool save_listed_too_short(const SlotScan& scan, int slot) {
+  if (!valid_slot(slot)) return false;
+  const SlotLook& look = scan.slots[slot];
+  return look.on_disk && look.problem == 0 && look.fields.file_size < SAVE_MIN_SIZE;
+}
+
+std::vector<std::string> save_scan_notes(const SlotScan& scan, SaveNotesFor reader) {
   std::vector<std::string> notes;
   for (int n = 0; n < SLOT_COUNT; ++n)
-    for (std::string& note : save_slot_notes(scan, n)) notes.push_back(std::move(note));
+    for (std::string& note : save_slot_notes(scan, n, reader)) notes.push_back(std::move(note));
   if (save_found_no_file(scan)) notes.push_back(save_no_saves_note());
   return notes;
 }
@@ -453,5 +479,24 @@ void save_reset_state() {
 
 void save_describe_problem(const SlotScan& scan, int slot, int problem, char* text, size_t size) {
   const std::string line = describe(scan, slot, problem, problem == ENOENT ? " (the slot is empty)" : "");
+  std::snprintf(text, size, "%s", line.c_str());
+}
+
+void save_describe_unchanged(const SlotScan& scan, int slot, int problem, char* text, size_t size) {
+  if (problem == ENOENT) {
+    save_describe_problem(scan, slot, problem, text, size);
+    return;
+  }
+  std::string line = describe(scan, slot, problem, "; nothing was changed");
+  if (const std::string advice = file_change_advice(problem, shown_file_name(scan, slot)); !advice.empty())
+    line += "; " + advice;
+  std::snprintf(text, size, "%s", line.c_str());
+}
+
+void save_describe_after_change(const SlotScan& scan, int slot, char* text, size_t size) {
+  const int problem = save_scan_problem(scan, slot);
+  const bool stopped = valid_slot(slot) && scan.slots[slot].stopped_scan;
+  const std::string line = shown_file_name(scan, slot) + ": the change was written; it can no longer be " +
+                           (stopped ? "opened for update" : "read") + ": " + save_problem_reason(problem);
   std::snprintf(text, size, "%s", line.c_str());
 }

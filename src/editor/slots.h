@@ -116,7 +116,8 @@ bool save_close_slot(SlotFile* file);
 // "SAVEGAM0.BM1: the save was changed by another program after it was listed; nothing was written";
 // the file named as `scan` found it on disk.
 void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& result, char* text, size_t size);
-// Why a file of `size` bytes is no save: "only 3 bytes, too short to be a save".
+// Why a file of `size` bytes is no save: "only 3 bytes, too short to be a
+// save", "empty (0 bytes), too short to be a save".
 void save_describe_too_short(uint64_t size, char* text, size_t text_size);
 
 // Why a slot file could not be used: a file problem (an errno value, or
@@ -132,13 +133,25 @@ bool save_listed_empty_with_file(const SlotScan& scan, int slot);
 // Whether the scan looked at every slot and found nothing under any of the
 // six names.
 bool save_found_no_file(const SlotScan& scan);
+// Whether the scan listed a file shorter than a save (its line shows 0 for
+// the fields past its end).
+bool save_listed_too_short(const SlotScan& scan, int slot);
+// Who reads the notes: the editor's lines after its run, or the command
+// line's listing, which also says why a short file lists as it does (the
+// editor, which extends such a file when it patches it, does not).
+enum class SaveNotesFor : uint8_t { Editor, CommandLine };
 // What the scan found at a slot that its list line does not show, as
 // diagnostic lines without the program's name: each name ignored because
 // another one differing only in case is the slot's file
 // ("savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"), then why the slot is
 // listed EMPTY although a file is there
-// ("SAVEGAM5.BM1: Permission denied (listed as EMPTY)").
-std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot);
+// ("SAVEGAM5.BM1: Permission denied (listed as EMPTY)",
+// "SAVEGAM2.BM1: Input/output error (listed as EMPTY)"), or, for the
+// command line, that its file is too short to be a save
+// ("SAVEGAM1.BM1: only 3 bytes, too short to be a save (listed with 0 for
+// the bytes it lacks)").
+std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot,
+                                         SaveNotesFor reader = SaveNotesFor::Editor);
 // The first part of those alone: the names ignored for their case.
 std::vector<std::string> save_case_notes(const SlotScan& scan, int slot);
 // The hint for a folder without any slot file, naming the current folder
@@ -148,7 +161,7 @@ std::vector<std::string> save_case_notes(const SlotScan& scan, int slot);
 std::string save_no_saves_note();
 // Every line the scan gives for after the run, in the order printed: each
 // slot's notes, slot by slot, then the no-saves hint when it applies.
-std::vector<std::string> save_scan_notes(const SlotScan& scan);
+std::vector<std::string> save_scan_notes(const SlotScan& scan, SaveNotesFor reader = SaveNotesFor::Editor);
 // The reason alone: "Permission denied", "not a regular file", "the file
 // is in use by another program (is the game running?)".
 std::string save_problem_reason(int problem);
@@ -161,6 +174,17 @@ void save_reset_state();  // no problem noted, as at load
 // "SAVEGAM2.BM1: not a regular file", "SAVEGAM0.BM1: the file is in use by
 // another program (is the game running?)".
 void save_describe_problem(const SlotScan& scan, int slot, int problem, char* text, size_t size);
+// A change refused for a slot file's problem, as --set says it: the name,
+// the reason, that nothing was changed and, where this system has words for
+// it, what to do: "SAVEGAM1.BM1: Permission denied; nothing was changed;
+// is the save read-only? make it writable (chmod u+rw SAVEGAM1.BM1) and try
+// again". A slot without a file is said as save_describe_problem says it.
+void save_describe_unchanged(const SlotScan& scan, int slot, int problem, char* text, size_t size);
+// The slot's problem in `scan`, a look made right after a change was
+// written to it: "SAVEGAM0.BM1: the change was written; it can no longer be
+// opened for update: Permission denied" (the scan stopped at it), or "...;
+// it can no longer be read: ..." (listed EMPTY).
+void save_describe_after_change(const SlotScan& scan, int slot, char* text, size_t size);
 
 // The names a list line shows for a level byte and a difficulty byte, also
 // for bytes outside the tables.

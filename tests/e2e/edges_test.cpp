@@ -179,8 +179,8 @@ TEST_F(Edges, NoticeIsReadWholeAndFollowsEveryResize) {
   expect_notice(*s, 20, 60);
   s->resize(10, 40);
   expect_notice(*s, 10, 40);
-  s->resize(6, 16);
-  expect_notice(*s, 6, 16);
+  s->resize(7, 24);
+  expect_notice(*s, 7, 24);
   s->resize(25, 80);  // room for the credit line
   wait_slot_menu(*s);
   s->type('c', VTERM_MOD_CTRL);
