@@ -56,7 +56,7 @@ void append_json_string(const char* text, bool decode_cp437, bool utf8, std::str
 // The level menu letter that writes `level`, or 0 for a level no letter
 // leads to.
 char letter_for_level(uint8_t level) {
-  for (char letter = 'A'; letter <= 'R'; ++letter)
+  for (char letter = LEVEL_FIRST_LETTER; letter <= LEVEL_LAST_LETTER; ++letter)
     if (save_level_for_letter(static_cast<uint8_t>(letter)) == level) return letter;
   return 0;
 }
@@ -123,7 +123,7 @@ void slot_problem(const SlotScan& scan, int n, int problem, std::string& err) {
 // The level menu's labels, three a line.
 std::string level_choices() {
   std::string s;
-  for (int i = 0; i < 18; ++i) {
+  for (size_t i = 0; i + 1 < LEVEL_LABEL_COUNT; ++i) {  // all but X
     s += "  ";
     s += level_menu_labels[i];
     if (i % 3 == 2) {
@@ -144,8 +144,9 @@ int cli_parse_slot(const std::string& text) {
 }
 
 uint8_t cli_parse_level(const std::string& text) {
-  if (const char letter = single_letter(text, 'A', 'R'); letter != 0) return static_cast<uint8_t>(letter);
-  for (char letter = 'A'; letter <= 'R'; ++letter)
+  if (const char letter = single_letter(text, LEVEL_FIRST_LETTER, LEVEL_LAST_LETTER); letter != 0)
+    return static_cast<uint8_t>(letter);
+  for (char letter = LEVEL_FIRST_LETTER; letter <= LEVEL_LAST_LETTER; ++letter)
     if (ascii_same_any_case(text, level_names[save_level_for_letter(static_cast<uint8_t>(letter))]))
       return static_cast<uint8_t>(letter);
   return 0;

@@ -44,8 +44,7 @@ constexpr int16_t WALLPAPER_COPIES = 128;
 constexpr int16_t ITEM_WIDTH = 0;
 constexpr int16_t TEXT_OFFSET = 2;
 
-constexpr int16_t LEVEL_LABEL_COUNT = 19;
-constexpr int16_t LEVEL_EXIT = 'X';
+constexpr int16_t LEVEL_EXIT = LEVEL_EXIT_LETTER;
 constexpr int16_t ANSWER_YES = 'Y';
 constexpr int16_t ANSWER_NO = 'N';
 
@@ -115,7 +114,7 @@ int16_t run_slot_menu(const SaveSlot slots[SLOT_COUNT]) {
 // The level letters A to R, then X for leaving. Returns the letter.
 int16_t run_level_menu() {
   int16_t status = menu_begin(1, 28, 23, 52, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_level_menu_open);
-  for (int16_t k = 0; k < LEVEL_LABEL_COUNT && status == WS_OK; ++k) {
+  for (int16_t k = 0; k < static_cast<int16_t>(LEVEL_LABEL_COUNT) && status == WS_OK; ++k) {
     const char* label = level_menu_labels[k];
     const auto letter = static_cast<int16_t>(label[0]);
     status = menu_item(static_cast<int16_t>(k + 1), 2, label, letter, letter, 0, nullptr, 0);

@@ -9,7 +9,11 @@
 #include "platform/pc/pc.h"
 #include "platform/pc/quote.h"
 
-const char level_names[24][17] = {
+namespace {
+
+// The game's level names, the one table of them: the list, the verify
+// window, the level menu's labels and the command line take them from here.
+constexpr char LEVEL_NAMES[LEVEL_COUNT][LEVEL_NAME_SIZE] = {
     "Down Town",      "High Rise",      "The Forest",     "South Side",     "The Sewers",
     "The Caves",      "Skull Man",      "Elevator",       "No Man's Land",  "Lab Entrance",
     "Computer Core",  "Meet Mangle",    "ScoreBoard",     "Asteroids",      "No Such Level",
@@ -17,13 +21,46 @@ const char level_names[24][17] = {
     "Secret Level 1", "Secret Level 2", "Secret Level 3", "Secret Level 4",
 };
 
-const char level_menu_labels[19][18] = {
-    "A. Down Town     ", "B. High Rise     ", "C. The Forest    ", "D. Secret Level 1",
-    "E. South Side    ", "F. The Sewers    ", "G. The Caves     ", "H. Secret Level 2",
-    "I. Skull Man     ", "J. Elevator      ", "K. No Man's Land ", "L. Secret Level 3",
-    "M. Lab Entrance  ", "N. Computer Core ", "O. Secret Level 4", "P. Meet Mangle   ",
-    "Q. ScoreBoard    ", "R. Asteroids     ", "X. Exit          ",
+struct LevelLabels {
+  char text[LEVEL_LABEL_COUNT][LEVEL_LABEL_SIZE];
 };
+
+// "D. " and the level's name, padded with spaces to LEVEL_LABEL_SIZE - 1.
+constexpr void put_label(char (&label)[LEVEL_LABEL_SIZE], char letter, const char* name) {
+  label[0] = letter;
+  label[1] = '.';
+  size_t at = 2;
+  label[at++] = ' ';
+  for (const char* c = name; *c != '\0'; ++c) label[at++] = *c;
+  while (at < LEVEL_LABEL_SIZE - 1) label[at++] = ' ';
+  label[at] = '\0';
+}
+
+constexpr LevelLabels make_level_labels() {
+  LevelLabels labels{};
+  for (size_t k = 0; k < std::size(levels_by_letter); ++k)
+    put_label(labels.text[k], static_cast<char>(LEVEL_FIRST_LETTER + k), LEVEL_NAMES[levels_by_letter[k]]);
+  put_label(labels.text[LEVEL_LABEL_COUNT - 1], LEVEL_EXIT_LETTER, "Exit");
+  return labels;
+}
+
+// A name longer than 14 characters would not leave a label its padding.
+constexpr bool names_fit_labels() {
+  for (const auto& name : LEVEL_NAMES) {
+    size_t length = 0;
+    while (name[length] != '\0') ++length;
+    if (length + 3 > LEVEL_LABEL_SIZE - 1) return false;
+  }
+  return true;
+}
+static_assert(names_fit_labels(), "every level name fits its menu label");
+
+constexpr LevelLabels LEVEL_LABELS = make_level_labels();
+
+}  // namespace
+
+const char (&level_names)[LEVEL_COUNT][LEVEL_NAME_SIZE] = LEVEL_NAMES;
+const char (&level_menu_labels)[LEVEL_LABEL_COUNT][LEVEL_LABEL_SIZE] = LEVEL_LABELS.text;
 
 const char difficulty_names[4][7] = {"   ", "Easy", "Medium", "Hard"};
 
@@ -51,10 +88,6 @@ constexpr uint8_t FULL_LIVES = 9;
 constexpr uint8_t EASY_HEALTH = 8;
 constexpr uint8_t NORMAL_HEALTH = 4;
 constexpr uint8_t DIFFICULTY_EASY = 1;
-
-// Level numbers behind the level menu's letters A to R; the secret levels
-// stand among the regular ones.
-constexpr uint8_t levels_by_letter[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
 
 int open_problem = 0;  // why the last open for a patch failed
 
@@ -168,7 +201,9 @@ std::string describe(const SlotScan& scan, int slot, int problem, const char* af
 
 void save_file_name(int n, char (&name)[13]) { std::snprintf(name, sizeof name, "SAVEGAM%d.BM1", n); }
 
-const char* save_level_name(uint8_t level) { return level < 24 ? level_names[level] : "No Such Level"; }
+const char* save_level_name(uint8_t level) {
+  return level < std::size(level_names) ? level_names[level] : "No Such Level";
+}
 const char* save_difficulty_name(uint8_t code) { return code < 4 ? difficulty_names[code] : difficulty_names[0]; }
 
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan) {
@@ -225,8 +260,8 @@ int save_reread_slot(int n, SaveSlot& slot, SlotScan& scan) {
 }
 
 uint8_t save_level_for_letter(uint8_t letter) {
-  if (letter < 'A' || letter > 'R') return SAVE_NO_LEVEL;
-  return levels_by_letter[letter - 'A'];
+  if (letter < LEVEL_FIRST_LETTER || letter > LEVEL_LAST_LETTER) return SAVE_NO_LEVEL;
+  return levels_by_letter[letter - LEVEL_FIRST_LETTER];
 }
 
 uint8_t save_difficulty_for_letter(uint8_t letter) {

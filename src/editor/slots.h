@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,24 @@ struct SlotScan {
   SlotLook slots[SLOT_COUNT];
 };
 
-extern const char level_names[24][17];
-extern const char level_menu_labels[19][18];
+// The game's levels, by the number stored at offset 49: at most 16
+// characters each.
+constexpr size_t LEVEL_COUNT = 24;
+constexpr size_t LEVEL_NAME_SIZE = 17;
+extern const char (&level_names)[LEVEL_COUNT][LEVEL_NAME_SIZE];
+
+// The level numbers behind the level menu's letters A to R, in the menu's
+// order: the secret levels stand among the regular ones.
+inline constexpr uint8_t levels_by_letter[] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
+constexpr char LEVEL_FIRST_LETTER = 'A';
+constexpr char LEVEL_LAST_LETTER = static_cast<char>(LEVEL_FIRST_LETTER + std::size(levels_by_letter) - 1);
+constexpr char LEVEL_EXIT_LETTER = 'X';
+// The level menu's labels, made from the names: "D. Secret Level 1", each
+// padded with spaces to 17 characters, one a letter, then "X. Exit".
+constexpr size_t LEVEL_LABEL_COUNT = std::size(levels_by_letter) + 1;
+constexpr size_t LEVEL_LABEL_SIZE = 18;
+extern const char (&level_menu_labels)[LEVEL_LABEL_COUNT][LEVEL_LABEL_SIZE];
+
 extern const char difficulty_names[4][7];
 
 struct SlotFile;  // an open slot file
@@ -71,7 +88,8 @@ constexpr int16_t SAVE_SCAN_OK = -1;
 // (see file_find_any_case), with one listing of the folder for the six;
 // what was found for each slot goes into `scan`.
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan);
-// The level number of a level menu letter A to R; SAVE_NO_LEVEL otherwise.
+// The level number of a level menu letter A to R (LEVEL_FIRST_LETTER to
+// LEVEL_LAST_LETTER); SAVE_NO_LEVEL otherwise.
 constexpr uint8_t SAVE_NO_LEVEL = 0xFF;
 uint8_t save_level_for_letter(uint8_t letter);
 // The difficulty code of E, M or H (1, 2, 3); 0 otherwise.

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #endif
@@ -28,6 +30,7 @@
 #include "platform/files/files.h"
 #include "platform/pc/cp437.h"
 #include "support/child.h"
+#include "support/handles.h"
 #include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
@@ -902,6 +905,39 @@ INSTANTIATE_TEST_SUITE_P(
         NotASaveCase{"DanglingLink", [](const std::string& p) { fs::create_symlink("nowhere", p); },
                      wording::slot_empty(0)}),
     [](const ::testing::TestParamInfo<NotASaveCase>& p) { return std::string(p.param.name); });
+#endif
+
+#if defined(_WIN32)
+// The game or DOSBox holds a save open without sharing it: --list names it
+// in use, --set too, with what to do, and changes nothing.
+TEST_F(CliTest, ASaveHeldByTheGameIsNamedInUse) {
+  HANDLE game = CreateFileW(L"SAVEGAM1.BM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(game, INVALID_HANDLE_VALUE);
+  const Output listed = list(true);
+  const Output refused = set("1", "A", "E");
+  CloseHandle(game);
+  EXPECT_EQ(listed.code, CLI_OK);
+  EXPECT_EQ(lines_of(listed.out).at(1), "EMPTY");
+  EXPECT_EQ(listed.err,
+            wording::listed_empty(1, "the file is in use by another program (is the game running?)") + "\n");
+  EXPECT_EQ(refused.code, CLI_FILE_ERROR);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, wording::unchanged_in_use(1) + "\n");
+}
+
+// A read-only save: --set says so and what to do.
+TEST_F(CliTest, AReadOnlySaveIsNamedWithWhatToDo) {
+  ASSERT_TRUE(SetFileAttributesW(L"SAVEGAM1.BM1", FILE_ATTRIBUTE_READONLY));
+  const auto before = files();
+  const Output refused = set("1", "A", "E");
+  SetFileAttributesW(L"SAVEGAM1.BM1", FILE_ATTRIBUTE_NORMAL);
+  if (refused.code == CLI_OK && running_under_wine_as_root())
+    GTEST_SKIP() << "Wine run by root opens a read-only file for writing";
+  EXPECT_EQ(refused.code, CLI_FILE_ERROR);
+  EXPECT_EQ(refused.err, wording::unchanged_read_only(1) + "\n");
+  EXPECT_EQ(files(), before);
+}
 #endif
 
 // ---- Rights and failed writes ---------------------------------------------------------------------

@@ -446,6 +446,37 @@ TEST_F(UnderWine, ASaveFileGivenForTheFolderOpensTheFolderItIsIn) {
   EXPECT_TRUE(refused->screen_contains("bmlevel: 'game\\notes.txt': not a directory")) << screen_text(*refused);
 }
 
+// A folder typed as file managers copy it, in quotes and ending in a
+// backslash, from a batch file: cmd.exe hands "...\Bio Menace\" to the
+// program as ...\Bio Menace" (the backslash quotes the quote), which is read
+// as the folder typed. A folder that is not there is named as typed.
+TEST_F(UnderWine, AFolderInQuotesEndingInABackslashOpensFromABatchFile) {
+  const std::filesystem::path game = dir_.path() / "Bio Menace";
+  std::filesystem::create_directory(game);
+  for (int slot : {0, 2, 3})
+    std::filesystem::rename(dir_.path() / slot_file_name(slot), game / slot_file_name(slot));
+  const std::string exe = windows_path(exe_), folder = windows_path(game);
+  const struct {
+    const char* name;
+    std::string command;
+    int exit_code;
+    std::string shown;
+  } cases[] = {
+      {"set", "--set 2 D hard \"" + folder + "\\\"", 0, "SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard"},
+      {"list", "--list \"" + folder + "\\\"", 0, "SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard"},
+      {"missing", "--list \"" + folder + " 2\\\"", 2, "bmlevel: '" + folder + " 2\\': "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path batch = dir_.path() / (std::string(c.name) + ".bat");
+    std::ofstream(batch, std::ios::binary) << "@\"" << exe << "\" " << c.command << "\r\n";
+    auto s = start(25, 100, {"/c", windows_path(batch)}, "cmd");
+    EXPECT_EQ(s->wait_exit(), c.exit_code) << screen_text(*s);
+    EXPECT_TRUE(s->screen_contains(c.shown)) << screen_text(*s);
+  }
+  EXPECT_EQ(read_file(game / "SAVEGAM2.BM1"), patched_slot_2());
+}
+
 // --help in Windows words: the console window, Windows folders in the
 // examples, no terminal and no Ctrl-Z.
 TEST_F(UnderWine, TheHelpSpeaksOfTheConsoleWindowAndWindowsFolders) {
