@@ -1,6 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
-// which needs no terminal, or the back end of this system (the terminal, or
-// the Windows console) and the editor, which ends the process itself.
+// which needs no terminal, or the back end of this system (the terminal, the
+// Windows console, or the web page in a browser) and the editor, which ends
+// the process itself.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -40,8 +41,9 @@ const char version[] =
     "Copyright (C) 2026 the bmlevel authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n";
 
-// The back end of this system (the terminal, or the Windows console); its
-// state lives as long as the process: the editor never returns.
+// The back end of this system (the terminal, the Windows console, or the
+// web page); its state lives as long as the process: the editor never
+// returns.
 Backend backend;
 
 #if !defined(_WIN32)
@@ -77,8 +79,8 @@ bool say(std::FILE* stream, const std::string& text) {
 
 void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n"); }
 
-// Works in `dir` from now on; false, with the reason on standard error,
-// when it is not a folder that can be entered. A save file given for `dir`
+// Works in the folder `typed` names from now on; false, with the reason on
+// standard error, when it is not a folder that can be entered. A save file given for `dir`
 // (a save dropped on the program) opens the folder it is in; any other file
 // is refused. The name is the user's: quoted, so that no byte of it reaches
 // the terminal as it is. Windows is given the name as UTF-16, so that a

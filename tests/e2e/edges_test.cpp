@@ -281,7 +281,7 @@ TEST_P(ErrorLine, NamesTheSlotFileAndWhyAfterTheCreditLine) {
   if (c.folder) fs::create_directory(dir_.path() / slot_file_name(c.slot));
   const auto before = folder_state(dir_.path());
   auto s = start(options);
-  const std::string message = c.unwritable ? "Error Reading Save Game File[1]" : "Error Reading Save Game File[2]";
+  const std::string message = c.unwritable ? wording::scan_error_box() : wording::open_error_box();
   if (!c.unwritable) {
     ASSERT_TRUE(s->wait_text(SLOT_ROW + c.slot, SLOT_COL, "EMPTY")) << screen_text(*s);
     s->settle();

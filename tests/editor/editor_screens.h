@@ -33,8 +33,9 @@ constexpr uint8_t DOUBLE_SINGLE[8] = {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 
 constexpr uint8_t SINGLE[8] = {0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9};
 
 constexpr const char* SLOT_HEADING = "  FileName       Save Name                   Current Level    Difficulty ";
-constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
-constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
+// The error boxes' messages, from the tests' wordings.
+const std::string SCAN_ERROR = wording::scan_error_box();
+const std::string OPEN_ERROR = wording::open_error_box();
 
 // How a monochrome screen shows each colour the editor uses.
 constexpr std::array<std::pair<Attribute, Attribute>, 9> MONOCHROME_SHOWS = {{

@@ -25,6 +25,9 @@ std::string size_notice(const std::string& display, int columns, int rows, int n
          ". Ctrl-C leaves; other keys do nothing until it is large enough.";
 }
 
+std::string scan_error_box() { return "Error Reading Save Game File[1]"; }
+std::string open_error_box() { return "Error Reading Save Game File[2]"; }
+
 std::string slot_problem(const std::string& file, const std::string& reason) { return "bmlevel: " + file + ": " + reason; }
 std::string slot_problem(int slot, const std::string& reason) { return slot_problem(slot_file(slot), reason); }
 

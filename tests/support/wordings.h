@@ -23,6 +23,11 @@ std::string size_notice(const std::string& display, int columns, int rows, int n
 // Its start, the same at every size the whole sentence is shown at.
 std::string size_notice_start(const std::string& display, int need_columns = 80, int need_rows = 25);
 
+// The error boxes' messages: [1] when the scan stops at a save it may not
+// open for update, [2] when the chosen slot's file cannot be opened.
+std::string scan_error_box();
+std::string open_error_box();
+
 // The lines on standard error about a slot file, named as it is on disk
 // (`file`) or by its slot when its name is the upper-case one: the name and
 // the reason.

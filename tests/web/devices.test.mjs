@@ -274,7 +274,7 @@ describe('accessibility', () => {
       assert.deepEqual(await violations(page), [], 'the level menu');
       await page.keyboard.press('d');
       await page.keyboard.press('h');
-      await waitForText(page, 20, 46, ' Error Reading Save Game File[2]');
+      await waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`);
       assert.deepEqual(await violations(page), [], 'the error box');
       await page.keyboard.press('Enter');
       await linesAfter(page);

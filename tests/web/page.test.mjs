@@ -377,7 +377,7 @@ describe('the end', () => {
     await page.keyboard.press('d');
     await waitDifficultyMenu(page);
     await page.keyboard.press('h');
-    await waitForText(page, 20, 46, ' Error Reading Save Game File[2]');
+    await waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`);
     await expectScreen(page, oracle(folderOf(files)).openError, null);
     await page.keyboard.press('Enter');
     assert.deepEqual(await linesAfter(page),
@@ -428,11 +428,11 @@ describe('screen readers', () => {
       ['1', () => waitLevelMenu(page)],
       ['d', () => waitDifficultyMenu(page)],
       ['ArrowRight', null],
-      ['h', () => waitForText(page, 20, 46, ' Error Reading Save Game File[2]')],
+      ['h', () => waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`)],
     ];
     expected.push('Choose New Level: A. Down Town', 'Choose New Level: B. High Rise', expected[0],
       'Choose New Level: A. Down Town', 'Choose Difficulty Setting: Easy', 'Choose Difficulty Setting: Medium',
-      'Error: Error Reading Save Game File[2]');
+      `Error: ${oracle('--demo').errorBoxes.open}`);
     const heard = async () => {
       const all = await page.evaluate(() => window.announced);
       return all.slice(all.indexOf(expected[0]));

@@ -310,11 +310,11 @@ TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
       << readme.substr(0, 80);
   for (const char* mark : {"##", "**", "`", "](", "\r\n- ", "\r\n# "})
     EXPECT_EQ(readme.find(mark), std::string::npos) << "Markdown: " << mark;
-  for (const char* words : {"Copy your saves first", "double-click", "Drop the game's folder",
-                            "or one of its saves: a save", "changed by another program",
-                            "Error Reading Save Game File[1]", "Error Reading Save Game File[2]", "attrib -r",
-                            "Read-only", "close it", "bmlevel --set 0 D hard", "R  Asteroids", "bmlevel /?"})
-    EXPECT_NE(readme.find(words), std::string::npos) << words;
+  const std::vector<std::string> readme_words = {
+      "Copy your saves first", "double-click", "Drop the game's folder", "or one of its saves: a save",
+      "changed by another program", wording::scan_error_box(), wording::open_error_box(), "attrib -r", "Read-only",
+      "close it", "bmlevel --set 0 D hard", "R  Asteroids", "bmlevel /?"};
+  for (const std::string& words : readme_words) EXPECT_NE(readme.find(words), std::string::npos) << words;
   EXPECT_EQ(readme.find("as on Linux"), std::string::npos);
   std::string license = file_text(BMLEVEL_SOURCE_DIR "/LICENSE"), license_crlf;
   for (char c : license) license_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
