@@ -236,7 +236,7 @@ TEST(Documents, TheLevelTableCheckFindsWhatATableGetsWrong) {
 }
 
 // The zip's README.txt lists the levels --set takes by letter.
-TEST(Documents, TheWindowsReadmeNamesEveryLevelByItsLetter) {
+TEST(Documents, NameEveryLevelInTheWindowsReadme) {
   const std::string readme = read_source_file("packaging/windows/README.txt");
   const std::string table = section(readme, "has spaces, such as \"secret level 3\"):\n", "\n\n\n");
   EXPECT_EQ(level_table_faults("packaging/windows/README.txt", table), std::vector<std::string>{}) << table;
