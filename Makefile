@@ -1,14 +1,14 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
 # uninstall, static, test-static, release, deb, windows, windows-zip,
-# test-windows, web, web-serve, test-web, bench-web, clean. Each installs
-# only what it needs (scripts/deps GROUP...).
+# test-windows, web, web-serve, test-web, bench-web, terminfo-builtins, clean.
+# Each installs only what it needs (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 FUZZ     ?= build-fuzz
 INSTALL_BUILD ?= build-install
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS = slots escapes decoder menus
+FUZZ_TARGETS = slots escapes decoder menus terminfo
 JOBS     ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 # Our own builds treat every warning as an error; a plain CMake build does not.
@@ -17,6 +17,7 @@ WERROR    = -DBMLEVEL_WERROR=ON
 PREFIX_MAP = -ffile-prefix-map=$(CURDIR)/=
 
 .PHONY: all build test sanitize demo bench fuzz install uninstall static test-static release deb windows \
+  terminfo-builtins \
   windows-zip test-windows web web-serve test-web bench-web clean
 
 all: build
@@ -88,10 +89,10 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST="$(INSTALL_BUILD)/install_manifest.txt" -P cmake/uninstall.cmake
 
-# The Linux download, build-static/bmlevel: fully static (glibc, and
-# Debian's static terminfo library from libncurses-dev), stripped. It runs
-# on any x86-64 Linux from kernel 3.2 and finds terminfo where each
-# distribution keeps it.
+# The Linux download, build-static/bmlevel: fully static (glibc; terminfo
+# is read by the program's own reader), stripped. It runs on any x86-64
+# Linux from kernel 3.2 and finds terminfo where each distribution keeps it,
+# or uses its built-in entries for the common terminals.
 # test-static runs the terminal end-to-end tests against it
 # (BMLEVEL_TEST_BINARY chooses the program those tests start).
 STATIC ?= build-static
@@ -106,6 +107,13 @@ static:
 
 test-static: static build
 	scripts/test-static $(STATIC)/bmlevel $(BUILD) $(JOBS)
+
+# The built-in terminfo entries (src/platform/terminal/terminfo_builtin.cpp),
+# written again from this machine's database; the terminal tests check that
+# the checked-in file still equals it.
+terminfo-builtins: build
+	$(BUILD)/bmlevel-terminfo-builtins >$(BUILD)/terminfo_builtin.cpp
+	mv $(BUILD)/terminfo_builtin.cpp src/platform/terminal/terminfo_builtin.cpp
 
 # Every download of this version in dist/ (scripts/release): the sources,
 # the Debian package, the static Linux binary, the Windows zip and the web
@@ -173,14 +181,14 @@ web-serve: web
 	@scripts/serve-web $(WEB)/site $(WEB_PORT) $(WEB)/serve.log
 
 # The core tests built with Emscripten and run under Node, then the page in
-# headless Chromium. At -O1 they build in half the time of -O3 and run as fast.
+# headless Chromium, and a few of its flows in Firefox and WebKit. At -O1 they build in half the time of -O3 and run as fast.
 $(WEB_TESTS)/build.ninja: Makefile
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TESTS) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" $(WERROR) -DBMLEVEL_TESTS=ON \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node)
 
 test-web: web
-	@scripts/deps web-test
+	@scripts/deps web-test web-engines
 	@$(MAKE) --no-print-directory $(WEB_TESTS)/build.ninja
 	scripts/test-web $(WEB) $(WEB_TESTS) $(JOBS)
 

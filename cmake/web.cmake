@@ -37,7 +37,16 @@ add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/screen-font-license.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${BMLEVEL_WEB_FONT_LICENSE} ${BMLEVEL_SITE_DIR}/screen-font-license.txt
   DEPENDS ${BMLEVEL_WEB_FONT_LICENSE} VERBATIM)
 
-set(web_page_files index.html style.css page.js manifest.webmanifest)
+# The style sheet: the page's own, then the screen's colours, each text
+# colour made readable on its background.
+add_executable(bmlevel-web-colours src/platform/web/colours.cpp)
+target_link_libraries(bmlevel-web-colours PRIVATE bm_web_translate)
+target_link_options(bmlevel-web-colours PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
+add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/style.css
+  COMMAND ${BMLEVEL_NODE} $<TARGET_FILE:bmlevel-web-colours> ${web_page_dir}/style.css ${BMLEVEL_SITE_DIR}/style.css
+  DEPENDS bmlevel-web-colours ${web_page_dir}/style.css VERBATIM)
+
+set(web_page_files index.html page.js manifest.webmanifest)
 set(site_outputs)
 foreach(file ${web_page_files})
   add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/${file}
@@ -49,7 +58,7 @@ add_custom_command(OUTPUT ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bml
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:bmlevel>/bmlevel.js $<TARGET_FILE_DIR:bmlevel>/bmlevel.wasm
           ${BMLEVEL_SITE_DIR}/
   DEPENDS bmlevel VERBATIM)
-list(APPEND site_outputs ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bmlevel.wasm
+list(APPEND site_outputs ${BMLEVEL_SITE_DIR}/style.css ${BMLEVEL_SITE_DIR}/bmlevel.js ${BMLEVEL_SITE_DIR}/bmlevel.wasm
   ${BMLEVEL_SITE_DIR}/screen-font.woff ${BMLEVEL_SITE_DIR}/screen-font-license.txt)
 
 # The web app manifest's icons, drawn from the pixels of icon.txt.

@@ -179,7 +179,8 @@ MenuItem* bar_or(MenuItem* candidate, MenuItem* selectable) {
 }
 
 // Tells the platform where the bar now stands on the screen: the cells of
-// the item drawn inside the active window's interior.
+// the item drawn inside the active window's interior; and where the other
+// items' hot keys are, when the menu draws them in a colour of their own.
 void tell_bar(const MenuItem* item, int width) {
   const Window* w = window_system.active;
   if (w == nullptr) return;
@@ -188,7 +189,11 @@ void tell_bar(const MenuItem* item, int width) {
   const int row = top + item->row, col = left + item->column;
   const int cells = std::min(width, last_col - col + 1);
   if (item->row < 0 || row > w->end_row - w->border || cells <= 0) return;
-  pc_menu_bar(static_cast<uint8_t>(row), static_cast<uint8_t>(col), static_cast<uint8_t>(cells));
+  PcMenuHotKeys hot_keys;
+  if (current_menu != nullptr && current_menu->hotkey_attr != current_menu->text_attr)
+    hot_keys = {current_menu->hotkey_attr, static_cast<uint8_t>(top), static_cast<uint8_t>(left),
+                static_cast<uint8_t>(w->end_row - w->border), static_cast<uint8_t>(last_col)};
+  pc_menu_bar(static_cast<uint8_t>(row), static_cast<uint8_t>(col), static_cast<uint8_t>(cells), hot_keys);
 }
 
 uint16_t released_count(uint16_t button, uint16_t& row, uint16_t& column) {

@@ -124,14 +124,19 @@ TEST(Layers, NarrowLayersIncludeOnlyTheHeadersTheirRuleNames) {
   }
 }
 
-// tools/ sits beside the web back end, on the demo saves and the PC's helpers.
+// tools/ sits beside the web back end, on the demo saves and the PC's
+// helpers; the writer of the built-in terminfo entries on the terminal back
+// end's reader alone.
 TEST(Layers, ToolsIncludeOnlyTheDemoSavesAndThePc) {
   const std::set<std::string> allowed = {"platform/demo", "platform/pc"};
   int files = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(BMLEVEL_SOURCE_DIR) / "tools")) {
     ++files;
-    for (const std::string& name : quoted_includes(entry.path()))
-      EXPECT_EQ(allowed.count(layer_of(name)), 1u) << entry.path() << " includes " << name;
+    const bool terminfo_writer = entry.path().filename() == "terminfo_builtins.cpp";
+    for (const std::string& name : quoted_includes(entry.path())) {
+      if (terminfo_writer) EXPECT_EQ(name, "platform/terminal/terminfo_file.h") << entry.path();
+      else EXPECT_EQ(allowed.count(layer_of(name)), 1u) << entry.path() << " includes " << name;
+    }
   }
   EXPECT_GT(files, 0);
 }

@@ -2,8 +2,8 @@
 // distributions keep terminfo, and the variables and the home folder that
 // point elsewhere. A copy of a real entry under a name that no system has
 // is put in one place at a time; the program draws its first screen only
-// when it reads that place. Run against `make static`'s binary too, whose
-// terminfo library is linked in.
+// when it reads that place. With no folder at all, the terminals it has
+// built-in entries for still draw. Run against `make static`'s binary too.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -50,9 +51,9 @@ class Terminfo : public ThreeSaves {
   // Whether the program, started with TERM=PROBE and `env` (no TERMINFO or
   // TERMINFO_DIRS otherwise, HOME an empty folder unless given), draws the
   // list of saves; otherwise it must have said that it found no entry.
-  bool draws_the_list(std::map<std::string, std::string> env) {
+  bool draws_the_list(std::map<std::string, std::string> env, const char* term = PROBE) {
     env.emplace("HOME", empty_home_.path().string());
-    env["TERM"] = PROBE;
+    env["TERM"] = term;
     SessionOptions options;
     options.directory = dir_.path().string();
     options.env = env;
@@ -125,6 +126,50 @@ TEST_P(SystemPlace, IsSearched) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own can be made here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the probe in " << place << " was not found";
+}
+
+// Every system place hidden under an empty folder, in a mount namespace of
+// the child's own: the child runs the program with `term` and says as above
+// whether the list was drawn (2: a place still shows an entry).
+int draws_with_no_database(const fs::path& empty, const std::function<bool()>& run) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!enter_private_mounts()) _exit(77);
+    for (const char* place : SYSTEM_PLACES)
+      if (fs::is_directory(place) && mount(empty.c_str(), place, nullptr, MS_BIND, nullptr) != 0) _exit(77);
+    for (const char* place : SYSTEM_PLACES)
+      if (fs::exists(fs::path(place) / "x")) _exit(2);
+    _exit(run() && !::testing::Test::HasFailure() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+  return WEXITSTATUS(status);
+}
+
+class BuiltIn : public Terminfo, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BuiltIn, DrawsWithNoDatabaseAndEscapeEnds) {
+  const int status = draws_with_no_database(place_.path(), [&] { return draws_the_list({}, GetParam()); });
+  if (status == 77) GTEST_SKIP() << "no mount namespace of its own can be made here";
+  EXPECT_EQ(status, 0) << GetParam() << " was not drawn without a database (2: a place was not hidden)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, BuiltIn,
+                         ::testing::Values("xterm", "xterm-256color", "screen", "screen-256color", "tmux",
+                                           "tmux-256color", "linux", "vt100", "vt220"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name;
+                           for (const char* c = p.param; *c != 0; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// A terminal neither on disk nor built in is still refused with the error.
+TEST_F(Terminfo, WithNoDatabaseAnotherTerminalIsNotFound) {
+  const int status = draws_with_no_database(place_.path(), [&] { return !draws_the_list({}, "xterm-kitty"); });
+  if (status == 77) GTEST_SKIP() << "no mount namespace of its own can be made here";
+  EXPECT_EQ(status, 0) << "xterm-kitty drew without a database";
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SystemPlace, ::testing::ValuesIn(SYSTEM_PLACES),

@@ -234,6 +234,20 @@ TEST_F(PcTest, MenuBarIsShownWhileItsCellsStayAsDrawn) {
   EXPECT_FALSE(pc_menu_bar_shown(bar)) << "reset forgets it";
 }
 
+// The hot keys' colour and rectangle go with the bar they were told with;
+// a bar told without them has none.
+TEST_F(PcTest, MenuBarCarriesItsMenusHotKeys) {
+  PcMenuBar bar;
+  draw_bar(7, 6, 12, 0x30);
+  const PcMenuHotKeys hot{0x4E, 6, 4, 13, 75};
+  pc_menu_bar(7, 6, 12, hot);
+  ASSERT_TRUE(pc_menu_bar_shown(bar));
+  EXPECT_EQ(bar.hot_keys, hot);
+  draw_bar(8, 6, 12, 0x30);
+  ASSERT_TRUE(pc_menu_bar_shown(bar));
+  EXPECT_EQ(bar.hot_keys, PcMenuHotKeys{});
+}
+
 TEST_F(PcTest, MenuBarIsKeptToTheScreen) {
   PcMenuBar bar;
   draw_bar(3, 70, 10, 0x30);

@@ -265,21 +265,109 @@ describe('accessibility', () => {
       .map((v) => ({ id: v.id, nodes: v.nodes.map((node) => node.target.join(' ')) })));
   }
 
-  test('axe-core finds no violation: the slot list, a menu, an error box and the end, at a desk and on a phone', async () => {
+  // Every screen of the program, in order: the slot list, the level menu,
+  // the difficulty menu, the verify window, back to the list, an empty
+  // slot's error box, and the end.
+  const SCREENS = [
+    ['the slot list', null, null],
+    ['the level menu', '2', (page) => waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town')],
+    ['the difficulty menu', 'd', (page) => waitForText(page, 10, 27, ' Choose Difficulty Setting ')],
+    ['the verify window', 'h', (page) => waitForText(page, 15, 22, 'Is This What You Want?')],
+    ['the slot list again', 'n', (page) => waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan')],
+    ['the error box', ['1', 'd', 'h'], (page) => waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`)],
+    ['the end', 'Enter', (page) => linesAfter(page)],
+  ];
+  async function throughEveryScreen(page, check) {
+    for (const [name, keys, wait] of SCREENS) {
+      for (const key of [keys ?? []].flat()) await page.keyboard.press(key);
+      if (wait) await wait(page);
+      await check(name);
+    }
+  }
+
+  test('axe-core finds no violation on any screen, at a desk and on a phone', async () => {
     for (const context of [await desktopContext({ bypassCSP: true }), await phoneContext(PHONE, { bypassCSP: true })]) {
       const { page } = await startWithThreeSaves(context);
-      assert.deepEqual(await violations(page), [], 'the slot list');
-      await page.keyboard.press('1');
-      await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
-      assert.deepEqual(await violations(page), [], 'the level menu');
-      await page.keyboard.press('d');
-      await page.keyboard.press('h');
-      await waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`);
-      assert.deepEqual(await violations(page), [], 'the error box');
-      await page.keyboard.press('Enter');
-      await linesAfter(page);
-      assert.deepEqual(await violations(page), [], 'the end');
+      // The mouse pointer on the screen too, in its own colours, at a desk.
+      if (!(await page.evaluate(() => matchMedia('(pointer: coarse)').matches))) {
+        const { x, y } = await cellCentre(page, 15, 47);
+        await page.mouse.move(x, y);
+      }
+      await throughEveryScreen(page, async (name) => assert.deepEqual(await violations(page), [], name));
     }
+  });
+
+  test('every colour the screen shows has a contrast of more than 4.5:1 with its background', async () => {
+    const page = await open(await desktopContext());
+    const pairs = await page.evaluate(() => {
+      const luminance = (rgb) => {
+        const [r, g, b] = rgb.match(/\d+/g).slice(0, 3).map((c) => {
+          const v = Number(c) / 255;
+          return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const out = [];
+      const probe = document.createElement('span');
+      document.getElementById('screen').append(probe);
+      for (let b = 0; b < 8; ++b) {
+        for (let f = 0; f < 16; ++f) {
+          probe.className = `f${f} b${b}`;
+          const style = getComputedStyle(probe);
+          const fg = luminance(style.color), bg = luminance(style.backgroundColor);
+          out.push({ f, b, contrast: (Math.max(fg, bg) + 0.05) / (Math.min(fg, bg) + 0.05), same: style.color === style.backgroundColor });
+        }
+      }
+      probe.remove();
+      return out;
+    });
+    for (const { f, b, contrast, same } of pairs) {
+      if (same) continue;  // text drawn in its background's colour, meant unseen
+      assert.ok(contrast > 4.5, `f${f} on b${b}: ${contrast.toFixed(2)}:1`);
+    }
+  });
+
+  test('with forced colours the bar and the hot keys take the system\'s highlight colours', async () => {
+    const { page } = await startWithThreeSaves(await desktopContext({ forcedColors: 'active' }));
+    const looks = () => page.evaluate(() => {
+      const probe = document.createElement('span');
+      probe.style.cssText = 'forced-color-adjust: none; background: Highlight; color: HighlightText';
+      document.body.append(probe);
+      const system = { highlight: getComputedStyle(probe).backgroundColor, highlightText: getComputedStyle(probe).color };
+      probe.remove();
+      const spans = [...document.querySelectorAll('#screen > span > span')];
+      const rowOf = (span) => [...span.parentElement.parentElement.children].indexOf(span.parentElement);
+      const look = (span) => ({ row: rowOf(span), text: span.textContent, background: getComputedStyle(span).backgroundColor,
+        color: getComputedStyle(span).color });
+      return { system, bar: spans.filter((s) => s.classList.contains('m')).map(look),
+        hot: spans.filter((s) => s.classList.contains('h')).map(look),
+        rest: spans.filter((s) => !s.classList.contains('m') && !s.classList.contains('h') && s.textContent.trim()).map(look) };
+    });
+    const check = async (what, barRow, hotKeys) => {
+      const { system, bar, hot, rest } = await looks();
+      assert.notEqual(system.highlight, system.highlightText, what);
+      assert.ok(bar.length > 0, what + ': a bar');
+      for (const cell of bar) {
+        assert.equal(cell.row, barRow, what);
+        assert.deepEqual([cell.background, cell.color], [system.highlight, system.highlightText], what + ': the bar');
+      }
+      assert.deepEqual(hot.map((cell) => cell.text), hotKeys, what + ': the hot keys');
+      for (const cell of hot) assert.equal(cell.color, system.highlight, what + ': a hot key');
+      for (const cell of rest) {
+        assert.notEqual(cell.background, system.highlight, what + ': ' + cell.text);
+        assert.notEqual(cell.color, system.highlight, what + ': ' + cell.text);
+      }
+    };
+    await check('the slot list', SLOT_ROW, ['2', '3']);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction((row) => document.getElementById('screen').children[row].querySelector('.m'), SLOT_ROW + 1);
+    await check('the bar moved', SLOT_ROW + 1, ['0', '2', '3']);
+    await page.keyboard.press('2');
+    await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+    await check('the level menu', LEVEL_ROW, [...'BCDEFGHIJKLMNOPQRX']);
+    for (const key of ['d', 'h']) await page.keyboard.press(key);
+    await waitForText(page, 15, 22, 'Is This What You Want?');
+    await check('the verify window', 15, ['N']);
   });
 
   test('the page has one heading and its landmarks', async () => {
@@ -289,6 +377,103 @@ describe('accessibility', () => {
     assert.equal(await page.locator('main').count(), 1);
     assert.equal(await page.locator('body > footer').count(), 1);
     assert.match(await page.locator('body').ariaSnapshot(), /^- main:\n {2}- 'heading "bmlevel[^"]*" \[level=1\]'[\s\S]*\n- contentinfo:/);
+  });
+});
+
+describe('the browser\'s text settings', () => {
+  // The page's own text, by the element that shows it; the end's lines and
+  // button once the program ended.
+  const TEXTS = ['#help', '#focus-help', '#status', '#demo', '#saves', '.file'];
+  const AFTER = ['#after', '#again'];
+  const sizes = (page, selectors) => page.evaluate((list) => Object.fromEntries(list.map((selector) =>
+    [selector, parseFloat(getComputedStyle(document.querySelector(selector)).fontSize)])), selectors);
+
+  async function withBrowser(args, body) {
+    const own = await launch(args);
+    try {
+      await body(own);
+    } finally {
+      await own.close();
+    }
+  }
+
+  test('a text size of 32 px doubles the page\'s text and the end\'s lines, and the screen still fits the window', async () => {
+    const measure = async (own) => {
+      const context = await own.newContext({ viewport: { width: 1024, height: 768 } });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await page.waitForSelector('#screen[data-frames]');
+      await page.evaluate(() => { document.getElementById('status').textContent = 'A status line'; });
+      const page_ = await sizes(page, TEXTS);
+      const at = await layout(page);
+      await page.keyboard.press('Escape');
+      await linesAfter(page);
+      const after = await sizes(page, AFTER);
+      await context.close();
+      return { page: page_, after, screen: at.screen };
+    };
+    let normal, large;
+    await withBrowser([], async (own) => { normal = await measure(own); });
+    await withBrowser(['--blink-settings=defaultFontSize=32'], async (own) => { large = await measure(own); });
+    for (const selector of TEXTS) assert.equal(large.page[selector], 2 * normal.page[selector], selector + ': ' + JSON.stringify({ normal, large }));
+    for (const selector of AFTER) assert.equal(large.after[selector], 2 * normal.after[selector], selector);
+    // The end's lines are the page's text, not the screen's cells.
+    assert.equal(normal.after['#after'], 16);
+    assertInside(large.screen, { width: 1024, height: 768 }, 'the screen');
+  });
+
+  test('the end\'s lines keep the page\'s text size on the narrowest phone', async () => {
+    const page = await open(await phoneContext({ width: 280, height: 653 }));
+    const screenSize = parseFloat(await page.$eval('#screen', (screen) => getComputedStyle(screen).fontSize));
+    assert.ok(screenSize < 8, 'the screen is shrunk: ' + screenSize);
+    await tap(page, '#escape');
+    await linesAfter(page);
+    assert.equal((await sizes(page, ['#after']))['#after'], 16);
+    const box = await page.$eval('#after', (after) => after.getBoundingClientRect().right);
+    assert.ok(box <= 280, 'the lines wrap inside the window: ' + box);
+  });
+
+  test('a minimum font size of 12 px never presses the screen\'s letters together: the screen scrolls sideways', async () => {
+    await withBrowser(['--blink-settings=minimumFontSize=12'], async (own) => {
+      const context = await own.newContext({ viewport: { width: 320, height: 568 }, isMobile: true, hasTouch: true });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await page.waitForSelector('#screen[data-frames]');
+      const files = threeSaves();
+      await chooseFiles(page, files);
+      await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
+      const at = await page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const style = getComputedStyle(screen);
+        // The glyphs' own advance at the font size shown, from a row of
+        // them with nothing between them.
+        const probe = document.createElement('pre');
+        probe.style.cssText = `position: absolute; margin: 0; font-family: ${style.fontFamily}; font-size: ${style.fontSize};`
+          + ' letter-spacing: normal; white-space: pre;';
+        probe.textContent = 'x'.repeat(80);
+        document.body.append(probe);
+        const advance = probe.getBoundingClientRect().width / 80;
+        probe.remove();
+        const stage = document.getElementById('stage');
+        return { fontSize: parseFloat(style.fontSize), spacing: style.letterSpacing, advance,
+          width: screen.getBoundingClientRect().width, stageScroll: stage.scrollWidth - stage.clientWidth,
+          pageScroll: document.documentElement.scrollWidth - document.documentElement.clientWidth };
+      });
+      assert.ok(at.fontSize >= 12, JSON.stringify(at));
+      assert.ok(at.spacing === 'normal' || parseFloat(at.spacing) >= 0, 'letters pressed together: ' + JSON.stringify(at));
+      assert.ok(at.width >= 80 * at.advance - 0.5, 'the row is narrower than its letters: ' + JSON.stringify(at));
+      assert.ok(at.stageScroll > 0, 'the screen scrolls sideways: ' + JSON.stringify(at));
+      assert.ok(at.pageScroll <= 0, 'the page itself does not: ' + JSON.stringify(at));
+      // Scrolled to its right edge, a tap still lands on its cell.
+      await page.$eval('#stage', (stage) => { stage.scrollLeft = stage.scrollWidth; });
+      await tapCell(page, SLOT_ROW + 2, 60);
+      await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+      await page.keyboard.press('d');
+      await page.keyboard.press('h');
+      await waitForText(page, 15, 22, 'Is This What You Want?');
+      assert.equal(await textAt(page, 10, 22, 20), 'File  > SAVEGAM2.BM1');
+      await context.close();
+    });
   });
 });
 

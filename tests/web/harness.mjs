@@ -46,8 +46,9 @@ export async function serveSite(folder = SITE) {
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
 }
 
-export function launch() {
-  return chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox'] });
+// Chromium, with more command-line switches if given (a player's settings).
+export function launch(args = []) {
+  return chromium.launch({ executablePath: CHROMIUM, args: ['--no-sandbox', ...args] });
 }
 
 // The oracle's screens for the demo saves ('--demo') or a folder.

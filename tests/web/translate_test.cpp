@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -141,6 +142,16 @@ TEST(WebRowMarkup, EveryByteShowsItsCodePage437Glyph) {
     expected += "</span>";
     EXPECT_EQ(web_row_markup(&cell, 1, -1), expected) << "byte " << byte;
   }
+}
+
+TEST(WebRowMarkup, TheMenusMarksBreakRunsAndNameTheirCells) {
+  const std::vector<ScreenCell> cells = row_of("abcde", 0x4F);
+  const WebMark marks[5] = {WebMark::none, WebMark::hot_key, WebMark::none, WebMark::bar, WebMark::bar};
+  EXPECT_EQ(web_row_markup(cells.data(), 5, -1, marks),
+            "<span class=\"f15 b4\">a</span><span class=\"f15 b4 h\">b</span><span class=\"f15 b4\">c</span>"
+            "<span class=\"f15 b4 m\">de</span>");
+  const WebMark none[5] = {};
+  EXPECT_EQ(web_row_markup(cells.data(), 5, -1, none), web_row_markup(cells.data(), 5, -1));
 }
 
 struct CellCase {
@@ -302,3 +313,182 @@ TEST(WebMenuWords, ABarInNoBoxIsSaidAlone) {
 }
 
 }  // namespace
+
+// ---- The menu's marks, for forced colours ----
+
+namespace {
+
+class WebMarks : public editor_screens::EditorRun {};
+
+struct MarkCount {
+  int bar = 0, hot = 0;
+};
+
+MarkCount count_marks(const std::vector<WebMark>& marks) {
+  MarkCount n;
+  for (WebMark m : marks) {
+    n.bar += m == WebMark::bar;
+    n.hot += m == WebMark::hot_key;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Through every menu of a patch: the bar's cells are marked, and of the
+// cells in the hot keys' colour only those of the menu the bar is in.
+TEST_F(WebMarks, TheBarAndTheHotKeysOfItsMenuAreMarked) {
+  script.key(KEY_DOWN).key(KEY_DOWN).key(KEY_ENTER).key(KEY_ENTER).key(KEY_ENTER).key(KEY_ESCAPE).key(KEY_ESCAPE);
+  expect_clean_end(run());
+  constexpr Attribute HOT = 0x4E;
+  for (size_t i = 0; i + 1 < script.frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const Frame& f = script.frames[i];
+    ASSERT_TRUE(f.menu_bar_shown);
+    const std::vector<WebMark> marks = web_menu_marks(f.raw.data(), f.rows, f.columns, f.menu_bar, true);
+    const PcMenuHotKeys& hot = f.menu_bar.hot_keys;
+    EXPECT_EQ(hot.attr, HOT);
+    const MarkCount n = count_marks(marks);
+    EXPECT_EQ(n.bar, f.menu_bar.width);
+    EXPECT_GT(n.hot, 0);
+    for (int r = 0; r < f.rows; ++r) {
+      for (int c = 0; c < f.columns; ++c) {
+        const WebMark m = marks[static_cast<size_t>(r * f.columns + c)];
+        const bool on_bar = r == f.menu_bar.row && c >= f.menu_bar.column && c < f.menu_bar.column + f.menu_bar.width;
+        const bool in_menu = r >= hot.top && r <= hot.bottom && c >= hot.left && c <= hot.right;
+        const bool hot_colour = cell_attr(f.raw[static_cast<size_t>(r * f.columns + c)]) == HOT;
+        EXPECT_EQ(m, on_bar ? WebMark::bar : in_menu && hot_colour ? WebMark::hot_key : WebMark::none)
+            << "at " << r << ", " << c;
+      }
+    }
+  }
+}
+
+// Cells of the hot keys' colour beyond the menu's rectangle (another
+// window's), and no bar shown: nothing marked there.
+TEST(WebMenuMarks, OnlyTheMenusRectangleHasHotKeys) {
+  BoxScreen s;
+  s.text(5, 10, "a", 0x4E);   // in the menu
+  s.text(5, 12, "b", 0x4F);   // in the menu, not a hot key
+  s.text(9, 10, "c", 0x4E);   // below it
+  s.text(5, 30, "d", 0x4E);   // beside it
+  s.text(6, 10, "Load", 0x30);
+  PcMenuBar bar;
+  bar.row = 6;
+  bar.column = 10;
+  bar.width = 4;
+  bar.hot_keys = {0x4E, 4, 9, 8, 20};
+  std::vector<WebMark> marks = web_menu_marks(s.cells.data(), 25, 80, bar, true);
+  EXPECT_EQ(marks[5 * 80 + 10], WebMark::hot_key);
+  EXPECT_EQ(marks[5 * 80 + 12], WebMark::none);
+  EXPECT_EQ(marks[9 * 80 + 10], WebMark::none);
+  EXPECT_EQ(marks[5 * 80 + 30], WebMark::none);
+  for (int c = 10; c < 14; ++c) EXPECT_EQ(marks[6 * 80 + c], WebMark::bar);
+  EXPECT_EQ(count_marks(marks).hot, 1);
+  EXPECT_EQ(count_marks(marks).bar, 4);
+  bar.hot_keys.attr = 0;  // the menu's hot keys in its text colour
+  EXPECT_EQ(count_marks(web_menu_marks(s.cells.data(), 25, 80, bar, true)).hot, 0);
+  EXPECT_EQ(count_marks(web_menu_marks(s.cells.data(), 25, 80, bar, false)).bar, 0) << "no bar shown";
+}
+
+// ---- The page's colours ----
+
+namespace {
+
+// The colour given by a CSS rule "SELECTOR { color: #rrggbb; }" of the sheet.
+std::optional<WebRgb> rule_colour(const std::string& css, const std::string& selector) {
+  const std::regex rule("(^|\n)" + std::regex_replace(selector, std::regex("\\."), "\\.") +
+                        " \\{ (color|background): #([0-9a-f]{6}); \\}");
+  std::smatch match;
+  if (!std::regex_search(css, match, rule)) return std::nullopt;
+  return static_cast<WebRgb>(std::stoul(match[3], nullptr, 16));
+}
+
+}  // namespace
+
+TEST(WebColours, ContrastIsWcagsRatio) {
+  EXPECT_DOUBLE_EQ(web_contrast(0xFFFFFF, 0x000000), 21.0);
+  EXPECT_DOUBLE_EQ(web_contrast(0x000000, 0xFFFFFF), 21.0);
+  EXPECT_DOUBLE_EQ(web_contrast(0xAA0000, 0xAA0000), 1.0);
+  EXPECT_NEAR(web_contrast(0x767676, 0xFFFFFF), 4.54, 0.005);  // the lightest grey that passes on white
+  EXPECT_NEAR(web_contrast(0x777777, 0xFFFFFF), 4.48, 0.005);
+  EXPECT_NEAR(web_contrast(0x000000, 0xAA0000), 2.71, 0.005);  // the verify window's text
+}
+
+TEST(WebColours, EveryPairOfThePcsColoursIsReadableAndKeptWhereItWas) {
+  int changed = 0;
+  for (int b = 0; b < 8; ++b) {
+    for (int f = 0; f < 16; ++f) {
+      SCOPED_TRACE("foreground " + std::to_string(f) + " on " + std::to_string(b));
+      const WebRgb fg = web_pc_colour(f), bg = web_pc_colour(b);
+      const WebRgb shown = web_readable_colour(fg, bg);
+      if (fg == bg) {
+        EXPECT_EQ(shown, fg) << "text meant unseen stays so";
+      } else if (web_contrast(fg, bg) > WEB_MIN_CONTRAST) {
+        EXPECT_EQ(shown, fg);
+      } else {
+        ++changed;
+        EXPECT_GT(web_contrast(shown, bg), WEB_MIN_CONTRAST);
+        // As near the original as reaches the ratio: barely past it.
+        EXPECT_LT(web_contrast(shown, bg), WEB_MIN_CONTRAST + 0.15);
+      }
+    }
+  }
+  EXPECT_GT(changed, 10);
+}
+
+// The colour moves towards white or black alone: its hue stays.
+TEST(WebColours, AReadableColourKeepsItsHue) {
+  struct Case {
+    WebRgb fg, bg;
+    bool lighter;
+  };
+  const Case cases[] = {
+      {0x000000, 0xAA0000, true},   // black on red: only lighter text reaches 4.5
+      {0x555555, 0xAA5500, true},   // dark grey on brown: lighter is nearer
+      {0x5555FF, 0x00AAAA, false},  // light blue on cyan
+      {0x0000AA, 0x000000, true},   // blue on black
+      {0xFF5555, 0xAAAAAA, false},  // light red on grey
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fg) + " on " + std::to_string(c.bg));
+    const WebRgb shown = web_readable_colour(c.fg, c.bg);
+    EXPECT_GT(web_contrast(shown, c.bg), WEB_MIN_CONTRAST);
+    const WebRgb towards = c.lighter ? 0xFFFFFF : 0x000000;
+    // Each channel the same share of the way from the original to the end.
+    double share = -1;
+    for (int shift : {16, 8, 0}) {
+      const int from = static_cast<int>((c.fg >> shift) & 0xFF), to = static_cast<int>((towards >> shift) & 0xFF);
+      const int now = static_cast<int>((shown >> shift) & 0xFF);
+      if (from == to) {
+        EXPECT_EQ(now, from);
+        continue;
+      }
+      const double s = static_cast<double>(now - from) / (to - from);
+      EXPECT_GT(s, 0);
+      if (share >= 0) {
+        EXPECT_NEAR(s, share, 1.0 / 128);
+      }
+      share = s;
+    }
+  }
+}
+
+TEST(WebColours, TheStyleSheetHasThePaletteAndARuleForEachPairTooDim) {
+  const std::string css = web_colour_css();
+  for (int f = 0; f < 16; ++f) EXPECT_EQ(rule_colour(css, ".f" + std::to_string(f)), web_pc_colour(f)) << f;
+  for (int b = 0; b < 8; ++b) EXPECT_EQ(rule_colour(css, ".b" + std::to_string(b)), web_pc_colour(b)) << b;
+  for (int b = 0; b < 8; ++b) {
+    for (int f = 0; f < 16; ++f) {
+      const std::string pair = ".f" + std::to_string(f) + ".b" + std::to_string(b);
+      const WebRgb fg = web_pc_colour(f), bg = web_pc_colour(b);
+      const std::optional<WebRgb> rule = rule_colour(css, pair);
+      const WebRgb shown = rule.value_or(fg);
+      EXPECT_EQ(rule.has_value(), fg != bg && web_contrast(fg, bg) <= WEB_MIN_CONTRAST) << pair;
+      if (fg != bg) {
+        EXPECT_GT(web_contrast(shown, bg), WEB_MIN_CONTRAST) << pair;
+      }
+    }
+  }
+  EXPECT_TRUE(rule_colour(css, ".f0.b4").has_value()) << "black on red";
+}

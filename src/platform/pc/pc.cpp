@@ -447,9 +447,10 @@ void pc_displayed_screen(std::vector<ScreenCell>& cells) {
         pc_displayed_cell(static_cast<uint8_t>(mouse_row), static_cast<uint8_t>(mouse_col));
 }
 
-void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width) {
+void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width, PcMenuHotKeys hot_keys) {
   const uint8_t rows = pc_screen_rows(), columns = pc_screen_columns();
   ++menu_bar.serial;
+  menu_bar.hot_keys = hot_keys;
   menu_bar.row = row;
   menu_bar.column = column;
   const bool on_screen = row < rows && column < columns;

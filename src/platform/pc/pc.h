@@ -95,7 +95,16 @@ uint32_t pc_mouse_vector();
 // screen over `width` cells. The screen holds only cells: back ends follow the
 // selection from this (a parked cursor, an announcement) for as long as
 // video memory still shows the bar as it was drawn.
-void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width);
+// `hot_keys` says where the menu's other items show their hot keys: the
+// cells of that attribute inside that rectangle (none when the attribute
+// is 0), so that a back end can mark them where colours cannot (forced
+// colours in a browser).
+struct PcMenuHotKeys {
+  Attribute attr = 0;
+  uint8_t top = 0, left = 0, bottom = 0, right = 0;  // inclusive
+  bool operator==(const PcMenuHotKeys&) const = default;
+};
+void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width, PcMenuHotKeys hot_keys = {});
 
 // ---- Heap, standard output, exit -------------------------------------------
 
@@ -207,6 +216,7 @@ bool pc_mouse_cursor_visible();
 struct PcMenuBar {
   uint8_t row = 0, column = 0, width = 0;
   uint32_t serial = 0;
+  PcMenuHotKeys hot_keys;
 };
 // True, with the bar, while the displayed video memory still holds its cells
 // exactly as they were drawn; false when no bar is shown (none was told, or

@@ -238,7 +238,7 @@ bool TerminalBackend::load_terminal(const char*& term, std::string& error) {
     error = "TERM is not set: cannot tell what the terminal can do";
     return false;
   }
-  if (!ti_load(term, out_fd_, error)) return false;
+  if (!ti_load(term, error)) return false;
   codes_.cup = ti_string("cup");
   if (codes_.cup.empty()) {
     error = "the terminal type " + quote_value(term, locale_is_utf8()) + " cannot place the cursor";

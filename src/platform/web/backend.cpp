@@ -105,17 +105,23 @@ void WebBackend::present() {
                               pc_state.cursor_col < COLUMNS;
   const int cursor_row = cursor_visible ? pc_state.cursor_row : -1;
   const int cursor_col = cursor_visible ? pc_state.cursor_col : -1;
+  PcMenuBar bar;
+  const bool bar_shown = pc_menu_bar_shown(bar);
+  marks_ = web_menu_marks(image_.data(), ROWS, COLUMNS, bar, bar_shown);
   bool changed = false;
   for (int r = 0; r < ROWS; ++r) {
-    const ScreenCell* row = &image_[static_cast<size_t>(r * COLUMNS)];
+    const size_t first = static_cast<size_t>(r * COLUMNS);
+    const ScreenCell* row = &image_[first];
     const bool has_cursor = r == cursor_row, had_cursor = r == shown_cursor_row_;
-    const bool same = drawn_ && std::equal(row, row + COLUMNS, &shown_[static_cast<size_t>(r * COLUMNS)]) &&
+    const bool same = drawn_ && std::equal(row, row + COLUMNS, &shown_[first]) &&
+                      std::equal(&marks_[first], &marks_[first] + COLUMNS, &shown_marks_[first]) &&
                       has_cursor == had_cursor && (!has_cursor || cursor_col == shown_cursor_col_);
     if (same) continue;
-    web_draw_row(r, web_row_markup(row, COLUMNS, has_cursor ? cursor_col : -1).c_str());
+    web_draw_row(r, web_row_markup(row, COLUMNS, has_cursor ? cursor_col : -1, &marks_[first]).c_str());
     changed = true;
   }
   std::swap(shown_, image_);
+  std::swap(shown_marks_, marks_);
   shown_cursor_row_ = cursor_row;
   shown_cursor_col_ = cursor_col;
   drawn_ = true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/keys.h"
@@ -32,13 +34,15 @@ void append_escaped(uint8_t c, std::string& out) {
   }
 }
 
-void open_span(Attribute attr, bool cursor, std::string& out) {
+void open_span(Attribute attr, bool cursor, WebMark mark, std::string& out) {
   out += "<span class=\"f";
   out += std::to_string(attr & 0x0F);
   out += " b";
   out += std::to_string((attr >> 4) & 0x07);
   if ((attr & 0x80) != 0) out += " k";
   if (cursor) out += " c";
+  if (mark == WebMark::bar) out += " m";
+  if (mark == WebMark::hot_key) out += " h";
   out += "\">";
 }
 
@@ -60,17 +64,19 @@ KeyCode web_key(std::string_view key, bool ctrl) {
   return pc_key_for_char(c);
 }
 
-std::string web_row_markup(const ScreenCell* cells, int columns, int cursor_column) {
+std::string web_row_markup(const ScreenCell* cells, int columns, int cursor_column, const WebMark* marks) {
   std::string out;
   out.reserve(static_cast<size_t>(columns) * 2 + 64);
+  auto mark_at = [&](int c) { return marks != nullptr ? marks[c] : WebMark::none; };
   int c = 0;
   while (c < columns) {
     const Attribute attr = cell_attr(cells[c]);
+    const WebMark mark = mark_at(c);
     const bool cursor = c == cursor_column;
     int end = c + 1;
     if (!cursor)
-      while (end < columns && end != cursor_column && cell_attr(cells[end]) == attr) ++end;
-    open_span(attr, cursor, out);
+      while (end < columns && end != cursor_column && cell_attr(cells[end]) == attr && mark_at(end) == mark) ++end;
+    open_span(attr, cursor, mark, out);
     for (int i = c; i < end; ++i) append_escaped(cell_char(cells[i]), out);
     out += "</span>";
     c = end;
@@ -167,4 +173,125 @@ std::string web_error_box_words(const ScreenCell* cells, int rows, int columns) 
     }
   }
   return "";
+}
+
+std::vector<WebMark> web_menu_marks(const ScreenCell* cells, int rows, int columns, const PcMenuBar& bar,
+                                    bool shown) {
+  std::vector<WebMark> marks(static_cast<size_t>(rows * columns), WebMark::none);
+  if (!shown || bar.row >= rows) return marks;
+  const PcMenuHotKeys& hot = bar.hot_keys;
+  if (hot.attr != 0) {
+    for (int r = hot.top; r <= hot.bottom && r < rows; ++r)
+      for (int c = hot.left; c <= hot.right && c < columns; ++c)
+        if (cell_attr(cells[r * columns + c]) == hot.attr) marks[static_cast<size_t>(r * columns + c)] = WebMark::hot_key;
+  }
+  for (int c = bar.column; c < bar.column + bar.width && c < columns; ++c)
+    marks[static_cast<size_t>(bar.row * columns + c)] = WebMark::bar;
+  return marks;
+}
+
+// ---- The page's colours ----
+
+namespace {
+
+constexpr WebRgb pc_colours[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+int channel(WebRgb colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
+
+double linear(int value) {
+  const double c = value / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(WebRgb colour) {
+  return 0.2126 * linear(channel(colour, 16)) + 0.7152 * linear(channel(colour, 8)) + 0.0722 * linear(channel(colour, 0));
+}
+
+struct Lab {
+  double l, a, b;
+};
+
+Lab to_lab(WebRgb colour) {
+  const double r = linear(channel(colour, 16)), g = linear(channel(colour, 8)), b = linear(channel(colour, 0));
+  auto f = [](double t) {
+    constexpr double delta = 6.0 / 29.0;
+    return t > delta * delta * delta ? std::cbrt(t) : t / (3 * delta * delta) + 4.0 / 29.0;
+  };
+  // XYZ of D65 white, relative to that white.
+  const double x = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+  const double y = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+  const double z = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+  return {116 * y - 16, 500 * (x - y), 200 * (y - z)};
+}
+
+double distance(WebRgb one, WebRgb other) {
+  const Lab p = to_lab(one), q = to_lab(other);
+  return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b);
+}
+
+// `from` moved `step` 255ths of the way to `to`, each channel rounded.
+WebRgb mixed(WebRgb from, WebRgb to, int step) {
+  WebRgb out = 0;
+  for (int shift : {16, 8, 0}) {
+    const int f = channel(from, shift), t = channel(to, shift);
+    out |= static_cast<WebRgb>(f + static_cast<int>(std::lround((t - f) * step / 255.0))) << shift;
+  }
+  return out;
+}
+
+bool readable(WebRgb fg, WebRgb bg) { return web_contrast(fg, bg) > WEB_MIN_CONTRAST; }
+
+std::string hex(WebRgb colour) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) out += digits[(colour >> shift) & 0xF];
+  return out;
+}
+
+}  // namespace
+
+WebRgb web_pc_colour(int index) { return pc_colours[index & 0x0F]; }
+
+double web_contrast(WebRgb a, WebRgb b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+WebRgb web_readable_colour(WebRgb fg, WebRgb bg) {
+  if (fg == bg || readable(fg, bg)) return fg;
+  WebRgb best = fg;
+  double best_distance = INFINITY;
+  for (WebRgb towards : {WebRgb{0xFFFFFF}, WebRgb{0x000000}}) {
+    for (int step = 1; step <= 255; ++step) {
+      const WebRgb candidate = mixed(fg, towards, step);
+      if (!readable(candidate, bg)) continue;
+      const double d = distance(fg, candidate);
+      if (d < best_distance) {
+        best = candidate;
+        best_distance = d;
+      }
+      break;  // further along the same way only moves away
+    }
+  }
+  return best;
+}
+
+std::string web_colour_css() {
+  std::string css = "/* The sixteen colours of the PC. Foreground 0-15; background 0-7, since\n"
+                    "   bit 7 of the attribute makes the text blink. */\n";
+  for (int f = 0; f < 16; ++f) css += ".f" + std::to_string(f) + " { color: " + hex(pc_colours[f]) + "; }\n";
+  for (int b = 0; b < 8; ++b) css += ".b" + std::to_string(b) + " { background: " + hex(pc_colours[b]) + "; }\n";
+  css += "/* Text whose colour has too little contrast with its background shows in\n"
+         "   the colour nearest to it that has enough. */\n";
+  for (int b = 0; b < 8; ++b) {
+    for (int f = 0; f < 16; ++f) {
+      const WebRgb shown = web_readable_colour(pc_colours[f], pc_colours[b]);
+      if (shown == pc_colours[f]) continue;
+      css += ".f" + std::to_string(f) + ".b" + std::to_string(b) + " { color: " + hex(shown) + "; }\n";
+    }
+  }
+  return css;
 }

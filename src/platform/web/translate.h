@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc/pc.h"
 #include "platform/pc/types.h"
@@ -28,12 +29,49 @@ struct WebNamedKey {
 };
 std::span<const WebNamedKey> web_named_keys();
 
+// What a cell is to the menu on screen, for the page to show where colours
+// are not the page's own (forced colours): the menu's bar, or a hot key of
+// one of its other items.
+enum class WebMark : uint8_t { none, bar, hot_key };
+
 // The markup of one screen row: runs of cells of one attribute as
 // <span class="fN bN"> (foreground 0-15, background 0-7 from bits 4-6, and
 // "k" for bit 7, shown blinking as on the terminal), each character its
 // code page 437 glyph, escaped for HTML. The cell at `cursor_column` (none
-// when negative) gets a span of its own with the class "c" added.
-std::string web_row_markup(const ScreenCell* cells, int columns, int cursor_column);
+// when negative) gets a span of its own with the class "c" added. With
+// `marks` (one a cell), runs also break where the mark changes, and the
+// bar's cells get the class "m", the hot keys' "h".
+std::string web_row_markup(const ScreenCell* cells, int columns, int cursor_column,
+                           const WebMark* marks = nullptr);
+
+// The marks of a screen of rows x columns cells for the menu bar `bar`
+// (nothing marked when `shown` is false): the bar's cells, and the cells
+// of the hot-key attribute inside the rectangle the menu layer gave, but
+// not those under the bar.
+std::vector<WebMark> web_menu_marks(const ScreenCell* cells, int rows, int columns, const PcMenuBar& bar,
+                                    bool shown);
+
+// ---- The page's colours ----
+
+// An sRGB colour as 0xRRGGBB.
+using WebRgb = uint32_t;
+// The PC's sixteen colours, as the page shows them.
+WebRgb web_pc_colour(int index);
+// WCAG 2's contrast ratio of two colours, from 1 to 21.
+double web_contrast(WebRgb a, WebRgb b);
+// The least contrast the page lets text have on its background: WCAG AA for
+// text of any size.
+constexpr double WEB_MIN_CONTRAST = 4.5;
+// The text colour `fg` shows in on `bg`: itself when it has the least
+// contrast, else the colour nearest to it (by CIE76 distance in CIELAB)
+// that has it, among `fg` mixed with white and mixed with black in steps of
+// 1/255. Text the program draws in its background's own colour (meant
+// unseen) keeps it.
+WebRgb web_readable_colour(WebRgb fg, WebRgb bg);
+// The style sheet's rules for the screen's colours: .f0-.f15 and .b0-.b7,
+// then, for each pair whose contrast is too low, a rule ".fN.bM" with the
+// readable text colour.
+std::string web_colour_css();
 
 // The cell under a pointer at (x, y) over an element whose box starts at
 // (left, top) and is width x height, holding rows x columns cells; a pointer

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/pc/device.h"
+#include "platform/web/translate.h"
 
 class WebBackend : public DeviceBackend {
  public:
@@ -47,6 +48,8 @@ class WebBackend : public DeviceBackend {
   bool drawn_ = false;  // the page holds the rows of `shown_`
   std::vector<ScreenCell> shown_;
   std::vector<ScreenCell> image_;  // the screen being presented
+  // The menu's marks on the shown screen and on the one being presented.
+  std::vector<WebMark> shown_marks_, marks_;
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
   uint32_t said_bar_ = 0;   // the menu bar last announced (PcMenuBar::serial)
   bool bell_rung_ = false;  // since the last frame: an error box may have opened

@@ -565,9 +565,21 @@
   const STAGE_PADDING = 4;  // each side: room for the screen's focus outline
   const STAGE_GAP = 6;
   function setScreenSize(size, spacing) {
-    screen.style.fontSize = after.style.fontSize = size + 'px';
+    screen.style.fontSize = size + 'px';
     screen.style.letterSpacing = spacing ? spacing + 'px' : '';
     return screen.getBoundingClientRect();
+  }
+  // Whether the browser shows the screen's font larger than it was asked
+  // for (its minimum font size): the screen is then as wide as its letters
+  // need, and scrolls sideways. Chromium's computed size says so; Firefox's
+  // does not, but the row comes out far wider than that size makes it.
+  function fontRaised(size, box) {
+    return parseFloat(getComputedStyle(screen).fontSize) > size + 0.01 || box.width > 1.3 * perPixel.width * size + 1;
+  }
+  // The room the page's controls take under the screen: more with a larger
+  // text size.
+  function controlsRoom() {
+    return 110 * parseFloat(getComputedStyle(document.documentElement).fontSize) / 16;
   }
   // The window's size from the root element, not innerWidth: on a phone the
   // layout viewport grows to content wider than the device, so a size taken
@@ -583,7 +595,7 @@
     const width = root.clientWidth - 2 * STAGE_PADDING;
     const height = root.clientHeight - 2 * STAGE_PADDING;
     // The page's controls under the screen where the window is tall enough.
-    const controls = height >= 560 ? 110 : 0;
+    const controls = height >= 560 ? Math.min(controlsRoom(), height / 3) : 0;
     const sizeFor = (room) => Math.min(room.width / perPixel.width, room.height / perPixel.height);
     let room = { width, height: height - controls };
     let side = false;
@@ -602,12 +614,16 @@
     // apart, which would break the box lines), and a row that comes out
     // taller makes the font smaller.
     let size = Math.floor(sizeFor(room) * 100) / 100;
+    let wide = false;
     for (let tries = 0; tries < 10 && size > 1; ++tries) {
       let box = setScreenSize(size, 0);
+      wide = fontRaised(size, box);
+      if (wide) break;
       if (box.width > room.width) box = setScreenSize(size, Math.floor((room.width - box.width) / 80 * 100) / 100 - 0.01);
       if (box.width <= room.width && box.height <= room.height) break;
       size = Math.max(Math.floor(Math.min(size * room.height / box.height, size - 0.05) * 100) / 100, 1);
     }
+    stage.classList.toggle('wide', wide);
   }
   window.addEventListener('resize', fit);
   // The first fit, a layout of the whole page, waits until the first run
