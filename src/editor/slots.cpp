@@ -29,8 +29,8 @@ struct LevelLabels {
 constexpr void put_label(char (&label)[LEVEL_LABEL_SIZE], char letter, const char* name) {
   label[0] = letter;
   label[1] = '.';
-  size_t at = 2;
-  label[at++] = ' ';
+  label[2] = ' ';
+  size_t at = 3;
   for (const char* c = name; *c != '\0'; ++c) label[at++] = *c;
   while (at < LEVEL_LABEL_SIZE - 1) label[at++] = ' ';
   label[at] = '\0';
