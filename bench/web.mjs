@@ -3,10 +3,13 @@
 // on a second one (the site from its service worker's cache), key to the
 // frame in the page at a desk and on a phone-sized viewport, the site's
 // size, the main thread's busy time while the program waits for a key, and
-// its time per key with small saves and with 8 MB ones. Prints a Markdown
-// table; no figure is asserted.
+// its time per key with small saves and with 8 MB ones; the floor page (the
+// first screen's rows, style sheet and font alone) against it, and the last
+// window of a folder write (the file's last read to close()). Prints a
+// Markdown table; no figure is asserted.
 //   node bench/web.mjs [SITE]
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
@@ -32,6 +35,41 @@ function siteSize() {
     gzipped += zlib.gzipSync(bytes, { level: 9 }).length;
   }
   return { raw, gzipped };
+}
+
+// A floor for the page: a static page that draws the same 25 rows (the
+// program's first screen, as the page drew them) with the same style sheet
+// and font, and nothing else: no program, no script but a time mark.
+function floorSite(rows) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-floor-'));
+  const font = fs.readdirSync(site).find((name) => /^screen-font\.woff2?$/.test(name));
+  for (const name of ['style.css', font]) fs.copyFileSync(path.join(site, name), path.join(folder, name));
+  fs.writeFileSync(path.join(folder, 'index.html'), `<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>The floor: the first screen alone</title>
+<link rel="stylesheet" href="style.css">
+<link rel="preload" href="${font}" as="font" type="font/${font.split('.').pop()}" crossorigin>
+</head>
+<body>
+<main><div id="stage"><pre id="screen">${rows}</pre></div></main>
+<script>
+window.firstPaint = new Promise((resolve) => {
+  const framed = performance.now();
+  document.fonts.ready.then(() => requestAnimationFrame(() => resolve({ framed, painted: performance.now() })));
+});
+</script>
+</body>
+</html>
+`);
+  return folder;
+}
+
+// The files of a folder, each gzipped at the highest level.
+function gzippedSize(folder) {
+  return fs.readdirSync(folder).reduce((total, name) => total + zlib.gzipSync(fs.readFileSync(path.join(folder, name)), { level: 9 }).length, 0);
 }
 
 const server = await serveSite(site);
@@ -104,6 +142,76 @@ try {
     }));
     await context.close();
   }
+
+  // The floor page, drawn from the program's first screen, loaded as the
+  // page is (a fresh context each time).
+  const firstScreen = await (async () => {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    const page = await openPage(context, server.url);
+    const rows = await page.$eval('#screen', (screen) => screen.innerHTML);
+    await context.close();
+    return rows;
+  })();
+  const floorFolder = floorSite(firstScreen);
+  const floorServer = await serveSite(floorFolder);
+  const floorLoads = [], floorPainted = [];
+  for (let i = 0; i < LOADS; ++i) {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    const page = await context.newPage();
+    await page.goto(floorServer.url);
+    const times = await page.evaluate(() => window.firstPaint);
+    floorLoads.push(times.framed);
+    floorPainted.push(times.painted);
+    await context.close();
+  }
+  await floorServer.close();
+  const floorGzipped = gzippedSize(floorFolder);
+  fs.rmSync(floorFolder, { recursive: true, force: true });
+
+  // The folder write's last window: from the page's last read of the file
+  // (just before close(), to see whether another program wrote it) to the
+  // call of close(), and close() itself, which replaces the file. A folder
+  // of the origin's private file system stands in for the game's; the
+  // patch is made and undone by turns, so that each Y writes.
+  const folderWrites = await (async () => {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+    await context.addInitScript(() => {
+      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('game', { create: true });
+      window.writeTimes = [];
+      let lastRead = 0;
+      const arrayBuffer = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () {
+        return arrayBuffer.call(this).then((bytes) => { lastRead = performance.now(); return bytes; });
+      };
+      const close = FileSystemWritableFileStream.prototype.close;
+      FileSystemWritableFileStream.prototype.close = function () {
+        const called = performance.now();
+        return close.call(this).then(() => { window.writeTimes.push({ gap: called - lastRead, close: performance.now() - called }); });
+      };
+    });
+    const page = await openPage(context, server.url);
+    await page.evaluate(async (entries) => {
+      const game = await (await navigator.storage.getDirectory()).getDirectoryHandle('game', { create: true });
+      for (const [name, bytes] of entries) {
+        const writable = await (await game.getFileHandle(name, { create: true })).createWritable();
+        await writable.write(new Uint8Array(bytes));
+        await writable.close();
+      }
+      window.writeTimes = [];
+    }, [...threeSaves()].map(([name, bytes]) => [name, [...bytes]]));
+    await page.click('#open-folder');
+    await waitForText(page, 7, 6, 'SAVEGAM0.BM1 - Snake Logan');
+    for (let i = 0; i < LOADS; ++i) {
+      for (const key of ['2', 'd', i % 2 ? 'e' : 'h']) await page.keyboard.press(key);
+      await waitForText(page, 15, 22, 'Is This What You Want?');
+      await page.keyboard.press('y');
+      await page.waitForFunction((n) => window.writeTimes.length > n, i);
+      await waitForText(page, 9, 6, 'SAVEGAM2.BM1');
+    }
+    const times = await page.evaluate(() => window.writeTimes);
+    await context.close();
+    return times;
+  })();
 
   // Key to frame: the bar moved down and up again on the slot list. From
   // the key event's time stamp to the frame in the page with its layout
@@ -203,7 +311,12 @@ try {
   console.log(`| the same on a phone (390 x 844, mobile emulation), laid out | ${ms(median(phoneKeyTimes.map((t) => t.laidOut)))} | under 8 ms |`);
   console.log(`| the same on a phone, to the animation frame after it | ${ms(median(phoneKeyTimes.map((t) => t.animationFrame)))} | |`);
   console.log(`| site with its worker and icons, raw | ${(size.raw / 1024).toFixed(1)} KB | |`);
-  console.log(`| the same, each file gzipped (-9) | ${(size.gzipped / 1024).toFixed(1)} KB | under 150 KB |`);
+  console.log(`| the same, each file gzipped (-9) | ${(size.gzipped / 1024).toFixed(1)} KB | under 100 KB |`);
+  console.log(`| the floor page (the first screen's 25 rows, the style sheet and font alone), gzipped | ${(floorGzipped / 1024).toFixed(1)} KB | |`);
+  console.log(`| page load to the first frame, the floor page | ${ms(median(floorLoads))} | |`);
+  console.log(`| the same, to the animation frame after it | ${ms(median(floorPainted))} | |`);
+  console.log(`| folder write: the file's last read to close() | ${ms(median(folderWrites.map((t) => t.gap)))} (at most ${ms(Math.max(...folderWrites.map((t) => t.gap)))}) | |`);
+  console.log(`| folder write: close() itself | ${ms(median(folderWrites.map((t) => t.close)))} (at most ${ms(Math.max(...folderWrites.map((t) => t.close)))}) | |`);
   console.log(`| main thread busy over ${WAIT_MS / 1000} s of waiting for a key | ${ms(waiting * 1000)} | none |`);
   console.log(`| the same on an empty page (about:blank) | ${ms(empty * 1000)} | |`);
   console.log(`| main thread per key, three small saves | ${ms(smallPerKey * 1000)} | |`);

@@ -1,7 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
-// which needs no terminal, or the back end of this system (the terminal, the
-// Windows console, or the web page in a browser) and the editor, which ends
-// the process itself.
+// which needs no terminal, or the back end of this system (the terminal, or
+// the Windows console) and the editor, which ends the process itself. In
+// the browser the entry runs the editor alone, on the web page's back end.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -35,18 +35,20 @@ using Backend = TerminalBackend;
 
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 // The version, then who holds the copyright and the license, as GNU tools print them.
 const char version[] =
     "bmlevel " BMLEVEL_VERSION "\n"
     "Copyright (C) 2026 the bmlevel authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n";
+#endif
 
 // The back end of this system (the terminal, the Windows console, or the
 // web page); its state lives as long as the process: the editor never
 // returns.
 Backend backend;
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // A standard stream the caller closed (`bmlevel --set ... >&-`) gets
 // /dev/null opened the other way round under its number: reading or writing
 // it still fails as on a closed stream, but the number is taken. Otherwise
@@ -79,10 +81,11 @@ bool say(std::FILE* stream, const std::string& text) {
 
 void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n"); }
 
+#if !defined(__EMSCRIPTEN__)
 // Works in the folder `typed` names from now on; false, with the reason on
-// standard error, when it is not a folder that can be entered. A save file given for `dir`
-// (a save dropped on the program) opens the folder it is in; any other file
-// is refused. The name is the user's: quoted, so that no byte of it reaches
+// standard error, when it is not a folder that can be entered. A save file
+// given for the folder (a save dropped on the program) opens the folder it
+// is in; any other file is refused. The name is the user's: quoted, so that no byte of it reaches
 // the terminal as it is. Windows is given the name as UTF-16, so that a
 // folder named outside the ANSI code page opens too.
 bool enter_directory(const std::string& typed, bool utf8) {
@@ -221,6 +224,7 @@ int run(int argc, char** argv) {
   backend.install();
   editor_main();
 }
+#endif  // !__EMSCRIPTEN__: the command line
 
 }  // namespace
 
@@ -243,6 +247,23 @@ int wmain(int argc, wchar_t** wide_argv) {
   std::fflush(stdout);
   if (!options) console_pause_if_alone();
   return code;
+}
+#elif defined(__EMSCRIPTEN__)
+// The page runs the editor alone, on the folder of saves it made (page.js
+// calls main with its name): no options, so none of the command-line mode
+// is linked into the page's code.
+int main(int argc, char** argv) {
+  if (argc != 2 || chdir(argv[1]) != 0) {
+    say_error("the page's folder of saves cannot be entered");
+    return 2;
+  }
+  std::string error;
+  if (!backend.start(error)) {
+    say_error(error);
+    return 1;
+  }
+  backend.install();
+  editor_main();
 }
 #else
 int main(int argc, char** argv) { return run(argc, argv); }

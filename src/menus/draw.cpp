@@ -178,17 +178,26 @@ MenuItem* bar_or(MenuItem* candidate, MenuItem* selectable) {
   return bar != nullptr ? bar : candidate;
 }
 
+// The item's cells on the screen inside the active window's interior, as
+// the bar over it is told; false when none of it is inside.
+bool item_cells(const Window* w, const MenuItem* item, int width, int& row, int& col, int& cells) {
+  const int top = w->start_row + w->border, left = w->start_col + w->border;
+  const int last_col = w->end_col - w->border;
+  row = top + item->row;
+  col = left + item->column;
+  cells = std::min(width, last_col - col + 1);
+  return item->row >= 0 && row <= w->end_row - w->border && cells > 0;
+}
+
 // Tells the platform where the bar now stands on the screen: the cells of
 // the item drawn inside the active window's interior; and where the other
 // items' hot keys are, when the menu draws them in a colour of their own.
 void tell_bar(const MenuItem* item, int width) {
   const Window* w = window_system.active;
-  if (w == nullptr) return;
+  int row = 0, col = 0, cells = 0;
+  if (w == nullptr || !item_cells(w, item, width, row, col, cells)) return;
   const int top = w->start_row + w->border, left = w->start_col + w->border;
   const int last_col = w->end_col - w->border;
-  const int row = top + item->row, col = left + item->column;
-  const int cells = std::min(width, last_col - col + 1);
-  if (item->row < 0 || row > w->end_row - w->border || cells <= 0) return;
   PcMenuHotKeys hot_keys;
   if (current_menu != nullptr && current_menu->hotkey_attr != current_menu->text_attr)
     hot_keys = {current_menu->hotkey_attr, static_cast<uint8_t>(top), static_cast<uint8_t>(left),
@@ -258,6 +267,28 @@ void menu_draw_item(MenuItem* item, bool with_bar) {
   }
   if (with_bar) tell_bar(item, width);
   menu_show_mouse();
+}
+
+void menu_tell_platform(Menu* menu) {
+  const Window* w = window_system.active;
+  if (w == nullptr) return;
+  const auto interior = [](int edge, int inward) { return static_cast<uint8_t>(std::clamp(edge + inward, 0, 255)); };
+  pc_menu_open(w->title, interior(w->start_row, w->border), interior(w->start_col, w->border),
+               interior(w->end_row, -w->border), interior(w->end_col, -w->border), (menu->flags & MENU_HORIZONTAL) != 0);
+  MenuItem* first = menu->last_item;
+  while (first != nullptr && first->prev != nullptr) first = first->prev;
+  for (const MenuItem* item = first; item != nullptr; item = item->next) {
+    int row = 0, col = 0, cells = 0;
+    if (!item_cells(w, item, display_width(*menu, item), row, col, cells)) row = col = cells = 0;
+    pc_menu_item(item->text, item->hotkey, !disabled(item), static_cast<uint8_t>(row), static_cast<uint8_t>(col),
+                 static_cast<uint8_t>(cells));
+  }
+}
+
+void menu_tell_chosen(const MenuItem* chosen) {
+  int index = 0;
+  for (const MenuItem* item = chosen->prev; item != nullptr; item = item->prev) ++index;
+  pc_menu_chosen(index);
 }
 
 void menu_set_current(MenuItem* item) {

@@ -22,6 +22,11 @@ void menu_hide_mouse();
 void menu_show_mouse();
 void menu_call_user(Routine function);
 void menu_draw_item(MenuItem* item, bool with_bar);
+// One-way notes to the platform: the menu on screen (its window's title,
+// its items and their cells), told once its items are drawn; the item
+// chosen in it. They change nothing the program shows.
+void menu_tell_platform(Menu* menu);
+void menu_tell_chosen(const MenuItem* chosen);
 void menu_set_current(MenuItem* item);
 void menu_leave_item(MenuItem* item);
 MenuItem* menu_move(MenuItem* item, int16_t direction);

@@ -232,6 +232,7 @@ Outcome finish_choice(MenuRun& run, MenuItem* item, const ChosenItem& chosen, in
 // Chooses `item`, which is under the bar.
 ChoiceStep choose_item(MenuRun& run, MenuItem* item) {
   const ChosenItem chosen{item->item_flags, item->tag, item->submenu, item->on_select};
+  menu_tell_chosen(item);
   if (has(chosen, ITEM_PULLDOWN)) run.pull_mode = true;
   menu_draw_item(item, true);
 
@@ -286,6 +287,7 @@ int16_t menu_get() {
     menu_finish(run.saved_handle, true);
     return end_run(NO_CHOICE, WS_NO_SELECTABLE_ITEM).result;
   }
+  menu_tell_platform(menu);
   menu_set_current(start_item(menu));
   run.bar = menu->current;
 

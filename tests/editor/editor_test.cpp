@@ -242,6 +242,93 @@ TEST_F(EditorTest, EveryMenuTellsWhereItsBarIsDrawn) {
   EXPECT_FALSE(script.last_frame().menu_bar_shown);
 }
 
+// Each menu tells the platform what it offers: its window's title, its
+// items' texts in order with their hot keys and cells, which way its bar
+// moves; the bar stands on the told item it is drawn over, and the item
+// chosen is told too. The program's screens are those of every other test.
+TEST_F(EditorTest, EveryMenuTellsItsTitleItemsAndChoice) {
+  script.key(KEY_DOWN).keys("2");
+  script.key(KEY_DOWN).keys("d");
+  script.keys("h");
+  script.key(KEY_RIGHT).keys("y");
+  script.key(KEY_ESCAPE);
+  const RunResult r = run();
+  expect_clean_end(r);
+  ASSERT_EQ(script.frames.size(), 9u);  // the last: the screen given back
+  const auto lines = standard_lines();
+  struct Expected {
+    size_t frame;
+    std::string title;
+    bool horizontal;
+    std::vector<std::string> texts;
+    std::string hotkeys;
+    int current;
+  };
+  std::vector<std::string> level_texts;
+  std::string level_keys;
+  for (const char* label : level_menu_labels) {
+    level_texts.emplace_back(label);
+    level_keys += label[0];
+  }
+  const std::vector<std::string> slot_texts(lines.begin(), lines.end());
+  const std::string slot_title = "  FileName       Save Name                   Current Level    Difficulty ";
+  const Expected expected[] = {
+      {0, slot_title, false, slot_texts, "012345", 0},
+      {1, slot_title, false, slot_texts, "012345", 1},
+      {2, " Choose New Level ", false, level_texts, level_keys, 0},
+      {3, " Choose New Level ", false, level_texts, level_keys, 1},
+      {4, " Choose Difficulty Setting ", true, {"Easy", "Medium", "Hard"}, "EMH", 0},
+      {5, " Verify Choices ", true, {"< YES >", "< NO  >"}, "YN", 0},
+      {6, " Verify Choices ", true, {"< YES >", "< NO  >"}, "YN", 1},
+  };
+  uint32_t last_serial = 0;
+  for (const Expected& e : expected) {
+    SCOPED_TRACE("frame " + std::to_string(e.frame));
+    const Frame& f = script.frames[e.frame];
+    const PcMenu& menu = f.menu;
+    EXPECT_EQ(menu.title, e.title);
+    EXPECT_EQ(menu.horizontal, e.horizontal);
+    ASSERT_EQ(menu.items.size(), e.texts.size());
+    std::string hotkeys;
+    for (size_t i = 0; i < menu.items.size(); ++i) {
+      const PcMenuItem& item = menu.items[i];
+      EXPECT_EQ(item.text, e.texts[i]);
+      EXPECT_TRUE(item.enabled);
+      hotkeys += static_cast<char>(item.hotkey);
+      // The told cells hold the item's text.
+      EXPECT_EQ(f.text(item.row, item.column, static_cast<int>(item.text.size())), item.text);
+      EXPECT_GE(item.row, menu.top);
+      EXPECT_LE(item.row, menu.bottom);
+      EXPECT_GE(item.column, menu.left);
+      EXPECT_LE(item.column + item.width - 1, menu.right);
+    }
+    EXPECT_EQ(hotkeys, e.hotkeys);
+    ASSERT_TRUE(f.menu_bar_shown);
+    EXPECT_EQ(pc_menu_current(menu, f.menu_bar), e.current);
+    EXPECT_GE(menu.serial, last_serial);
+    last_serial = menu.serial;
+  }
+  EXPECT_EQ(script.frames[1].menu.serial, script.frames[0].menu.serial) << "a bar move is no new menu";
+  EXPECT_GT(script.frames[2].menu.serial, script.frames[1].menu.serial);
+  // The verify window's interior, told with the confirmation inside it.
+  const PcMenu& verify = script.frames[5].menu;
+  EXPECT_EQ(std::vector<int>({verify.top, verify.left, verify.bottom, verify.right}), std::vector<int>({9, 19, 15, 60}));
+  // Each choice is told against the menu that offered it, by its index: the
+  // frame after it has it.
+  auto choice = [&](size_t menu_frame, int index) {
+    return std::vector<PcMenuChoice>{{script.frames[menu_frame].menu.serial, index}};
+  };
+  const std::vector<PcMenuChoice> none;
+  EXPECT_EQ(script.frames[1].choices, none) << "a bar move chooses nothing";
+  EXPECT_EQ(script.frames[2].choices, choice(1, 2));
+  EXPECT_EQ(script.frames[4].choices, choice(3, 3));
+  EXPECT_EQ(script.frames[5].choices, choice(4, 2));
+  EXPECT_EQ(script.frames[6].choices, none);
+  EXPECT_EQ(script.frames[7].choices, choice(6, 0)) << "Y chose YES with the bar on NO";
+  EXPECT_EQ(script.frames[7].menu.title, slot_title);
+  EXPECT_EQ(script.frames[8].choices, none) << "Escape chooses nothing";
+}
+
 TEST_F(EditorTest, EveryLetterWritesItsLevelAndEveryModeItsBytes) {
   const struct {
     char letter;

@@ -260,6 +260,51 @@ TEST_F(PcTest, MenuBarIsKeptToTheScreen) {
   EXPECT_FALSE(pc_menu_bar_shown(bar));
 }
 
+// The menu told: each one a new serial with its own items; the item under
+// the bar is the one the bar starts on; choices are handed out once, the
+// last few kept, and only of items the menu has.
+TEST_F(PcTest, MenuToldKeepsItsItemsAndHandsOutItsChoicesOnce) {
+  EXPECT_EQ(pc_menu_told().serial, 0u);
+  pc_menu_open("Title", 2, 3, 10, 40, true);
+  pc_menu_item("One", 'O', true, 4, 5, 3);
+  pc_menu_item("Two", 'T', false, 4, 12, 3);
+  const PcMenu& menu = pc_menu_told();
+  EXPECT_EQ(menu.title, "Title");
+  EXPECT_TRUE(menu.horizontal);
+  ASSERT_EQ(menu.items.size(), 2u);
+  EXPECT_FALSE(menu.items[1].enabled);
+  const uint32_t first = menu.serial;
+  const struct {
+    uint8_t row, column;
+    int current;
+  } bars[] = {{4, 5, 0}, {4, 12, 1}, {4, 6, -1}, {5, 5, -1}};
+  for (const auto& b : bars) {
+    PcMenuBar bar;
+    bar.row = b.row;
+    bar.column = b.column;
+    bar.width = 3;
+    EXPECT_EQ(pc_menu_current(menu, bar), b.current);
+  }
+  pc_menu_chosen(1);
+  pc_menu_chosen(2);   // no such item
+  pc_menu_chosen(-1);
+  EXPECT_EQ(pc_take_menu_choices(), (std::vector<PcMenuChoice>{{first, 1}}));
+  EXPECT_TRUE(pc_take_menu_choices().empty()) << "handed out once";
+  pc_menu_open(nullptr, 0, 0, 0, 0, false);
+  EXPECT_GT(pc_menu_told().serial, first);
+  EXPECT_TRUE(pc_menu_told().items.empty());
+  EXPECT_EQ(pc_menu_told().title, "");
+  pc_menu_item("A", 'A', true, 1, 1, 1);
+  for (int i = 0; i < 100; ++i) pc_menu_chosen(0);
+  const auto kept = pc_take_menu_choices();
+  EXPECT_GE(kept.size(), 1u);
+  EXPECT_LE(kept.size(), 16u);
+  pc_menu_chosen(0);
+  reset_program(script);
+  EXPECT_EQ(pc_menu_told().serial, 0u) << "reset forgets the menu";
+  EXPECT_TRUE(pc_take_menu_choices().empty()) << "and its choices";
+}
+
 // A named key that types a character is the key the keyboard gives for that
 // character; the function keys are F1 3B00h to F10 4400h.
 TEST(KeysTest, TheNamedKeysAgreeWithTheKeyboard) {

@@ -133,6 +133,9 @@ describe('every screen size', () => {
     assert.equal(at.scrollY, 0);
     assert.ok(at.scrollWidth <= at.clientWidth, JSON.stringify(at));
     assert.ok(at.screen.bottom - at.screen.top >= 0.9 * (LANDSCAPE.height - 8), 'the screen fills the height: ' + JSON.stringify(at));
+    // The help says where the Escape key is: beside the screen here.
+    assert.ok(at.escape.left >= at.screen.right, JSON.stringify(at));
+    assert.match(await page.innerText('#help'), /the Escape button to the right of the screen/);
   });
 
   test('after a rotation and back the layout is as before', async () => {
@@ -174,14 +177,32 @@ describe('every screen size', () => {
 });
 
 describe('touch', () => {
-  test('by taps alone: a whole patch with the download checked, and the way back by the Escape key', async () => {
+  // The slot list as the program drew it, with the bar on slot n: only its
+  // rows changed from the list with the bar on slot 0.
+  const barOn = async (page, n) => {
+    const line = (await screenText(page)).split('\n')[SLOT_ROW + n];
+    return { line, attributes: (await screenAttributes(page)).slice((SLOT_ROW + n) * 80 + SLOT_COL, (SLOT_ROW + n) * 80 + SLOT_COL + 5) };
+  };
+  // The option of the bar's item, once it is the one named.
+  const waitSelected = (page, name) => page.waitForFunction(({ source, flags }) => {
+    const selected = document.querySelector('#menu [aria-selected="true"]');
+    return selected && new RegExp(source, flags).test(selected.textContent);
+  }, { source: name.source, flags: name.flags });
+
+  test('by taps on the screen: a tap away from the bar moves it there and says it, a tap on the bar chooses; a whole patch', async () => {
     const { page, files } = await startWithThreeSaves(await phoneContext());
     const list = oracle(folderOf(files)).slots;
     // Before any tap: no mouse pointer in the middle of the screen, where no
     // finger has been.
     assert.equal(await screenText(page), list.text);
     assert.deepEqual(await screenAttributes(page), list.attributes);
-    // Into the level menu and back out of it.
+    const barAttribute = list.attributes[SLOT_ROW * 80 + SLOT_COL];
+    // Slot 2 tapped: the bar goes there, and nothing is chosen.
+    await tapCell(page, SLOT_ROW + 2, SLOT_COL + 4);
+    await page.waitForFunction(() => /^Slot 2, SAVEGAM2\.BM1/.test(document.getElementById('announce').textContent));
+    assert.deepEqual((await barOn(page, 2)).attributes, Array(5).fill(barAttribute));
+    assert.equal(await textAt(page, SLOT_ROW, SLOT_COL, 12), 'SAVEGAM0.BM1', 'still the list');
+    // Tapped again, on the bar: chosen. Into the level menu and back out.
     await tapCell(page, SLOT_ROW + 2, SLOT_COL + 4);
     await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
     await tap(page, '#escape');
@@ -190,13 +211,18 @@ describe('touch', () => {
     // mouse pointer where the finger was.
     assert.equal(await screenText(page), list.text);
     assert.deepEqual(await screenAttributes(page), list.attributes);
-    // The patch: slot 2, Secret Level 1, Hard, YES.
-    await tapCell(page, SLOT_ROW + 2, SLOT_COL + 4);
-    await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
-    await tapCell(page, LEVEL_ROW + 3, LEVEL_COL + 3);
-    await waitForText(page, 10, 27, ' Choose Difficulty Setting ');
-    await tapCell(page, 11, 49);
-    await waitForText(page, 15, 22, 'Is This What You Want?');
+    // The patch: slot 2, Secret Level 1, Hard, YES; each item tapped twice
+    // but YES, which the bar is on.
+    for (const [row, column, item, wait] of [
+      [SLOT_ROW + 2, SLOT_COL + 4, /^Slot 2,/, () => waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town')],
+      [LEVEL_ROW + 3, LEVEL_COL + 3, /^D\. /, () => waitForText(page, 10, 27, ' Choose Difficulty Setting ')],
+      [11, 49, /^Hard$/, () => waitForText(page, 15, 22, 'Is This What You Want?')],
+    ]) {
+      await tapCell(page, row, column);
+      await waitSelected(page, item);
+      await tapCell(page, row, column);
+      await wait();
+    }
     assert.equal(await textAt(page, 12, 22, 22), 'Level > Secret Level 1');
     assert.equal(await textAt(page, 13, 22, 12), 'Mode  > Hard');
     const [download] = await Promise.all([page.waitForEvent('download'), tapCell(page, 15, 47)]);
@@ -208,13 +234,177 @@ describe('touch', () => {
     assert.deepEqual(await linesAfter(page), [oracle('--demo').credit]);
   });
 
-  test('the help line names taps and the Escape key on a touch screen only', async () => {
+  test('a tap on an EMPTY slot, on its word or beside it on its row, moves the bar there and nothing else', async () => {
+    const { page, files } = await startWithThreeSaves(await phoneContext({ width: 320, height: 568 }));
+    const list = oracle(folderOf(files)).slots;
+    const barAttribute = list.attributes[SLOT_ROW * 80 + SLOT_COL];
+    for (const column of [SLOT_COL + 2, SLOT_COL + 40]) {
+      await page.keyboard.press('Home');
+      await waitSelected(page, /^Slot 0,/);
+      await tapCell(page, SLOT_ROW + 1, column);
+      await page.waitForFunction(() => document.getElementById('announce').textContent === 'Slot 1, SAVEGAM1.BM1: empty');
+      await page.waitForTimeout(300);  // time for anything more to happen
+      assert.deepEqual((await barOn(page, 1)).attributes, Array(5).fill(barAttribute), 'column ' + column);
+      assert.equal(await textAt(page, SLOT_ROW, SLOT_COL, 12), 'SAVEGAM0.BM1', 'still the list');
+      assert.equal(await page.isVisible('#end'), false);
+      assert.equal(await page.getByRole('option', { selected: true }).textContent(), 'Slot 1, SAVEGAM1.BM1: empty');
+    }
+  });
+
+  test('two taps on an item in quick succession: the first brings the bar, the second chooses', async () => {
+    const { page } = await startWithThreeSaves(await phoneContext());
+    await tapCell(page, SLOT_ROW + 3, SLOT_COL + 4);
+    await tapCell(page, SLOT_ROW + 3, SLOT_COL + 4);
+    await page.waitForSelector('#menu[aria-label="Choose New Level"]');
+    assert.match(await page.textContent('#announce'), /^Slot 3, SAVEGAM3\.BM1: Exactly twenty-five chars/);
+  });
+
+  test('the help line names taps and the Escape key below the screen on a touch screen only', async () => {
     const phone = await open(await phoneContext());
     assert.ok(await phone.isVisible('#escape'));
-    assert.match(await phone.innerText('#help'), /A tap chooses; the Escape button/);
+    assert.match(await phone.innerText('#help'),
+      /A tap on an item moves the bar there, a tap on the bar's item chooses it.*the Escape button below the screen/);
+    const escape = await phone.locator('#escape').boundingBox();
+    const screen = await phone.locator('#screen').boundingBox();
+    assert.ok(escape.y >= screen.y + screen.height, 'the Escape button is below the screen');
     const desk = await open(await desktopContext());
     assert.equal(await desk.isVisible('#escape'), false);
     assert.doesNotMatch(await desk.innerText('#help'), /tap/i);
+  });
+});
+
+describe('the menu as controls', () => {
+  const SMALL_PHONE = { width: 320, height: 568 };
+  // A tap at the middle of the option of that name.
+  async function tapOption(page, name) {
+    const box = await page.getByRole('option', { name }).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
+  test('at 320 x 568 a whole patch by tapping the controls alone, big buttons under the screen, the download exact', async () => {
+    const { page, files } = await startWithThreeSaves(await phoneContext(SMALL_PHONE));
+    const steps = [
+      [/^Slot 2, SAVEGAM2\.BM1: Jungle Run/, 'Choose New Level', 19],
+      ['D. Secret Level 1', 'Choose Difficulty Setting', 3],
+      ['Hard', 'Verify Choices', 2],
+    ];
+    const screenBox = await page.locator('#screen').boundingBox();
+    for (const [name, nextTitle, nextCount] of steps) {
+      const boxes = await page.$$eval('#menu [role="option"]', (options) => options.map((option) => {
+        const { left, top, right, bottom } = option.getBoundingClientRect();
+        return { left, top, right, bottom };
+      }));
+      for (const box of boxes) {
+        assert.ok(box.bottom - box.top >= 44, 'at least 44 px tall: ' + JSON.stringify(box));
+        assert.ok(box.left >= 0 && box.right <= SMALL_PHONE.width, 'inside the width: ' + JSON.stringify(box));
+        assert.ok(box.top >= screenBox.y + screenBox.height, 'under the screen');
+      }
+      await tapOption(page, name);
+      await page.waitForSelector(`#menu[aria-label="${nextTitle}"]`);
+      assert.equal(await page.locator('#menu [role="option"]').count(), nextCount);
+    }
+    await waitForText(page, 15, 22, 'Is This What You Want?');
+    assert.equal(await textAt(page, 12, 22, 22), 'Level > Secret Level 1');
+    const [download] = await Promise.all([page.waitForEvent('download'), tapOption(page, 'YES')]);
+    assert.equal(download.suggestedFilename(), 'SAVEGAM2.BM1');
+    assert.deepEqual(new Uint8Array(await streamBytes(await download.createReadStream())), patched(files.get('SAVEGAM2.BM1')));
+    await waitForText(page, SLOT_ROW + 2, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    assert.equal(await page.$eval('html', (root) => root.scrollWidth <= root.clientWidth), true, 'no sideways scroll');
+  });
+
+  test('the bar\'s item is the selected option of a listbox named by the menu, inside the screen\'s application', async () => {
+    for (const context of [await desktopContext(), await phoneContext()]) {
+      const { page } = await startWithThreeSaves(context);
+      await page.keyboard.press('ArrowDown');
+      await page.waitForFunction(() => document.getElementById('announce').textContent === 'Slot 1, SAVEGAM1.BM1: empty');
+      const tree = await page.locator('#screen').ariaSnapshot();
+      assert.match(tree, /^- '?application "The bmlevel screen[^"]*"'?:\n {2}- listbox "FileName Save Name Current Level Difficulty":\n/);
+      const options = tree.split('\n').filter((line) => /option "/.test(line));
+      // (The snapshot quotes a line that holds a colon.)
+      assert.deepEqual(options.map((line) => line.trim().replace(/^- '(.*)'$/, '- $1')), [
+        '- option "Slot 0, SAVEGAM0.BM1: Snake Logan, Down Town, Easy"',
+        '- option "Slot 1, SAVEGAM1.BM1: empty" [selected]',
+        '- option "Slot 2, SAVEGAM2.BM1: Jungle Run, The Caves, Medium"',
+        '- option "Slot 3, SAVEGAM3.BM1: Exactly twenty-five chars, Secret Level 1, Hard"',
+        '- option "Slot 4, SAVEGAM4.BM1: empty"',
+        '- option "Slot 5, SAVEGAM5.BM1: empty"',
+      ]);
+      assert.doesNotMatch(tree, /BIO MENACE/, 'the screen\'s cells are not offered');
+      // Chromium's own tree: the listbox is the application's child.
+      const client = await context.newCDPSession(page);
+      const { nodes } = await client.send('Accessibility.getFullAXTree');
+      const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+      const listbox = nodes.find((node) => node.role && node.role.value === 'listbox');
+      let parent = byId.get(listbox.parentId);
+      while (parent && parent.ignored) parent = byId.get(parent.parentId);
+      assert.equal(parent.role.value, 'application');
+      assert.ok(!nodes.some((node) => !node.ignored && node.name && /BIO MENACE/.test(node.name.value)));
+      // Next menu: a new listbox, its first item selected.
+      await page.keyboard.press('3');
+      await page.waitForSelector('#menu[aria-label="Choose New Level"]');
+      assert.match(await page.locator('#menu').ariaSnapshot(), /^- listbox "Choose New Level":\n {2}- option "A\. Down Town" \[selected\]\n/);
+    }
+  });
+
+  test('at a desk the controls are out of sight and a screen reader\'s activation of one chooses that one', async () => {
+    const { page } = await startWithThreeSaves(await desktopContext());
+    const box = await page.locator('#menu').boundingBox();
+    assert.ok(box.width <= 1 && box.height <= 1, 'hidden from sight: ' + JSON.stringify(box));
+    // A screen reader's default action is a click on the element itself.
+    await page.getByRole('option', { name: /^Slot 3,/ }).evaluate((option) => option.click());
+    await page.waitForSelector('#menu[aria-label="Choose New Level"]');
+    assert.match(await page.textContent('#announce'), /^Slot 3, SAVEGAM3\.BM1: Exactly twenty-five chars/);
+    await page.getByRole('option', { name: 'X. Exit' }).evaluate((option) => option.click());
+    await page.waitForSelector('#menu[aria-label="FileName Save Name Current Level Difficulty"]');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the keys still go to the screen');
+  });
+
+  test('a touch screen reader\'s activation lands at the middle of what it is on: an option chooses itself, the screen chooses nothing', async () => {
+    const { page } = await startWithThreeSaves(await phoneContext());
+    // On the screen, its middle: slot 5 is there, away from the bar.
+    const screen = await page.locator('#screen').boundingBox();
+    await page.touchscreen.tap(screen.x + screen.width / 2, screen.y + screen.height / 2);
+    await page.waitForFunction(() => document.getElementById('announce').textContent === 'Slot 5, SAVEGAM5.BM1: empty');
+    await page.waitForTimeout(300);
+    assert.equal(await textAt(page, SLOT_ROW, SLOT_COL, 12), 'SAVEGAM0.BM1', 'still the list: nothing chosen');
+    assert.equal(await page.getByRole('option', { selected: true }).textContent(), 'Slot 5, SAVEGAM5.BM1: empty');
+    // On an option, its middle: that one is chosen, and it is said.
+    for (const [name, title] of [[/^Slot 2,/, 'Choose New Level'], ['K. No Man\'s Land', 'Choose Difficulty Setting']]) {
+      const box = await page.getByRole('option', { name }).boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      await page.waitForSelector(`#menu[aria-label="${title}"]`);
+    }
+    assert.equal(await page.textContent('#announce'), "Level K, No Man's Land. Choose Difficulty Setting: Easy");
+  });
+
+  test('on a focused option the arrows move the bar with the focus, and Enter chooses the focused option', async () => {
+    const { page } = await startWithThreeSaves(await desktopContext());
+    // A screen reader in its focus mode puts the focus on an option.
+    await page.getByRole('option', { name: /^Slot 0,/ }).focus();
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => document.activeElement.textContent === 'Slot 1, SAVEGAM1.BM1: empty');
+    assert.equal(await page.getByRole('option', { selected: true }).textContent(), 'Slot 1, SAVEGAM1.BM1: empty');
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => /^Slot 2,/.test(document.activeElement.textContent));
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#menu[aria-label="Choose New Level"]');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'A. Down Town', 'the focus in the next menu');
+    assert.match(await page.textContent('#announce'), /^Slot 2, SAVEGAM2\.BM1: Jungle Run/);
+    // Escape there goes back, as on the screen.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#menu[aria-label="FileName Save Name Current Level Difficulty"]');
+  });
+
+  test('a control of a menu that has gone chooses nothing in the next one', async () => {
+    const { page } = await startWithThreeSaves(await desktopContext());
+    // Slot 2's option kept from the list, activated once the level menu is up.
+    const stale = await page.getByRole('option', { name: /^Slot 2,/ }).elementHandle();
+    await page.keyboard.press('2');
+    await page.waitForSelector('#menu[aria-label="Choose New Level"]');
+    await stale.evaluate((option) => option.click());
+    await page.waitForTimeout(300);
+    assert.equal(await page.getByRole('option', { selected: true }).textContent(), 'A. Down Town');
+    assert.equal(await page.locator('#menu').getAttribute('aria-label'), 'Choose New Level');
   });
 });
 
@@ -464,8 +654,11 @@ describe('the browser\'s text settings', () => {
       assert.ok(at.width >= 80 * at.advance - 0.5, 'the row is narrower than its letters: ' + JSON.stringify(at));
       assert.ok(at.stageScroll > 0, 'the screen scrolls sideways: ' + JSON.stringify(at));
       assert.ok(at.pageScroll <= 0, 'the page itself does not: ' + JSON.stringify(at));
-      // Scrolled to its right edge, a tap still lands on its cell.
+      // Scrolled to its right edge, a tap still lands on its cell: the
+      // first brings the bar to slot 2, the second chooses it.
       await page.$eval('#stage', (stage) => { stage.scrollLeft = stage.scrollWidth; });
+      await tapCell(page, SLOT_ROW + 2, 60);
+      await page.waitForFunction(() => /^Slot 2,/.test(document.querySelector('#menu [aria-selected="true"]').textContent));
       await tapCell(page, SLOT_ROW + 2, 60);
       await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
       await page.keyboard.press('d');
@@ -512,7 +705,7 @@ describe('offline and installable', () => {
     assert.ok(await page.evaluate(() => document.fonts.check('16px "bmlevel screen"')));
   });
 
-  test('a new build replaces the old cache and leaves every other cache alone', async () => {
+  for (const how of ['the button', 'a reload']) test(`a new build is said and waits for the player: the running program goes on, ${how} starts the new one and drops the old cache`, async () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-site-'));
     fs.cpSync(SITE, folder, { recursive: true });
     const copy = await serveSite(folder);
@@ -523,14 +716,42 @@ describe('offline and installable', () => {
       const [first] = await cacheNames(page);
       assert.equal((await cacheNames(page)).length, 1);
       await page.evaluate(async () => (await caches.open('another page of this host')).put('x', new Response('kept')));
-      // A new build: one file changed, the worker written again.
+      assert.equal(await page.isVisible('#new-version'), false);
+      // A run under way, in the level menu.
+      await chooseFiles(page, threeSaves());
+      await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
+      await page.keyboard.press('2');
+      await waitForText(page, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
+      // A new build: one file changed, the worker written again; the
+      // browser finds it when it looks (on a visit, or asked as here).
       fs.appendFileSync(path.join(folder, 'style.css'), '\n/* the next build */\n');
       const names = fs.readdirSync(folder).filter((name) => name !== 'worker.js');
       execFileSync('python3', [path.resolve('src/platform/web/site.py'), 'worker', path.resolve('src/platform/web/page/worker.js.in'),
         path.join(folder, 'worker.js'), folder, ...names]);
-      await page.reload();
-      // The browser looks for a new worker on each visit; it takes over
-      // at once and drops the old build's cache.
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.waitForSelector('#new-version', { state: 'visible', timeout: 15000 });
+      assert.match(await page.textContent('#status'), /^A new version of this page is ready: reload the page, or press "Start the new version" below, to start it\./);
+      // The old build goes on: the same run, its keys, its files.
+      assert.equal(await textAt(page, LEVEL_ROW, LEVEL_COL, 12), 'A. Down Town');
+      await page.keyboard.press('Escape');
+      await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan');
+      assert.ok((await cacheNames(page)).includes(first));
+      assert.doesNotMatch(await page.evaluate(async () => (await fetch('style.css')).text()), /the next build/);
+      // The button, or a reload: the page loaded anew from the new build,
+      // whose worker dropped the old build's cache.
+      if (how === 'the button') {
+        await Promise.all([page.waitForEvent('load'), page.click('#new-version')]);
+      } else {
+        // The reload itself comes from the old build, which hands over and
+        // loads the page once more, from the new one.
+        let loads = 0;
+        page.on('load', () => ++loads);
+        await page.reload();
+        for (let tries = 0; tries < 300 && loads < 2; ++tries) await page.waitForTimeout(50);
+        assert.equal(loads, 2, 'the page loaded again from the new build');
+      }
+      await page.waitForSelector('#screen[data-frames]');
+      assert.match(await page.evaluate(async () => (await fetch('style.css')).text()), /the next build/);
       let now = [];
       for (let tries = 0; tries < 100; ++tries) {
         now = await cacheNames(page);
@@ -543,6 +764,7 @@ describe('offline and installable', () => {
       assert.equal(current.split(' ').slice(0, -1).join(' '), first.split(' ').slice(0, -1).join(' '));
       assert.match(await page.evaluate(async (name) => (await (await caches.open(name)).match('style.css')).text(), current),
         /the next build/);
+      assert.equal(await page.isVisible('#new-version'), false);
     } finally {
       await copy.close();
       fs.rmSync(folder, { recursive: true, force: true });

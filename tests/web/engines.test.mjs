@@ -198,6 +198,11 @@ async function waitUntil(session, fn, ...args) {
   }
 }
 const waitForText = (session, row, column, expected) => waitUntil(session, textAtIs, row, column, expected);
+// Whether the menu's option of the bar's item is the one named.
+function selectedIs(name) {
+  const selected = document.querySelector('#menu [aria-selected="true"]');
+  return selected !== null && selected.textContent === name;
+}
 
 // The page loaded, the recorders in, the three saves chosen and listed.
 async function startWithThreeSaves(session, url, folder) {
@@ -296,14 +301,20 @@ for (const { name, start, touch } of ENGINES) {
           const { x, y } = await session.evaluate(cellCentre, row, column, ROWS, COLUMNS);
           await session.tap(x, y);
         };
-        await tapCell(SLOT_ROW + 2, SLOT_COL + 4);
+        // A tap away from the bar brings the bar there; a tap on it chooses.
+        const tapTwice = async (row, column, item) => {
+          await tapCell(row, column);
+          await waitUntil(session, selectedIs, item);
+          await tapCell(row, column);
+        };
+        await tapTwice(SLOT_ROW + 2, SLOT_COL + 4, 'Slot 2, SAVEGAM2.BM1: Jungle Run, The Caves, Medium');
         await waitForText(session, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
-        assert.deepEqual(await session.evaluate(() => window.pointerTypes), ['touch'], 'a finger, not a mouse');
-        await tapCell(LEVEL_ROW + 3, LEVEL_COL + 3);  // D. Secret Level 1
+        assert.deepEqual([...new Set(await session.evaluate(() => window.pointerTypes))], ['touch'], 'a finger, not a mouse');
+        await tapTwice(LEVEL_ROW + 3, LEVEL_COL + 3, 'D. Secret Level 1');
         await waitForText(session, 10, 27, ' Choose Difficulty Setting ');
-        await tapCell(11, 49);  // Hard
+        await tapTwice(11, 49, 'Hard');
         await waitForText(session, 15, 22, 'Is This What You Want?');
-        await tapCell(15, 47);  // < YES >
+        await tapCell(15, 47);  // < YES >, under the bar
         assert.deepEqual(await waitUntil(session, readDownload, 0), { name: 'SAVEGAM2.BM1', bytes: expected.patched });
         await waitForText(session, SLOT_ROW + 2, SLOT_COL + 40, ' - Secret Level 1 - Hard');
         // The Escape button, shown for a finger, leaves the program.
@@ -343,6 +354,8 @@ describe('Firefox with a minimum font size of 12 px', () => {
       assert.ok(at.stageScroll > 0, 'the screen scrolls sideways: ' + JSON.stringify(at));
       await session.evaluate(() => { const stage = document.getElementById('stage'); stage.scrollLeft = stage.scrollWidth; });
       const { x, y } = await session.evaluate(cellCentre, SLOT_ROW + 2, 60, ROWS, COLUMNS);
+      await session.tap(x, y);
+      await waitUntil(session, selectedIs, 'Slot 2, SAVEGAM2.BM1: Jungle Run, The Caves, Medium');
       await session.tap(x, y);
       await waitForText(session, LEVEL_ROW, LEVEL_COL, 'A. Down Town');
       for (const key of ['d', 'h']) await session.press(key);

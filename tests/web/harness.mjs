@@ -19,7 +19,7 @@ export const COLUMNS = 80;
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png', '.txt': 'text/plain',
-  '.woff': 'font/woff', '.webmanifest': 'application/manifest+json',
+  '.woff': 'font/woff', '.woff2': 'font/woff2', '.webmanifest': 'application/manifest+json',
 };
 
 // A static server of the site folder on 127.0.0.1 at a free port.
@@ -82,14 +82,14 @@ export function threeSaves() {
   ]);
 }
 
-// The patch the tests make: slot 2 to Secret Level 1 (20) on Hard (3), as
-// the game rules of the C++ tests write it.
-export function patched(bytes) {
+// The patch the tests make: by default to Secret Level 1 (20) on Hard (3),
+// as the game rules of the C++ tests write it.
+export function patched(bytes, level = 20, difficulty = 3) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'bmlevel-web-patch-'));
   try {
     const file = path.join(folder, 'save');
     fs.writeFileSync(file, bytes);
-    return bytesFromOracle(['--patch', '20', '3', file]);
+    return bytesFromOracle(['--patch', String(level), String(difficulty), file]);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }

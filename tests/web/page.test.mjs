@@ -415,11 +415,14 @@ describe('screen readers', () => {
     assert.ok(region.last, 'not at the end of <main>');
   });
 
-  test('each menu, each move of the bar and the error box are said once, in order', async () => {
+  // What the tests' three saves are said as, in the slot list.
+  const SLOT0 = 'Slot 0, SAVEGAM0.BM1: Snake Logan, Down Town, Easy';
+  const LIST = `${SLOT_HEADING}: ${SLOT0}`;
+
+  test('each menu, each move of the bar, each choice and the error box are said once, in order', async () => {
     await recordAnnouncements();
     const { page } = await startWithThreeSaves();
-    const slotLine = async (n) => `${SLOT_HEADING}: ${said(await textAt(page, SLOT_ROW + n, SLOT_COL, 70))}`;
-    const expected = [await slotLine(0), await slotLine(1)];
+    const expected = [LIST, 'Slot 1, SAVEGAM1.BM1: empty'];
     const steps = [
       ['ArrowDown', () => waitForText(page, SLOT_ROW + 1, SLOT_COL, 'EMPTY')],
       ['2', () => waitLevelMenu(page)],
@@ -430,9 +433,11 @@ describe('screen readers', () => {
       ['ArrowRight', null],
       ['h', () => waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`)],
     ];
-    expected.push('Choose New Level: A. Down Town', 'Choose New Level: B. High Rise', expected[0],
-      'Choose New Level: A. Down Town', 'Choose Difficulty Setting: Easy', 'Choose Difficulty Setting: Medium',
-      `Error: ${oracle('--demo').errorBoxes.open}`);
+    expected.push('Slot 2, SAVEGAM2.BM1: Jungle Run, The Caves, Medium. Choose New Level: A. Down Town',
+      'B. High Rise', LIST,
+      'Slot 1, SAVEGAM1.BM1: empty. Choose New Level: A. Down Town',
+      'Level D, Secret Level 1. Choose Difficulty Setting: Easy', 'Medium',
+      `Hard. Error: ${oracle('--demo').errorBoxes.open}`);
     const heard = async () => {
       const all = await page.evaluate(() => window.announced);
       return all.slice(all.indexOf(expected[0]));
@@ -455,9 +460,85 @@ describe('screen readers', () => {
       }, [expected[0], count]);
     }
     assert.deepEqual(await heard(), expected);
+    // Why the program ended, said once it has: the lines after the credit.
     await page.keyboard.press('Enter');
     await page.waitForSelector('#end:not([hidden])');
-    assert.deepEqual(await heard(), expected);
+    const ending = [oracle('--demo').credit, oracle('--demo').slotEmpty[1]].join(' ');
+    await page.waitForFunction((text) => window.announced[window.announced.length - 1] === text, ending);
+    assert.deepEqual(await heard(), [...expected, ending]);
+  });
+
+  test('a whole patch by keys: the choice, the verify window, what the file now is, then the status', async () => {
+    // Both live regions recorded in one list: the page's polite one and its status.
+    await context.addInitScript(() => {
+      window.heard = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        for (const id of ['announce', 'status']) {
+          const region = document.getElementById(id);
+          new MutationObserver(() => {
+            if (region.textContent) window.heard.push([id, region.textContent]);
+          }).observe(region, { childList: true, characterData: true, subtree: true });
+        }
+      });
+    });
+    const { page, files } = await startWithThreeSaves();
+    await page.waitForFunction((list) => window.heard.some(([, text]) => text === list), LIST);
+    const from = await page.evaluate(() => window.heard.length);
+    await page.keyboard.press('2');
+    await waitLevelMenu(page);
+    await page.keyboard.press('k');
+    await waitDifficultyMenu(page);
+    await page.keyboard.press('h');
+    await waitVerify(page);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('y')]);
+    assert.deepEqual(new Uint8Array(await streamBytes(await download.createReadStream())),
+      patched(files.get('SAVEGAM2.BM1'), 8, 3));
+    await page.waitForFunction(() => window.heard.some(([id]) => id === 'status'));
+    const heard = (await page.evaluate(() => window.heard)).slice(from);
+    assert.deepEqual(heard.slice(0, 4), [
+      ['announce', 'Slot 2, SAVEGAM2.BM1: Jungle Run, The Caves, Medium. Choose New Level: A. Down Town'],
+      ['announce', "Level K, No Man's Land. Choose Difficulty Setting: Easy"],
+      ['announce', "Hard. Verify Choices. File SAVEGAM2.BM1. Name Jungle Run. Level No Man's Land. Mode Hard. "
+        + 'Is This What You Want? YES'],
+      ['announce', `SAVEGAM2.BM1 is now No Man's Land, Hard. ${LIST}`],
+    ]);
+    // Then the page's note of where the changed file went, once.
+    assert.equal(heard.length, 5, JSON.stringify(heard));
+    assert.equal(heard[4][0], 'status');
+    assert.match(heard[4][1], /SAVEGAM2\.BM1/);
+    // No text of the screen's wallpaper or of the boxes' frames was said.
+    for (const [, text] of heard) assert.doesNotMatch(text, /BIO MENACE|[<>]|  /);
+  });
+});
+
+describe('Back goes back', () => {
+  // Back in the browser in each menu below the list is Escape there; in the
+  // list it leaves the page (to the blank page the test opened first).
+  test('Back in each menu acts as Escape there, and leaves the page only from the list of saves', async () => {
+    const { page } = await startWithThreeSaves();
+    const back = () => page.evaluate(() => history.back());
+    const menus = [
+      ['the level menu', ['2'], waitLevelMenu],
+      ['the difficulty menu', ['2', 'd'], waitDifficultyMenu],
+      ['the verify window', ['2', 'd', 'h'], waitVerify],
+    ];
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    for (const [what, keys, wait] of menus) {
+      for (const key of keys) await page.keyboard.press(key);
+      await wait(page);
+      await back();
+      await waitSlotList(page).catch(() => assert.fail('Back in ' + what + ' did not go back to the list'));
+      assert.equal(await page.isVisible('#end'), false, what);
+      assert.equal(new URL(page.url()).href, server.url, what);
+    }
+    assert.equal(downloads, 0, 'nothing was written');
+    // A menu deep again, left by its key: Back then still leaves from the list.
+    await page.keyboard.press('2');
+    await waitLevelMenu(page);
+    await page.keyboard.press('Escape');
+    await waitSlotList(page);
+    await Promise.all([page.waitForURL('about:blank'), back()]);
   });
 });
 
@@ -614,6 +695,96 @@ describe('the files', () => {
       assert.equal(downloads, 0);
     });
   }
+
+  test('another program writes the save while the page writes its change: nothing of the page\'s replaces it, and both the status and the lines after the end say so', async () => {
+    const folder = threeSaves();
+    const page = await openGameFolder(folder);
+    await chooseThePatchByKeys(page);
+    // The other program writes its save just as the page begins to write
+    // into its copy of the file: after the page compared the file.
+    const other = makeSave('Jungle Run', 9, 1, 6);
+    await page.evaluate((bytes) => {
+      const write = FileSystemWritableFileStream.prototype.write;
+      let first = true;
+      FileSystemWritableFileStream.prototype.write = async function (chunk) {
+        if (first) {
+          first = false;
+          const game = await (await navigator.storage.getDirectory()).getDirectoryHandle('game');
+          const writable = await (await game.getFileHandle('SAVEGAM2.BM1')).createWritable();
+          await writable.write(new Uint8Array(bytes));
+          await writable.close();
+        }
+        return write.call(this, chunk);
+      };
+    }, [...other]);
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    await page.keyboard.press('y');
+    const line = 'bmlevel: SAVEGAM2.BM1: the save was changed by another program while it was being written; nothing was written';
+    await page.waitForFunction((text) => document.getElementById('status').textContent === text, line);
+    const now = new Map([...folder, ['SAVEGAM2.BM1', other]]);
+    assert.deepEqual(await folderNow(page), asObject(now));
+    // The program lists the file as the other program left it.
+    await page.keyboard.press('1');
+    await waitLevelMenu(page);
+    await page.keyboard.press('Escape');
+    const expected = oracle(folderOf(now)).slots.text.split('\n');
+    await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await linesAfter(page), [oracle('--demo').credit, line]);
+    assert.equal(downloads, 0);
+  });
+
+  test('a patched demo save stays in the page: no download, and the status says it was the demo', async () => {
+    const page = await openPage(context, server.url);
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    await page.click('#demo');
+    await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake on the roof');
+    for (const key of ['0', 'd', 'h']) await page.keyboard.press(key);
+    await waitVerify(page);
+    await page.keyboard.press('y');
+    await statusMatches(page, /SAVEGAM0\.BM1 was one of the demo saves/);
+    await waitForText(page, SLOT_ROW, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    const status = await page.textContent('#status');
+    assert.match(status, /nothing was downloaded, and your own saves are untouched/);
+    assert.doesNotMatch(status, /game's folder|put it/);
+    // Started again, the program finds the changed demo save.
+    await page.keyboard.press('Escape');
+    await linesAfter(page);
+    await page.click('#again');
+    await waitForText(page, SLOT_ROW, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+    assert.equal(downloads, 0);
+  });
+
+  test('200 files chosen: a short status of what was taken and left out, every file in a list outside the status', async () => {
+    const page = await openPage(context, server.url);
+    const chosen = threeSaves();
+    for (let k = 1; k <= 50; ++k) chosen.set(`SAVEGAM0 (${k}).BM1`, makeSave('A copy', 1, 1, 9));
+    for (let k = 1; k <= 147; ++k) chosen.set(`photo-${String(k).padStart(3, '0')}.jpg`, Uint8Array.of(k));
+    assert.equal(chosen.size, 200);
+    await chooseFiles(page, chosen);
+    await waitSlotList(page);
+    await expectScreen(page, oracle(folderOf(threeSaves())).slots);
+    const status = await page.textContent('#status');
+    assert.ok(status.length <= 300, status.length + ' characters: ' + status);
+    assert.match(status, /^200 files chosen: 3 taken, 197 left out, for example SAVEGAM0 \(50\)\.BM1 left out: SAVEGAM0\.BM1 is slot 0\./);
+    // The list is not in the status region, closed until asked for, and
+    // names each file left out once.
+    assert.equal(await page.locator('[role=status] #file-notes, [aria-live] #file-notes').count(), 0);
+    assert.equal(await page.isVisible('#file-notes'), true);
+    assert.equal(await page.isVisible('#file-notes-list'), false);
+    await page.click('#file-notes summary');
+    const items = await page.$$eval('#file-notes-list li', (list) => list.map((item) => item.textContent));
+    assert.equal(items.length, 197);
+    assert.equal(new Set(items).size, 197);
+    assert.ok(items.includes('SAVEGAM0 (50).BM1 left out: SAVEGAM0.BM1 is slot 0.'));
+    assert.ok(items.includes('photo-147.jpg: not a save slot, left out.'));
+    // A short choice after it is said whole, and the list goes.
+    await chooseFiles(page, new Map([...threeSaves(), ['notes.txt', Uint8Array.of(1)]]));
+    await statusMatches(page, /^Not save slots, left out: notes\.txt$/);
+    assert.equal(await page.isVisible('#file-notes'), false);
+  });
 
   test('a browser\'s copy of a slot\'s file counts as the slot, its own name wins, and downloads keep the chosen names', async () => {
     const page = await openPage(context, server.url);

@@ -312,6 +312,170 @@ TEST(WebMenuWords, ABarInNoBoxIsSaidAlone) {
   EXPECT_EQ(web_menu_words(s.cells.data(), 25, 80, bar), "") << "off the screen";
 }
 
+// ---- The menu on screen, mirrored for the page ----
+
+PcMenuItem item(const std::string& text, char hotkey, uint8_t row, uint8_t column, bool enabled = true) {
+  return PcMenuItem{text, static_cast<uint8_t>(hotkey), enabled, row, column, static_cast<uint8_t>(text.size())};
+}
+
+TEST(WebItemWords, EachItemIsSaidWithoutItsFrameOrFiller) {
+  const std::string line = editor_screens::slot_line(2, "Jungle Run", "No Man's Land", "Hard");
+  const struct {
+    PcMenuItem item;
+    std::string words;
+  } cases[] = {
+      {item("< YES >", 'Y', 0, 0), "YES"},
+      {item("< NO  >", 'N', 0, 0), "NO"},
+      {item("K. No Man's Land ", 'K', 0, 0), "K. No Man's Land"},
+      {item("a<b >c", 'A', 0, 0), "a<b >c"},  // brackets within words stay
+      {item("EMPTY", '1', 0, 0), "Slot 1, SAVEGAM1.BM1: empty"},
+      {item(line, '2', 0, 0), "Slot 2, SAVEGAM2.BM1: Jungle Run, No Man's Land, Hard"},
+      {item("EMPTY", 'E', 0, 0), "EMPTY"},  // no slot's digit
+      {item("Caf\x82 - x", '3', 0, 0), "Caf\xc3\xa9 - x"},  // no slot line: the text
+  };
+  for (const auto& c : cases) EXPECT_EQ(web_item_words(c.item), c.words) << c.item.text;
+}
+
+PcMenu column_menu() {
+  PcMenu m;
+  m.top = 6, m.left = 4, m.bottom = 13, m.right = 75;
+  m.items = {item("Alpha", 'A', 7, 5), item("Bravo", 'B', 8, 5), item("Charlie", 'A', 9, 5),
+             item("Delta", 'D', 10, 5, false), item("Echo", 'E', 11, 5)};
+  m.serial = 3;
+  return m;
+}
+
+TEST(WebMenuKeys, ControlsChooseByTheHotKeyOrByMovingTheBar) {
+  PcMenu row = column_menu();
+  row.horizontal = true;
+  for (size_t i = 0; i < row.items.size(); ++i) {
+    row.items[i].row = 7;
+    row.items[i].column = static_cast<uint8_t>(5 + 10 * i);
+  }
+  const struct {
+    const PcMenu menu;
+    int current, index;
+    std::vector<KeyCode> choose, move;
+  } cases[] = {
+      {column_menu(), 0, 1, {pc_key_for_char('B')}, {KEY_HOME, KEY_DOWN}},
+      // A hot key another item shares: the bar goes there and Enter.
+      {column_menu(), 1, 2, {KEY_HOME, KEY_DOWN, KEY_DOWN, KEY_ENTER}, {KEY_HOME, KEY_DOWN, KEY_DOWN}},
+      {column_menu(), 1, 0, {KEY_HOME, KEY_ENTER}, {KEY_HOME}},
+      // Disabled items are stepped over, and never chosen.
+      {column_menu(), 0, 4, {pc_key_for_char('E')}, {KEY_HOME, KEY_DOWN, KEY_DOWN, KEY_DOWN}},
+      {column_menu(), 0, 3, {}, {}},
+      {column_menu(), 0, 9, {}, {}},
+      {column_menu(), 0, -1, {}, {}},
+      // The bar's own item: its key chooses it; the bar has nowhere to go.
+      {column_menu(), 1, 1, {pc_key_for_char('B')}, {}},
+      {row, 0, 4, {pc_key_for_char('E')}, {KEY_HOME, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("item " + std::to_string(c.index) + (c.menu.horizontal ? " along a row" : " down a column"));
+    EXPECT_EQ(web_keys_to_choose(c.menu, c.current, c.index), c.choose);
+    EXPECT_EQ(web_keys_to_move_bar(c.menu, c.current, c.index), c.move);
+  }
+}
+
+TEST(WebMenuKeys, AFingerMeansTheItemUnderItOrTheNearestOnItsRowInTheWindow) {
+  PcMenu m = column_menu();
+  m.items.push_back(item("Far", 'F', 11, 30));
+  const struct {
+    int row, column, item;
+  } cases[] = {{7, 5, 0}, {7, 9, 0}, {7, 40, 0}, {8, 74, 1}, {11, 15, 4}, {11, 25, 5}, {11, 60, 5},
+               {6, 5, -1}, {12, 5, -1}, {7, 3, -1}, {7, 76, -1}, {20, 5, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(web_item_for_tap(m, c.row, c.column), c.item) << "row " << c.row << ", column " << c.column;
+}
+
+// The mirror fed the frames of a whole run, as the back end feeds it.
+std::vector<WebMirrorUpdate> mirror_run(const std::vector<Frame>& frames) {
+  WebMenuMirror mirror;
+  std::vector<WebMirrorUpdate> updates;
+  int bells = 0;
+  for (const Frame& f : frames) {
+    WebFrameFacts facts;
+    facts.cells = f.raw.data();
+    facts.rows = f.rows;
+    facts.columns = f.columns;
+    facts.bar_shown = f.menu_bar_shown;
+    facts.bar = f.menu_bar;
+    facts.menu = &f.menu;
+    facts.choices = f.choices;
+    facts.bell = f.bells > bells;
+    bells = f.bells;
+    updates.push_back(mirror.update(facts));
+  }
+  return updates;
+}
+
+std::string json_field(const std::string& json, const std::string& name) {
+  const size_t at = json.find("\"" + name + "\":");
+  if (at == std::string::npos) return "";
+  const size_t from = at + name.size() + 3;
+  size_t to = from;
+  if (json[from] == '"') {
+    to = json.find('"', from + 1) + 1;
+  } else {
+    while (to < json.size() && json[to] != ',' && json[to] != '}') ++to;
+  }
+  return json.substr(from, to - from);
+}
+
+TEST_F(WebWords, AWholePatchIsSaidStepByStepOnce) {
+  script.key(KEY_DOWN).keys("2kh").keys("y").key(KEY_ESCAPE);
+  expect_clean_end(run());
+  const std::string list = "FileName Save Name Current Level Difficulty: ";
+  const std::string slot0 = "Slot 0, SAVEGAM0.BM1: Snake Logan, Down Town, Easy";
+  const std::vector<std::string> expected = {
+      list + slot0,
+      "Slot 1, SAVEGAM1.BM1: Mangle Hunter, Lab Entrance, Medium",
+      "Slot 2, SAVEGAM2.BM1: Ripper, The Caves, Medium. Choose New Level: A. Down Town",
+      "Level K, No Man's Land. Choose Difficulty Setting: Easy",
+      "Hard. Verify Choices. File SAVEGAM2.BM1. Name Ripper. Level No Man's Land. Mode Hard. Is This What You Want? YES",
+      "SAVEGAM2.BM1 is now No Man's Land, Hard. " + list + slot0,
+      "",
+  };
+  const std::vector<std::string> levels = {"0", "0", "1", "2", "3", "0", ""};
+  const auto updates = mirror_run(script.frames);
+  ASSERT_EQ(updates.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(updates[i].words, expected[i]);
+    EXPECT_TRUE(updates[i].controls_changed);
+    EXPECT_EQ(json_field(updates[i].controls, "level"), levels[i]);
+  }
+  EXPECT_EQ(updates[1].controls.find("\"current\":1"), updates[1].controls.find("\"current\""));
+  EXPECT_NE(updates[1].controls.find("\"current\":1,"), std::string::npos);
+  EXPECT_NE(updates[4].controls.find("{\"words\":\"YES\",\"key\":\"Y\",\"enabled\":true}"), std::string::npos);
+  EXPECT_EQ(json_field(updates[4].controls, "title"), "\"Verify Choices\"");
+  EXPECT_EQ(updates.back().controls, "null") << "the controls go with the screen";
+}
+
+TEST_F(WebWords, AnEmptySlotIsSaidByItsNumberAndFileAndTheErrorBoxAfterIt) {
+  script.keys("3dh").key(KEY_ENTER);
+  expect_clean_end(run());
+  const auto updates = mirror_run(script.frames);
+  ASSERT_EQ(updates.size(), 5u);
+  EXPECT_EQ(updates[1].words, "Slot 3, SAVEGAM3.BM1: empty. Choose New Level: A. Down Town");
+  EXPECT_EQ(updates[2].words, "Level D, Secret Level 1. Choose Difficulty Setting: Easy");
+  EXPECT_EQ(updates[3].words, std::string("Hard. Error: ") + editor_screens::OPEN_ERROR);
+  EXPECT_EQ(updates[3].controls, "null") << "no controls over an error box";
+  EXPECT_EQ(updates[4].words, "");
+  EXPECT_FALSE(updates[4].controls_changed);
+}
+
+TEST_F(WebWords, AFrameWithNothingNewSaysNothing) {
+  script.step({mouse_move_event(2, 2)}).step({mouse_move_event(3, 3)}).key(KEY_ESCAPE);
+  expect_clean_end(run());
+  const auto updates = mirror_run(script.frames);
+  ASSERT_EQ(updates.size(), 4u);
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(updates[i].words, "") << "frame " << i;
+    EXPECT_FALSE(updates[i].controls_changed) << "frame " << i;
+  }
+}
+
 }  // namespace
 
 // ---- The menu's marks, for forced colours ----

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/idle_rule.h"
@@ -82,6 +83,11 @@ void wait_for_input() { backend->pump_input(true); }
 // The menu bar last told, and its cells as drawn.
 PcMenuBar menu_bar;
 std::vector<ScreenCell> menu_bar_cells;
+// The menu last told; not the program's heap: the PC keeps it for the back
+// ends, as it keeps the bar's cells.
+PcMenu menu_told;
+std::vector<PcMenuChoice> menu_choices;
+constexpr size_t MENU_CHOICES_KEPT = 16;
 
 }  // namespace
 
@@ -364,6 +370,8 @@ void pc_reset(PcBackend* new_backend) {
   fail_onwards = false;
   menu_bar = PcMenuBar{};
   menu_bar_cells.clear();
+  menu_told = PcMenu{};
+  menu_choices.clear();
 }
 
 void pc_feed_key(KeyCode key) {
@@ -470,4 +478,36 @@ bool pc_menu_bar_shown(PcMenuBar& bar) {
   if (!std::equal(menu_bar_cells.begin(), menu_bar_cells.end(), shown)) return false;
   bar = menu_bar;
   return true;
+}
+
+void pc_menu_open(const char* title, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, bool horizontal) {
+  const uint32_t serial = menu_told.serial + 1;
+  menu_told = PcMenu{};
+  menu_told.title = title != nullptr ? title : "";
+  menu_told.top = top;
+  menu_told.left = left;
+  menu_told.bottom = bottom;
+  menu_told.right = right;
+  menu_told.horizontal = horizontal;
+  menu_told.serial = serial;
+}
+
+void pc_menu_item(const char* text, uint8_t hotkey, bool enabled, uint8_t row, uint8_t column, uint8_t width) {
+  menu_told.items.push_back(PcMenuItem{text != nullptr ? text : "", hotkey, enabled, row, column, width});
+}
+
+void pc_menu_chosen(int index) {
+  if (index < 0 || index >= static_cast<int>(menu_told.items.size())) return;
+  if (menu_choices.size() >= MENU_CHOICES_KEPT) menu_choices.erase(menu_choices.begin());
+  menu_choices.push_back(PcMenuChoice{menu_told.serial, index});
+}
+
+std::vector<PcMenuChoice> pc_take_menu_choices() { return std::exchange(menu_choices, {}); }
+
+const PcMenu& pc_menu_told() { return menu_told; }
+
+int pc_menu_current(const PcMenu& menu, const PcMenuBar& bar) {
+  for (size_t i = 0; i < menu.items.size(); ++i)
+    if (menu.items[i].row == bar.row && menu.items[i].column == bar.column) return static_cast<int>(i);
+  return -1;
 }

@@ -106,6 +106,21 @@ struct PcMenuHotKeys {
 };
 void pc_menu_bar(uint8_t row, uint8_t column, uint8_t width, PcMenuHotKeys hot_keys = {});
 
+// The menu on screen, told by the menu layer once its items are drawn and
+// before its bar: the title on its window's border, its window's interior on
+// the screen, whether the bar moves along a row (Left and Right) or down a
+// column (Up and Down), then each item in the order added. A back end may
+// mirror it (the page's own controls, its screen reader's words); the item
+// under the bar is the one the bar's cells start on. Choosing an item comes
+// back only as input (its hot key, keys, a click).
+void pc_menu_open(const char* title, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, bool horizontal);
+// One item: its text as drawn, the character that chooses it, whether it
+// can be chosen, and its cells on the screen.
+void pc_menu_item(const char* text, uint8_t hotkey, bool enabled, uint8_t row, uint8_t column, uint8_t width);
+// The item of the menu last opened that was just chosen (its index in the
+// order added).
+void pc_menu_chosen(int index);
+
 // ---- Heap, standard output, exit -------------------------------------------
 
 // Every allocation of the program goes through here, so tests can make the
@@ -222,6 +237,34 @@ struct PcMenuBar {
 // exactly as they were drawn; false when no bar is shown (none was told, or
 // a window or the next screen has covered it).
 bool pc_menu_bar_shown(PcMenuBar& bar);
+
+// The menu last told by pc_menu_open and pc_menu_item; `serial` counts the
+// menus told since reset.
+struct PcMenuItem {
+  std::string text;  // code page 437 bytes, as drawn
+  uint8_t hotkey = 0;
+  bool enabled = true;
+  uint8_t row = 0, column = 0, width = 0;
+};
+struct PcMenu {
+  std::string title;
+  uint8_t top = 0, left = 0, bottom = 0, right = 0;  // the window's interior
+  bool horizontal = false;
+  std::vector<PcMenuItem> items;
+  uint32_t serial = 0;
+};
+const PcMenu& pc_menu_told();
+// An item chosen: the serial of the menu it was in, and its index there.
+struct PcMenuChoice {
+  uint32_t menu_serial = 0;
+  int index = 0;
+  bool operator==(const PcMenuChoice&) const = default;
+};
+// The items chosen since the last call, oldest first (the last few only,
+// for a back end that never asks).
+std::vector<PcMenuChoice> pc_take_menu_choices();
+// The item of `menu` the bar starts on, -1 when it is on none.
+int pc_menu_current(const PcMenu& menu, const PcMenuBar& bar);
 
 // Heap bookkeeping for tests.
 void pc_fail_allocation(long nth);  // the nth allocation from now fails (1 = next); 0 none

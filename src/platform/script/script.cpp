@@ -116,12 +116,15 @@ Frame ScriptBackend::capture() {
   f.mouse_row = static_cast<uint16_t>(pc_state.mouse.y / 8);
   f.mouse_col = static_cast<uint16_t>(pc_state.mouse.x / 8);
   f.menu_bar_shown = pc_menu_bar_shown(f.menu_bar);
+  f.menu = pc_menu_told();
+  f.choices = pc_take_menu_choices();
   return f;
 }
 
 void ScriptBackend::pump_input(bool block) {
   if (!block) return;  // scripted input arrives only while the program waits
   frames.push_back(capture());
+  frames.back().bells = bells;
   if (next_step_ >= steps_.size()) throw ScriptExhausted{};
   // Move the step out first: a Call may add steps.
   std::vector<ScriptEvent> events = std::move(steps_[next_step_++]);
@@ -147,5 +150,6 @@ void ScriptBackend::print_error_line(const char* line) { error_lines.emplace_bac
 
 void ScriptBackend::exit(int code) {
   frames.push_back(capture());
+  frames.back().bells = bells;
   throw ScriptExit{code};
 }

@@ -36,6 +36,9 @@ struct Frame {
   uint16_t mouse_row = 0, mouse_col = 0;
   bool menu_bar_shown = false;  // the menu bar the menu layer told the PC of, while shown
   PcMenuBar menu_bar;
+  PcMenu menu;  // the menu last told by the menu layer
+  std::vector<PcMenuChoice> choices;  // the items chosen since the frame before
+  int bells = 0;  // the bells rung since the run began
 
   ScreenCell at(int row, int column) const { return cells[static_cast<size_t>(row * columns + column)]; }
   uint8_t char_at(int row, int column) const { return cell_char(at(row, column)); }

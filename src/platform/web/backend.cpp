@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/web/translate.h"
@@ -16,13 +18,20 @@ EM_JS(int, web_page_present, (), { return typeof Module.web === 'object' ? 1 : 0
 // The next input event, or 0: 1 a key (its KeyboardEvent.key in `key`, bit
 // 8 set with Ctrl), 2 the pointer over the screen (its position and the
 // screen's box in `geometry`), 3 a button (bit 8 the right one, bit 9 down);
-// bit 10 on a pointer event when it came from a finger.
+// bit 10 on a pointer event when it came from a finger; 4 one of the page's
+// controls of a menu chosen (the menu's serial and the item's index in
+// `geometry`).
 EM_JS(int, web_next_event, (char* key, int key_size, double* geometry), {
   const e = Module.web.nextEvent();
   if (!e) return 0;
   if (e.type === 'key') {
     stringToUTF8(e.key, key, key_size);
     return 1 | (e.ctrl ? 256 : 0);
+  }
+  if (e.type === 'choose') {
+    HEAPF64[geometry >> 3] = e.serial;
+    HEAPF64[(geometry >> 3) + 1] = e.item;
+    return 4;
   }
   const at = [e.x, e.y, e.left, e.top, e.width, e.height];
   for (let i = 0; i < at.length; ++i) HEAPF64[(geometry >> 3) + i] = at[i];
@@ -38,6 +47,9 @@ EM_JS(void, web_draw_row, (int row, const char* markup), { Module.web.drawRow(ro
 EM_JS(void, web_frame_done, (), { Module.web.frameDone(); });
 EM_JS(void, web_bell, (), { Module.web.bell(); });
 EM_JS(void, web_announce, (const char* text), { Module.web.announce(UTF8ToString(text)); });
+// The menu on screen as the page's own controls (JSON, translate.h), or
+// "null" when none is shown.
+EM_JS(void, web_show_menu, (const char* json), { Module.web.menu(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, web_line, (const char* line, int error), { Module.web.line(UTF8ToString(line), error !== 0); });
 // The end of the run: the page shows what was printed and drops this
 // instance of the module, which never resumes (a new run is a new
@@ -84,8 +96,9 @@ void WebBackend::install() {
   pc_state.mouse.installed = true;
   pc_state.mouse_vector = 0xC8000010u;
   drawn_ = false;
-  said_bar_ = 0;
+  mirror_ = WebMenuMirror{};
   bell_rung_ = false;
+  touch_held_ = false;
   // Where the pointer is a finger, the program's pointer is not shown until
   // a mouse moves: there is nothing under it to point at.
   finger_ = web_pointer_is_coarse() != 0;
@@ -129,25 +142,53 @@ void WebBackend::present() {
   announce();
 }
 
-// What changed for a screen reader since the last frame, said once: an error
-// box that opened (it rings the bell as it opens), else the menu bar drawn
-// anew (a menu opened, or the bar moved).
+// What changed since the last frame, for a screen reader (said once, in the
+// live region) and for the page's controls of the menu on screen.
 void WebBackend::announce() {
-  const ScreenCell* cells = pc_video_memory(pc_display_segment());
-  const int rows = pc_screen_rows(), columns = pc_screen_columns();
-  if (bell_rung_) {
-    bell_rung_ = false;
-    const std::string words = web_error_box_words(cells, rows, columns);
-    if (!words.empty()) {
-      web_announce(words.c_str());
-      return;
-    }
-  }
+  WebFrameFacts facts;
+  facts.cells = pc_video_memory(pc_display_segment());
+  facts.rows = pc_screen_rows();
+  facts.columns = pc_screen_columns();
+  facts.bar_shown = pc_menu_bar_shown(facts.bar);
+  facts.menu = &pc_menu_told();
+  facts.choices = pc_take_menu_choices();
+  facts.bell = std::exchange(bell_rung_, false);
+  const WebMirrorUpdate update = mirror_.update(facts);
+  if (update.controls_changed) web_show_menu(update.controls.c_str());
+  if (!update.words.empty()) web_announce(update.words.c_str());
+}
+
+void WebBackend::feed_keys(const std::vector<KeyCode>& keys) {
+  for (const KeyCode key : keys) pc_feed_key(key);
+}
+
+// The menu the page's controls and a finger act on: the one whose controls
+// are shown, while its bar is.
+const PcMenu* WebBackend::menu_on_screen() const {
   PcMenuBar bar;
-  if (!pc_menu_bar_shown(bar) || bar.serial == said_bar_) return;
-  said_bar_ = bar.serial;
-  const std::string words = web_menu_words(cells, rows, columns, bar);
-  if (!words.empty()) web_announce(words.c_str());
+  const PcMenu& menu = pc_menu_told();
+  if (!pc_menu_bar_shown(bar) || menu.serial != mirror_.shown().serial) return nullptr;
+  return &menu;
+}
+
+int WebBackend::current_item() const {
+  PcMenuBar bar;
+  if (!pc_menu_bar_shown(bar)) return -1;
+  return pc_menu_current(pc_menu_told(), bar);
+}
+
+// A finger's tap on the screen is forgiving: on an item away from the bar
+// (or beside it, on its row) it brings the bar there and chooses nothing;
+// on the bar's item it is the click that chooses it. Anywhere else, and in
+// no menu, it is the click it always was. True when the tap was taken so.
+bool WebBackend::tap_moves_bar(const WebCell& cell) {
+  const PcMenu* menu = menu_on_screen();
+  if (menu == nullptr) return false;
+  const int item = web_item_for_tap(*menu, cell.row, cell.column);
+  const int current = current_item();
+  if (item < 0 || item == current || !menu->items[static_cast<size_t>(item)].enabled) return false;
+  feed_keys(web_keys_to_move_bar(*menu, current, item));
+  return true;
 }
 
 // A finger that touched the screen is lifted from it by the time the frame
@@ -177,6 +218,19 @@ bool WebBackend::drain(int timeout_ms) {
       delivered = true;
       continue;
     }
+    if (kind == 4) {
+      // A control of the menu on screen: its item chosen as by its hot key.
+      // One of a menu gone meanwhile chooses nothing.
+      const PcMenu* menu = menu_on_screen();
+      if (menu == nullptr || geometry[0] != static_cast<double>(menu->serial)) continue;
+      const std::vector<KeyCode> keys = web_keys_to_choose(*menu, current_item(), static_cast<int>(geometry[1]));
+      feed_keys(keys);
+      if (keys.empty()) continue;
+      // The events after it wait for the program to have taken the keys:
+      // they may be about the menu these keys leave.
+      delivered = true;
+      break;
+    }
     finger_ = (event & 1024) != 0;
     const WebCell cell = web_cell_at(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
                                      pc_screen_rows(), pc_screen_columns());
@@ -184,10 +238,27 @@ bool WebBackend::drain(int timeout_ms) {
       pc_feed_mouse_move(static_cast<uint16_t>(cell.row), static_cast<uint16_t>(cell.column));
       delivered = true;
     }
-    if (kind == 3) {
-      pc_feed_mouse_button((event & 256) != 0 ? 1 : 0, (event & 512) != 0);
-      delivered = true;
+    if (kind != 3) continue;
+    const int button = (event & 256) != 0 ? 1 : 0;
+    const bool pressed = (event & 512) != 0;
+    if (finger_ && button == 0) {
+      // A finger's press waits for its release, which decides what the tap
+      // is.
+      if (pressed) {
+        touch_held_ = true;
+        continue;
+      }
+      if (!touch_held_) continue;
+      touch_held_ = false;
+      if (tap_moves_bar(cell)) {
+        // A second tap waits until the bar is where the first put it.
+        delivered = true;
+        break;
+      }
+      pc_feed_mouse_button(0, true);
     }
+    pc_feed_mouse_button(button, pressed);
+    delivered = true;
   }
   return delivered;
 }

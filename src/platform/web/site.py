@@ -4,6 +4,9 @@
   site.py icon SOURCE SIZE OUT
       The PNG icon of SIZE x SIZE pixels from SOURCE (icon.txt: palette
       lines, then one character a pixel), each pixel scaled up to a square.
+  site.py css IN OUT
+      The style sheet IN without its comments and the spaces nothing needs
+      (none inside a quoted string), as the site serves it.
   site.py worker TEMPLATE OUT SITE NAME...
       The service worker from TEMPLATE, with the list of the site's files
       it keeps (NAME..., relative to SITE) and a cache name made of a hash
@@ -62,6 +65,48 @@ def icon(source, size, out):
         file.write(png(size, size, rows))
 
 
+def css(source, out):
+    with open(source, encoding="utf-8") as file:
+        text = file.read()
+    pieces, i = [], 0
+    while i < len(text):
+        character = text[i]
+        if text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            if end < 0:
+                sys.exit(f"site.py: {source}: a comment is not closed")
+            i = end + 2
+            pieces.append(" ")
+        elif character in "\"'":
+            end = i + 1
+            while end < len(text) and text[end] != character:
+                end += 2 if text[end] == "\\" else 1
+            if end >= len(text):
+                sys.exit(f"site.py: {source}: a string is not closed")
+            pieces.append(text[i:end + 1])
+            i = end + 1
+        elif character.isspace():
+            pieces.append(" ")
+            i += 1
+        else:
+            pieces.append(character)
+            i += 1
+    # Spaces around { } ; , > and after : mean nothing (a space before : may
+    # be a descendant's, and stays); a ; before } neither.
+    tokens = [piece for piece in pieces if piece]
+    joined = []
+    for piece in tokens:
+        if piece == " " and (not joined or joined[-1] == " " or joined[-1] in "{};,>:"):
+            continue
+        if piece in "{};,>" and joined and joined[-1] == " ":
+            joined.pop()
+        if piece == "}" and joined and joined[-1] == ";":
+            joined.pop()
+        joined.append(piece)
+    with open(out, "w", encoding="utf-8") as file:
+        file.write("".join(joined).strip() + "\n")
+
+
 def worker(template, out, site, names):
     digest = hashlib.sha256()
     for name in sorted(names):
@@ -80,6 +125,8 @@ def worker(template, out, site, names):
 if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "icon":
         icon(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "css":
+        css(*sys.argv[2:])
     elif len(sys.argv) >= 5 and sys.argv[1] == "worker":
         worker(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     else:

@@ -175,6 +175,282 @@ std::string web_error_box_words(const ScreenCell* cells, int rows, int columns) 
   return "";
 }
 
+// ---- The menu on screen, mirrored for the page ----
+
+namespace {
+
+bool is_blank_byte(uint8_t c) { return c == 0 || c == ' ' || is_horizontal_line(c) || is_vertical_line(c); }
+
+// Code page 437 bytes as said: glyphs in UTF-8, line drawing and runs of
+// blanks as single blanks, none at either end, and a "<" or ">" with a
+// blank (or the end) on both sides left out.
+std::string said_bytes(std::string_view bytes) {
+  std::string text;
+  bool blank = false;
+  const size_t n = bytes.size();
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = byte(i);
+    const bool lone_bracket = (c == '<' || c == '>') && (i == 0 || is_blank_byte(byte(i - 1))) &&
+                              (i + 1 == n || is_blank_byte(byte(i + 1)));
+    if (is_blank_byte(c) || lone_bracket) {
+      blank = !text.empty();
+      continue;
+    }
+    if (blank) text += ' ';
+    blank = false;
+    char utf8[4];
+    text.append(utf8, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), utf8)));
+  }
+  return text;
+}
+
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+std::string slot_file(uint8_t digit) { return std::string("SAVEGAM") + static_cast<char>(digit) + ".BM1"; }
+
+// A slot's line: "NAME - save name (25) - level (14) - difficulty".
+struct SlotLine {
+  std::string file, name, level, difficulty;
+};
+constexpr size_t SLOT_NAME_AT = 15, SLOT_LEVEL_AT = 43, SLOT_DIFFICULTY_AT = 60;
+
+bool parse_slot_line(std::string_view text, SlotLine& line) {
+  if (text.size() < SLOT_DIFFICULTY_AT || text.substr(12, 3) != " - " || text.substr(40, 3) != " - " ||
+      text.substr(57, 3) != " - ")
+    return false;
+  line.file = said_bytes(text.substr(0, 12));
+  line.name = said_bytes(text.substr(SLOT_NAME_AT, 25));
+  line.level = said_bytes(text.substr(SLOT_LEVEL_AT, 14));
+  line.difficulty = said_bytes(text.substr(SLOT_DIFFICULTY_AT));
+  return true;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view between) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += between;
+    out += part;
+  }
+  return out;
+}
+
+// A sentence ends with its stop, unless it has one of its own.
+std::string sentence(std::string text) {
+  if (!text.empty() && text.back() != '.' && text.back() != '?' && text.back() != '!') text += '.';
+  return text;
+}
+
+// A choice of a lettered item ("K. No Man's Land") in a menu whose title
+// names what it chooses ("Choose New Level"): "Level K, No Man's Land".
+std::string choice_words(const PcMenu& menu, int index) {
+  const PcMenuItem& item = menu.items[static_cast<size_t>(index)];
+  const std::string words = web_item_words(item);
+  const std::string title = said_bytes(menu.title);
+  const size_t space = title.rfind(' ');
+  if (words.size() > 3 && words[1] == '.' && words[2] == ' ' && ascii_upper(static_cast<uint8_t>(words[0])) ==
+                                                                    ascii_upper(item.hotkey) &&
+      !title.empty())
+    return title.substr(space == std::string::npos ? 0 : space + 1) + " " + words[0] + ", " + words.substr(3);
+  return words;
+}
+
+// The file a confirmation's window names on its line "File ...".
+std::string confirmed_file(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (line.rfind("File ", 0) == 0) return line.substr(5);
+  return "";
+}
+
+void append_json_string(std::string_view text, std::string& out) {
+  out += '"';
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      static constexpr char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+std::string controls_json(const PcMenu& menu, int current, int level) {
+  std::string out = "{\"serial\":" + std::to_string(menu.serial) + ",\"title\":";
+  append_json_string(said_bytes(menu.title), out);
+  out += ",\"level\":" + std::to_string(level) + ",\"current\":" + std::to_string(current) + ",\"items\":[";
+  for (size_t i = 0; i < menu.items.size(); ++i) {
+    const PcMenuItem& item = menu.items[i];
+    if (i != 0) out += ',';
+    out += "{\"words\":";
+    append_json_string(web_item_words(item), out);
+    out += ",\"key\":";
+    const bool typed = item.hotkey > ' ' && item.hotkey < 0x7F;
+    append_json_string(typed ? std::string(1, static_cast<char>(item.hotkey)) : std::string(), out);
+    out += item.enabled ? ",\"enabled\":true}" : ",\"enabled\":false}";
+  }
+  out += "]}";
+  return out;
+}
+
+bool chosen_by_its_own_key(const PcMenu& menu, int index) {
+  const uint8_t key = menu.items[static_cast<size_t>(index)].hotkey;
+  if (key <= ' ' || key >= 0x7F || pc_key_for_char(key) == 0) return false;
+  for (size_t i = 0; i < menu.items.size(); ++i)
+    if (static_cast<int>(i) != index && menu.items[i].enabled && ascii_upper(menu.items[i].hotkey) == ascii_upper(key))
+      return false;
+  return true;
+}
+
+bool valid_item(const PcMenu& menu, int index) {
+  return index >= 0 && index < static_cast<int>(menu.items.size()) && menu.items[static_cast<size_t>(index)].enabled;
+}
+
+}  // namespace
+
+std::string web_item_words(const PcMenuItem& item) {
+  const std::string words = said_bytes(item.text);
+  if (!is_digit(item.hotkey)) return words;
+  const std::string slot = std::string("Slot ") + static_cast<char>(item.hotkey) + ", ";
+  if (words == "EMPTY") return slot + slot_file(item.hotkey) + ": empty";
+  SlotLine line;
+  if (!parse_slot_line(item.text, line)) return words;
+  return slot + line.file + ": " + join({line.name, line.level, line.difficulty}, ", ");
+}
+
+std::vector<KeyCode> web_keys_to_move_bar(const PcMenu& menu, int current, int index) {
+  if (!valid_item(menu, index) || index == current) return {};
+  const PcMenuItem& target = menu.items[static_cast<size_t>(index)];
+  const auto before = [&target](const PcMenuItem& item) {
+    return item.row < target.row || (item.row == target.row && item.column < target.column);
+  };
+  std::vector<KeyCode> keys = {KEY_HOME};
+  for (const PcMenuItem& item : menu.items)
+    if (item.enabled && before(item)) keys.push_back(menu.horizontal ? KEY_RIGHT : KEY_DOWN);
+  return keys;
+}
+
+std::vector<KeyCode> web_keys_to_choose(const PcMenu& menu, int current, int index) {
+  if (!valid_item(menu, index)) return {};
+  if (chosen_by_its_own_key(menu, index)) return {pc_key_for_char(menu.items[static_cast<size_t>(index)].hotkey)};
+  std::vector<KeyCode> keys = web_keys_to_move_bar(menu, current, index);
+  keys.push_back(KEY_ENTER);
+  return keys;
+}
+
+int web_item_for_tap(const PcMenu& menu, int row, int column) {
+  int nearest = -1, nearest_distance = 0;
+  for (size_t i = 0; i < menu.items.size(); ++i) {
+    const PcMenuItem& item = menu.items[i];
+    if (item.width == 0 || item.row != row) continue;
+    const int last = item.column + item.width - 1;
+    if (column >= item.column && column <= last) return static_cast<int>(i);
+    const int distance = column < item.column ? item.column - column : column - last;
+    if (nearest < 0 || distance < nearest_distance) {
+      nearest = static_cast<int>(i);
+      nearest_distance = distance;
+    }
+  }
+  const bool in_window = row >= menu.top && row <= menu.bottom && column >= menu.left && column <= menu.right;
+  return in_window ? nearest : -1;
+}
+
+std::vector<std::string> web_window_lines(const ScreenCell* cells, int rows, int columns, const PcMenu& menu) {
+  std::vector<std::string> lines;
+  for (int r = menu.top; r <= menu.bottom && r < rows; ++r) {
+    std::string bytes;
+    for (int c = menu.left; c <= menu.right && c < columns; ++c) {
+      bool in_item = false;
+      for (const PcMenuItem& item : menu.items)
+        in_item = in_item || (item.row == r && c >= item.column && c < item.column + item.width);
+      bytes += in_item ? ' ' : static_cast<char>(cell_char(cells[r * columns + c]));
+    }
+    std::string line = said_bytes(bytes);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+WebMirrorUpdate WebMenuMirror::update(const WebFrameFacts& facts) {
+  WebMirrorUpdate update;
+  std::vector<std::string> said;
+  // The choices made since the last frame, in the menu they were made in.
+  for (const PcMenuChoice& choice : facts.choices) {
+    if (choice.menu_serial != shown_.serial || choice.index >= static_cast<int>(shown_.items.size())) continue;
+    const std::string file = confirmed_file(shown_lines_);
+    if (!file.empty()) {
+      // A confirmation: the list that follows says what became of the file.
+      if (ascii_upper(shown_.items[static_cast<size_t>(choice.index)].hotkey) == 'Y') changed_file_ = file;
+      continue;
+    }
+    said.push_back(sentence(choice_words(shown_, choice.index)));
+  }
+  const PcMenu* menu = facts.menu;
+  const int current = facts.bar_shown && menu != nullptr ? pc_menu_current(*menu, facts.bar) : -1;
+  const bool error_box = facts.bell && !web_error_box_words(facts.cells, facts.rows, facts.columns).empty();
+  if (error_box || current < 0) {
+    if (error_box) said.push_back(web_error_box_words(facts.cells, facts.rows, facts.columns));
+    if (controls_shown_) {
+      update.controls_changed = true;
+      update.controls = "null";
+      controls_shown_ = false;
+    }
+    if (current < 0 && facts.bar_shown && facts.bar.serial != said_bar_ && !error_box) {
+      // A bar the menu layer told no menu for: said from the screen.
+      said_bar_ = facts.bar.serial;
+      said.push_back(web_menu_words(facts.cells, facts.rows, facts.columns, facts.bar));
+    }
+    update.words = join(said, " ");
+    return update;
+  }
+  if (menu->serial != shown_.serial || !controls_shown_) {
+    const bool opened = menu->serial != shown_.serial;
+    if (opened) {
+      const std::string title = said_bytes(menu->title);
+      if (root_title_.empty() && shown_.serial == 0) root_title_ = title;
+      level_ = title == root_title_ ? 0 : level_ + 1;
+      shown_ = *menu;
+      shown_lines_ = web_window_lines(facts.cells, facts.rows, facts.columns, *menu);
+      if (!changed_file_.empty()) {
+        for (const PcMenuItem& item : menu->items) {
+          SlotLine line;
+          if (!parse_slot_line(item.text, line) || line.file != changed_file_) continue;
+          said.push_back(sentence(line.file + " is now " + join({line.level, line.difficulty}, ", ")));
+        }
+        changed_file_.clear();
+      }
+      const std::string item = web_item_words(menu->items[static_cast<size_t>(current)]);
+      if (shown_lines_.empty()) {
+        said.push_back(title.empty() ? item : title + ": " + item);
+      } else {
+        std::vector<std::string> lines;
+        for (const std::string& line : shown_lines_) lines.push_back(sentence(line));
+        said.push_back(join({sentence(title), join(lines, " "), item}, " "));
+      }
+    }
+    current_ = current;
+    said_bar_ = facts.bar.serial;
+    controls_shown_ = true;
+    update.controls_changed = true;
+    update.controls = controls_json(shown_, current_, level_);
+  } else if (facts.bar.serial != said_bar_) {
+    said_bar_ = facts.bar.serial;
+    current_ = current;
+    said.push_back(web_item_words(menu->items[static_cast<size_t>(current)]));
+    update.controls_changed = true;
+    update.controls = controls_json(shown_, current_, level_);
+  }
+  update.words = join(said, " ");
+  return update;
+}
+
 std::vector<WebMark> web_menu_marks(const ScreenCell* cells, int rows, int columns, const PcMenuBar& bar,
                                     bool shown) {
   std::vector<WebMark> marks(static_cast<size_t>(rows * columns), WebMark::none);

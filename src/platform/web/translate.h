@@ -96,3 +96,78 @@ std::string web_menu_words(const ScreenCell* cells, int rows, int columns, const
 // whose top border carries the title "[ Error ]" between its corners, all
 // its border cells in one attribute; only such a box is read.
 std::string web_error_box_words(const ScreenCell* cells, int rows, int columns);
+
+// ---- The menu on screen, mirrored for the page ----
+
+// The words of a menu's item, as its control shows them and a screen reader
+// says them: the text with runs of blanks as one and a lone "<" or ">" (a
+// frame like "< YES >") dropped; a slot's line as "Slot 2, SAVEGAM2.BM1:
+// name, level, difficulty", an empty slot as "Slot 1, SAVEGAM1.BM1: empty"
+// (the slot is the item's hot key). UTF-8.
+std::string web_item_words(const PcMenuItem& item);
+
+// The keys that choose item `index` of `menu` (the bar on `current`): its
+// hot key where no other item that can be chosen shares it, else the keys
+// that bring the bar there and Enter. None for an item that cannot be
+// chosen.
+std::vector<KeyCode> web_keys_to_choose(const PcMenu& menu, int current, int index);
+// The keys that bring the bar to item `index` and choose nothing: Home, then
+// one step along the bar's way (Right, or Down) per item that can be chosen
+// before it in reading order. None when the bar is there or it cannot be
+// chosen.
+std::vector<KeyCode> web_keys_to_move_bar(const PcMenu& menu, int current, int index);
+// The item a finger at (row, column) means: the one whose cells hold it,
+// else in the menu's window the one nearest along the same row; -1 for
+// none.
+int web_item_for_tap(const PcMenu& menu, int row, int column);
+
+// What a screen reader is told and the page shows as controls, from what
+// the back end sees at each frame: the menu told and its bar, the items
+// chosen since the frame before, and whether the bell rang (an error box
+// may have opened).
+struct WebFrameFacts {
+  const ScreenCell* cells = nullptr;
+  int rows = 0, columns = 0;
+  bool bar_shown = false;
+  PcMenuBar bar;
+  const PcMenu* menu = nullptr;
+  std::vector<PcMenuChoice> choices;
+  bool bell = false;
+};
+struct WebMirrorUpdate {
+  std::string words;             // to say in the live region; empty: nothing new
+  bool controls_changed = false;  // the page's controls must be made again...
+  std::string controls;           // ...from this JSON, "null" when no menu is shown
+};
+
+// Follows the menus from frame to frame. Each decisive step is said once:
+// a menu as it opens (its title, the lines of its window besides the items,
+// the item under the bar), each move of the bar (the item), each choice
+// (a level as "Level K, No Man's Land"), after a confirmation's YES what
+// the chosen file now is ("SAVEGAM2.BM1 is now No Man's Land, Hard", from
+// the list that follows), and an error box's message. The controls' JSON:
+// {"serial", "title", "level" (0 for the first menu's title, one more for
+// each menu opened after it), "current", "items": [{"words", "key",
+// "enabled"}]}.
+class WebMenuMirror {
+ public:
+  WebMirrorUpdate update(const WebFrameFacts& facts);
+  // The menu whose controls the page shows (serial 0: none), and the item
+  // under its bar.
+  const PcMenu& shown() const { return shown_; }
+  int current() const { return current_; }
+
+ private:
+  PcMenu shown_;
+  std::vector<std::string> shown_lines_;  // its window's lines besides the items
+  int current_ = -1;
+  uint32_t said_bar_ = 0;
+  bool controls_shown_ = false;
+  std::string root_title_;
+  int level_ = 0;
+  std::string changed_file_;  // a confirmation's file whose YES was chosen, until the list shows it
+};
+
+// The lines of `menu`'s window other than its items' cells, each as said
+// (blanks and lone angle brackets as above); empty lines left out.
+std::vector<std::string> web_window_lines(const ScreenCell* cells, int rows, int columns, const PcMenu& menu);

@@ -43,6 +43,10 @@ class WebBackend : public DeviceBackend {
   uint64_t elapsed_us() const override;
   void announce();
   void hide_finger_pointer();  // in image_
+  void feed_keys(const std::vector<KeyCode>& keys);
+  const PcMenu* menu_on_screen() const;
+  int current_item() const;
+  bool tap_moves_bar(const WebCell& cell);
 
   double start_ms_ = 0;
   bool drawn_ = false;  // the page holds the rows of `shown_`
@@ -51,8 +55,9 @@ class WebBackend : public DeviceBackend {
   // The menu's marks on the shown screen and on the one being presented.
   std::vector<WebMark> shown_marks_, marks_;
   int shown_cursor_row_ = -1, shown_cursor_col_ = -1;
-  uint32_t said_bar_ = 0;   // the menu bar last announced (PcMenuBar::serial)
+  WebMenuMirror mirror_;    // what was said and shown of the menus
   bool bell_rung_ = false;  // since the last frame: an error box may have opened
+  bool touch_held_ = false; // a finger is on the screen, its press not yet fed
   bool finger_ = false;     // the last pointer event came from a touch, or none came yet on a touch device
 };
 static_assert(PcCompleteBackend<WebBackend>);

@@ -35,6 +35,9 @@
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement('span');
     row.textContent = ' '.repeat(80);  // blank until the first frame
+    // A screen reader is offered the menu (the listbox the screen owns), not
+    // the 2,000 cells of the screen.
+    row.setAttribute('aria-hidden', 'true');
     rows.push(row);
     screen.append(row);
     if (r < ROWS - 1) screen.append('\n');
@@ -139,6 +142,8 @@
       bell: () => {},  // the page stays silent: a browser may play no sound before the first click
       // The menu under the bar, or an error box's message, for screen readers.
       announce: (text) => { if (run === self) announcer.textContent = text; },
+      // The menu on screen, as the page's own controls (null: none).
+      menu: (menu) => { if (run === self) showMenu(menu); },
       line: (text) => { after.append(text + '\n'); },
       filesWritten: (names) => { for (const name of names) self.written.add(name); },
       exited: (code) => {
@@ -149,7 +154,10 @@
           screen.hidden = true;
           end.hidden = false;
           end.dataset.code = String(code);
+          showMenu(null);
+          followMenuLevel(0);
           $('again').focus();
+          announceEnd();
         });
       },
       wait: async (timeout) => {
@@ -175,6 +183,7 @@
     run = self;
     after.textContent = '';
     announcer.textContent = '';
+    showMenu(null);
     end.hidden = true;
     const wasHidden = screen.hidden;
     screen.hidden = false;
@@ -278,11 +287,25 @@
       }
       return;
     }
+    if (self.source.kind === 'demo') {
+      keepDemoChange(self, name, now);
+      return;
+    }
     self.known.set(name, now);
     // Once saved, it is what the next run on these files starts from.
     self.source.files.set(name, now);
     offerDownload(name, now);
     say('Your browser saved the changed ' + name + ' as a download: put it back into the game\'s folder, in place of the old one.');
+  }
+
+  // A demo save changed: it stays in the page (the next run on the demo
+  // starts from it) and is never offered as a file, so that no one puts a
+  // made-up save into the game's folder in place of a real one.
+  function keepDemoChange(self, name, now) {
+    self.known.set(name, now);
+    self.source.files.set(name, now);
+    say(name + ' was one of the demo saves: the change was made in the page only, nothing was downloaded, '
+      + 'and your own saves are untouched.');
   }
 
   // The file under the name it has in the program's folder: the name it was
@@ -315,7 +338,8 @@
       return;
     }
     if (outcome.changed) {
-      const line = 'bmlevel: ' + name + ': the save was changed by another program after it was listed; nothing was written';
+      const line = 'bmlevel: ' + name + ': the save was changed by another program '
+        + (outcome.during ? 'while it was being written' : 'after it was listed') + '; nothing was written';
       self.notes.push(line);
       say(line);
       if (outcome.current) {
@@ -349,19 +373,37 @@
     // file only when closed: the file is compared after the copy is made.
     const writable = await handle.createWritable({ keepExistingData: true });
     try {
-      const current = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      const compared = await handle.getFile();
+      const current = new Uint8Array(await compared.arrayBuffer());
       if (!sameBytes(current, before)) {
         await writable.abort();
         return { changed: true, current };
       }
       for (const run of changedRuns(before, now)) await writable.write({ type: 'write', position: run.position, data: run.data });
       if (now.length < before.length) await writable.truncate(now.length);
+      const meanwhile = await writtenMeanwhile(handle, compared, current);
+      if (meanwhile) {
+        await writable.abort();
+        return { changed: true, during: true, current: new Uint8Array(await meanwhile.arrayBuffer()) };
+      }
     } catch (error) {
       await writable.abort().catch(() => {});
       throw error;
     }
     await writable.close();
     return { written: new Uint8Array(await (await handle.getFile()).arrayBuffer()) };
+  }
+
+  // The file on disk again, just before the stream's copy replaces it: its
+  // size, time and the bytes the game and the program read (the header up
+  // to the difficulty) as they were at the compare, or else the file now,
+  // written by another program while the page wrote its copy.
+  const HEADER_SIZE = 83;
+  async function writtenMeanwhile(handle, compared, bytes) {
+    const file = await handle.getFile();
+    if (file.size === compared.size && file.lastModified === compared.lastModified
+      && sameBytes(new Uint8Array(await file.slice(0, HEADER_SIZE).arrayBuffer()), bytes.subarray(0, HEADER_SIZE))) return null;
+    return file;
   }
 
   // New files wait for the folder writes under way, so that a folder read
@@ -374,6 +416,39 @@
   }
 
   function sayAll(texts) { say(texts.filter((text) => text).join(' ')); }
+
+  // What became of the files chosen, in the status if it is short; else a
+  // summary there (a screen reader reads the status whole, and a phone shows
+  // it whole), with every note in the list under it, which is read only
+  // when opened.
+  const STATUS_MAX = 300;
+  function sayChoice(waited, notes, { chosen, taken, ignored }) {
+    const whole = [waited, ...notes].filter((text) => text).join(' ');
+    if (whole.length <= STATUS_MAX) {
+      showFileNotes([]);
+      say(whole);
+      return;
+    }
+    const perFile = notes.filter((note) => !note.startsWith('Not save slots'))
+      .concat(ignored.map((name) => name + ': not a save slot, left out.'));
+    showFileNotes(perFile);
+    const leftOut = chosen - taken;
+    const example = perFile.find((note) => /left out/.test(note)) || perFile[0];
+    const clip = (text, most) => (text.length <= most ? text : text.slice(0, most - 1) + '\u2026');
+    sayAll([clip(waited, 120), chosen + ' files chosen: ' + taken + ' taken, ' + leftOut + ' left out'
+      + (example ? ', for example ' + clip(example, 80) + ' Each one is in the list below.' : '.')]);
+  }
+
+  function showFileNotes(notes) {
+    const list = $('file-notes-list');
+    list.replaceChildren(...notes.map((note) => {
+      const item = document.createElement('li');
+      item.textContent = note;
+      return item;
+    }));
+    $('file-notes').hidden = notes.length === 0;
+    $('file-notes').open = false;
+  }
 
   async function useFiles(kind, files, folder, directories = []) {
     source = { kind, files, folder, directories };
@@ -425,7 +500,7 @@
     const files = new Map();
     for (const [name, file] of used) files.set(name, new Uint8Array(await file.arrayBuffer()));
     if (ignored.length) notes.push('Not save slots, left out: ' + ignored.join(', '));
-    sayAll([waited, ...notes]);
+    sayChoice(waited, notes, { chosen: list.length, taken: used.size, ignored });
     await useFiles('files', files, null);
   }
 
@@ -449,6 +524,7 @@
       if (handle.kind === 'file') files.set(name, new Uint8Array(await (await handle.getFile()).arrayBuffer()));
       else directories.push(name);  // listed as the program lists a folder of that name
     }
+    showFileNotes([]);
     sayAll([waited, files.size ? '' : 'That folder holds no save files (SAVEGAM0.BM1 to SAVEGAM5.BM1).']);
     await useFiles('folder', files, folder, directories);
   }
@@ -521,6 +597,113 @@
     if (event.detail > 0) screen.focus({ preventScroll: true });
   });
 
+  // ---- The menu on screen as the page's own controls ----
+
+  // A listbox named by the menu's title, an option for each item, the bar's
+  // item selected (the web back end's JSON: serial, title, level, current,
+  // items of words, key and enabled). Choosing an option is choosing its
+  // item: the program is told which, as input, and takes it as it takes the
+  // item's hot key. On a touch screen the options are big buttons under the
+  // screen; at a desk they are hidden from sight and stay for screen
+  // readers. The same menu with the bar moved keeps its options, so that a
+  // screen reader's place in them stays.
+  const menuBox = $('menu');
+  let menuShown = null;
+  function showMenu(menu) {
+    if (!menu) {
+      menuShown = null;
+      menuBox.hidden = true;
+      menuBox.replaceChildren();
+      return;
+    }
+    const focusWasInside = menuBox.contains(document.activeElement);
+    if (!menuShown || menuShown.serial !== menu.serial) {
+      menuBox.setAttribute('aria-label', menu.title || 'Menu');
+      // Items of many words (the slots' lines) take a row each.
+      menuBox.classList.toggle('long', menu.items.some((item) => item.words.length > 24));
+      menuBox.replaceChildren(...menu.items.map((item, index) => {
+        const option = document.createElement('button');
+        option.type = 'button';
+        option.tabIndex = -1;
+        option.setAttribute('role', 'option');
+        option.id = 'menu-item-' + index;
+        option.textContent = item.words;
+        if (item.key) option.setAttribute('aria-keyshortcuts', item.key);
+        if (!item.enabled) option.setAttribute('aria-disabled', 'true');
+        option.addEventListener('click', () => chooseItem(menu.serial, index));
+        return option;
+      }));
+      followMenuLevel(menu.level);
+    }
+    menuShown = menu;
+    menuBox.hidden = false;
+    menuBox.querySelectorAll('[role="option"]').forEach((option, index) => {
+      option.setAttribute('aria-selected', index === menu.current ? 'true' : 'false');
+    });
+    // The focus a screen reader had in the options follows the bar, into
+    // the next menu too.
+    if (focusWasInside) {
+      const selected = menuBox.querySelector('[aria-selected="true"]');
+      if (selected && selected !== document.activeElement) selected.focus({ preventScroll: true });
+    }
+  }
+  // Keys on a focused option are the program's, as on the screen, but for
+  // Enter and Space, which choose the focused option itself (its click).
+  menuBox.addEventListener('keydown', (event) => {
+    if (event.altKey || event.metaKey || event.ctrlKey || event.key === 'Enter' || event.key === ' ') return;
+    if (event.key.length !== 1 && !TAKEN_KEYS.has(event.key)) return;
+    event.preventDefault();
+    if (run) run.push({ type: 'key', key: event.key, ctrl: false });
+  });
+  function chooseItem(serial, index) {
+    if (run && menuShown && menuShown.serial === serial && menuShown.items[index].enabled) {
+      run.push({ type: 'choose', serial, item: index });
+    }
+  }
+
+  // ---- Back goes back: one history entry per menu level ----
+
+  // Below the first menu (the list of saves), each menu level has a history
+  // entry of its own, so that the browser's or the phone's Back leaves the
+  // menu as Escape does, and leaves the page only from the list. Entries
+  // above the level the program is at are dropped again (history.go),
+  // whose own popstate is not a Back.
+  let historyLevel = 0;
+  let popsToIgnore = 0;
+  function followMenuLevel(level) {
+    while (historyLevel < level) {
+      historyLevel += 1;
+      history.pushState({ bmlevelMenu: historyLevel }, '');
+    }
+    if (level < historyLevel) {
+      popsToIgnore += 1;
+      history.go(level - historyLevel);
+      historyLevel = level;
+    }
+  }
+  window.addEventListener('popstate', (event) => {
+    if (popsToIgnore > 0) {
+      popsToIgnore -= 1;
+      return;
+    }
+    const level = (event.state && event.state.bmlevelMenu) || 0;
+    if (level > historyLevel) {
+      // Forward again into a menu left: back to where the program is.
+      popsToIgnore += 1;
+      history.go(historyLevel - level);
+      return;
+    }
+    historyLevel = level;
+    if (run && !run.ended) run.push({ type: 'key', key: 'Escape', ctrl: false });
+  });
+
+  // Why the program ended, said: the lines it printed (the credit, then the
+  // reasons after it).
+  function announceEnd() {
+    const lines = after.textContent.split('\n').filter((line) => line.trim() !== '');
+    announcer.textContent = lines.join(' ');
+  }
+
   // ---- Controls ----
 
   if (typeof window.showDirectoryPicker === 'function') {
@@ -536,6 +719,7 @@
   });
   $('demo').addEventListener('click', () => {
     source = { kind: 'demo', files: new Map(), folder: null, directories: [] };
+    showFileNotes([]);
     if (folderWrites.size === 0) say('');
     start({ demo: true });
   });
@@ -608,6 +792,7 @@
       room = side ? beside : below;
     }
     stage.classList.toggle('side', side);
+    sayWhereEscapeIs(side);
     room = { width: Math.max(room.width, 80), height: Math.max(room.height, 25) };
     // Where glyphs advance by whole pixels, the screen can come out wider
     // than its font size says: its letters then move closer together (never
@@ -626,6 +811,10 @@
     stage.classList.toggle('wide', wide);
   }
   window.addEventListener('resize', fit);
+  // The help's words for the Escape button follow where the layout put it.
+  function sayWhereEscapeIs(side) {
+    $('escape-where').textContent = side ? 'to the right of' : 'below';
+  }
   // The first fit, a layout of the whole page, waits until the first run
   // has the code compiling and the program's script run, or until the first
   // animation frame (before the first paint), whichever comes first; the
@@ -653,7 +842,54 @@
   // HTTPS and localhost only; the page works the same without it.
   if ('serviceWorker' in navigator && window.isSecureContext) {
     window.addEventListener('load', () => {
-      navigator.serviceWorker.register('worker.js').catch((error) => console.warn('No offline use: ' + error.message));
+      navigator.serviceWorker.register('worker.js').then(watchForNewVersion)
+        .catch((error) => console.warn('No offline use: ' + error.message));
     });
+  }
+
+  // A newer build of the site, fetched by the worker of that build, waits
+  // until the player starts it: the status says so, and the button (once
+  // the folder writes under way are done) or a reload of the page lets it
+  // take over and loads the page anew. Only where a worker already runs
+  // this page: the first one takes over by itself.
+  function watchForNewVersion(registration) {
+    const installed = (worker) => { if (navigator.serviceWorker.controller) offerNewVersion(worker); };
+    if (registration.waiting && navigator.serviceWorker.controller && reloadedUntouched()) {
+      startNewVersion(registration.waiting);
+      return;
+    }
+    if (registration.waiting) installed(registration.waiting);
+    registration.addEventListener('updatefound', () => {
+      const worker = registration.installing;
+      if (!worker) return;
+      worker.addEventListener('statechange', () => { if (worker.state === 'installed') installed(worker); });
+    });
+  }
+
+  let newVersion = null;
+  function offerNewVersion(worker) {
+    const first = !newVersion;
+    newVersion = worker;
+    const button = $('new-version');
+    button.hidden = false;
+    say('A new version of this page is ready: reload the page, or press "Start the new version" below, to start it. '
+      + 'Until then this one goes on as it is.');
+    if (!first) return;
+    button.addEventListener('click', async () => {
+      await afterFolderWrites();
+      startNewVersion(newVersion);
+    });
+  }
+
+  function startNewVersion(worker) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => window.location.reload(), { once: true });
+    worker.postMessage('take over');
+  }
+
+  // The player reloaded the page (as the status asks) and has chosen no
+  // files since: the new build may start at once, nothing is lost.
+  function reloadedUntouched() {
+    const [navigation] = performance.getEntriesByType('navigation');
+    return navigation && navigation.type === 'reload' && source.kind === 'none';
   }
 })();
