@@ -1,7 +1,8 @@
 # Front door: `make test` builds and runs every test, installing what is
 # missing first. Other targets: build, sanitize, demo, bench, fuzz, install,
-# uninstall, static, test-static, release, deb, windows, windows-zip,
-# test-windows, web, web-serve, test-web, bench-web, terminfo-builtins, clean.
+# uninstall, static, test-static, static-arm, test-arm, release, deb,
+# windows, windows-zip, test-windows, web, web-serve, test-web, bench-web,
+# terminfo-builtins, clean.
 # Each installs only what it needs (scripts/deps GROUP...).
 BUILD    ?= build
 SANITIZE ?= build-sanitize
@@ -16,8 +17,8 @@ WERROR    = -DBMLEVEL_WERROR=ON
 # What is built to be downloaded holds no path of the folder it was built in.
 PREFIX_MAP = -ffile-prefix-map=$(CURDIR)/=
 
-.PHONY: all build test sanitize demo bench fuzz install uninstall static test-static release deb windows \
-  terminfo-builtins \
+.PHONY: all build test sanitize demo bench fuzz install uninstall static test-static static-arm test-arm \
+  release deb windows terminfo-builtins \
   windows-zip test-windows web web-serve test-web bench-web clean
 
 all: build
@@ -108,6 +109,34 @@ static:
 test-static: static build
 	scripts/test-static $(STATIC)/bmlevel $(BUILD) $(JOBS)
 
+# The ARM Linux downloads, build-static-aarch64/bmlevel (Raspberry Pi OS
+# 64-bit, any 64-bit ARM Linux) and build-static-armhf/bmlevel (Raspberry Pi
+# OS 32-bit on an ARMv7 Pi or later, any armhf Linux): the static program
+# again, with the same settings, cross-built with Debian's g++ for each
+# (cmake/<target>.cmake). test-arm runs the terminal end-to-end tests of the
+# native build against each under qemu-user, as the CPU of a Raspberry Pi 3
+# and of a Pi 2 (BMLEVEL_TEST_EMULATOR runs the program through it).
+STATIC_AARCH64 ?= build-static-aarch64
+STATIC_ARMHF ?= build-static-armhf
+$(STATIC_AARCH64)/build.ninja: Makefile
+	cmake -S . -B $(STATIC_AARCH64) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
+	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" -DCMAKE_EXE_LINKER_FLAGS=-s
+$(STATIC_ARMHF)/build.ninja: Makefile
+	cmake -S . -B $(STATIC_ARMHF) $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
+	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" -DCMAKE_EXE_LINKER_FLAGS=-s
+
+static-arm:
+	@scripts/deps build arm
+	@$(MAKE) --no-print-directory $(STATIC_AARCH64)/build.ninja $(STATIC_ARMHF)/build.ninja
+	cmake --build $(STATIC_AARCH64) -j $(JOBS) --target bmlevel
+	cmake --build $(STATIC_ARMHF) -j $(JOBS) --target bmlevel
+
+test-arm: static-arm build
+	scripts/test-static $(STATIC_AARCH64)/bmlevel $(BUILD) $(JOBS) aarch64
+	scripts/test-static $(STATIC_ARMHF)/bmlevel $(BUILD) $(JOBS) armhf
+
 # The built-in terminfo entries (src/platform/terminal/terminfo_builtin.cpp),
 # written again from this machine's database; the terminal tests check that
 # the checked-in file still equals it.
@@ -116,15 +145,16 @@ terminfo-builtins: build
 	mv $(BUILD)/terminfo_builtin.cpp src/platform/terminal/terminfo_builtin.cpp
 
 # Every download of this version in dist/ (scripts/release): the sources,
-# the Debian package, the static Linux binary, the Windows zip and the web
-# site, and SHA256SUMS over them; each built from the source tarball itself,
-# the same bytes from the same commit. RELEASE_TESTS=0 skips the tests:
-# the tarball's own `make test`, test-static and the package build's.
+# the Debian package, the static Linux binaries (x86-64, aarch64, armhf),
+# the Windows zip and the web site, and SHA256SUMS over them; each built
+# from the source tarball itself, the same bytes from the same commit.
+# RELEASE_TESTS=0 skips the tests: the tarball's own `make test`,
+# test-static, test-arm and the package build's.
 # RELEASE_FROM=checkout builds in this checkout instead of the tarball.
 RELEASE_TESTS ?= 1
 RELEASE_FROM ?= tarball
 release:
-	@scripts/deps build test package windows web
+	@scripts/deps build test package arm windows web
 	JOBS=$(JOBS) RELEASE_TESTS=$(RELEASE_TESTS) RELEASE_FROM=$(RELEASE_FROM) scripts/release
 
 # The Debian package, built by dpkg-buildpackage from a copy of the sources
@@ -203,4 +233,4 @@ bench-web: web
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE) $(BENCH) $(FUZZ) $(INSTALL_BUILD) $(WINDOWS) $(WEB) $(WEB_TESTS) $(STATIC) \
-	  build-deb build-release dist
+	  $(STATIC_AARCH64) $(STATIC_ARMHF) build-deb build-release dist

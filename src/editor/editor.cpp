@@ -50,6 +50,9 @@ constexpr int16_t ANSWER_NO = 'N';
 
 constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
 constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
+// A confirmed change that another program kept from being made alone.
+constexpr const char* CHANGED_ERROR = "Save Game Changed By Another Program";
+constexpr const char* LOCKED_ERROR = "Save Game Locked By Another Program";
 
 // The slot a change was written to in the pass just ended, until the next
 // scan has looked at it; -1 for none.
@@ -164,14 +167,18 @@ bool confirm_and_patch(const SaveSlot& slot, int slot_number, uint8_t level, uin
   win_print_at(4, 11, colour_text, difficulty_names[difficulty]);
   win_goto(6, 3);
   win_put_string("Is This What You Want?");
-  // Whatever the menu's status, only YES writes. A patch that failed, or was
-  // refused because another program changed the save since it was listed,
-  // leaves the save as it was (or says why it could not), and the screens go
-  // on as after any patch: the next slot list shows the file as it now is.
+  // Whatever the menu's status, only YES writes. A patch that failed leaves
+  // the save as it was (or says why it could not), and the screens go on as
+  // after any patch: the next slot list shows the file as it now is. One
+  // that another program kept from being made alone (a save changed since
+  // it was listed, another bmlevel's lock, a write meanwhile) is said at
+  // once too, in an error box over the verify window: the player who
+  // answered YES must not take the list for the change made.
   if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) {
     const SavePatchResult result = save_write_choice(editor_slot_file, level, difficulty);
     if (save_patch_done(result)) written_slot = slot_number;
     else note_patch_failure(slot_number, result);
+    if (save_patch_met_another(result)) win_error_box(result.busy ? LOCKED_ERROR : CHANGED_ERROR);
   }
   return true;
 }

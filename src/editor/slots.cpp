@@ -146,15 +146,21 @@ int read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
   SlotFields& fields = look.fields;
   SaveListed& listed = slot.listed;
   listed = SaveListed{};
+  // Another bmlevel's patch in progress is waited for, so that the list
+  // shows the save before it or after it, never half of it; a lock still
+  // held after the wait, or none to be had, is read past.
+  const FileLock lock = file_lock(file, FileLockMode::Shared);
   errno = 0;
   if (file_read_at(file, 0, listed.head, sizeof listed.head) < 0 || !file_size(file, listed.size)) {
     look.problem = errno != 0 ? errno : EIO;
+    if (lock == FileLock::Held) file_unlock(file);
     look.fields = SlotFields{};
     listed = SaveListed{};
     mark_empty(slot);
     return look.problem;
   }
   file_identity(file, listed.identity);
+  if (lock == FileLock::Held) file_unlock(file);
   std::memcpy(fields.stored_name, listed.head + NAME_OFFSET, STORED_NAME);
   fields.level = listed.head[LEVEL_OFFSET];
   fields.difficulty = listed.head[DIFFICULTY_OFFSET];
@@ -299,34 +305,67 @@ SlotFile* save_open_slot(const SaveSlot& slot) {
 
 namespace {
 
-// The span a patch rewrites: from the level byte to the difficulty byte.
-constexpr uint32_t SPAN_START = LEVEL_OFFSET;
-constexpr size_t SPAN_SIZE = DIFFICULTY_OFFSET - LEVEL_OFFSET + 1;
+// One byte a patch writes.
+struct PatchByte {
+  uint32_t offset;
+  uint8_t value;
+};
+constexpr size_t PATCH_BYTES = 4;
+using Patch = PatchByte[PATCH_BYTES];
+
+// The patch's bytes, in the order they are written: the level, the health,
+// the difficulty, the lives.
+void make_patch(uint8_t level, uint8_t difficulty, Patch& patch) {
+  patch[0] = {LEVEL_OFFSET, level};
+  patch[1] = {HEALTH_OFFSET, difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH};
+  patch[2] = {DIFFICULTY_OFFSET, difficulty};
+  patch[3] = {LIVES_OFFSET, FULL_LIVES};
+}
+
+bool is_patch_offset(const Patch& patch, size_t offset) {
+  for (const PatchByte& b : patch)
+    if (b.offset == offset) return true;
+  return false;
+}
 
 // errno as a failure's reason (a file problem: see files.h); a call that
 // failed without one still failed.
 int failure_reason() { return errno != 0 ? errno : EIO; }
 
-// Puts back what the failed patch may have changed: the first `written`
-// bytes of the span (those the file had: `present`), and the old length of
-// a file the span reached past. An empty reason when that worked.
-int put_back(FileHandle file, const uint8_t* old_span, size_t present, size_t written, uint64_t old_size) {
+// Puts back what the failed patch changed: each of the first `written`
+// bytes of `patch` that the file had (`old_size` bytes, as `head` holds
+// them) gets its old value, and a file a write reached past gets its old
+// length. An empty reason when that worked.
+int put_back(FileHandle file, const Patch& patch, size_t written, const uint8_t (&head)[SAVE_MIN_SIZE],
+             uint64_t old_size) {
   if (written == 0) return 0;  // nothing reached the file
   errno = 0;
-  const size_t restore = written < present ? written : present;
-  if (restore > 0 && file_write_at(file, SPAN_START, old_span, restore) != restore) return failure_reason();
-  if (old_size < SPAN_START + SPAN_SIZE && !file_set_size(file, old_size)) return failure_reason();
+  bool extended = false;
+  for (size_t i = 0; i < written; ++i) {
+    const uint32_t at = patch[i].offset;
+    if (at >= old_size) {
+      extended = true;
+      continue;
+    }
+    if (file_write_at(file, at, &head[at], 1) != 1) return failure_reason();
+  }
+  if (extended && !file_set_size(file, old_size)) return failure_reason();
   if (!file_sync(file)) return failure_reason();
   return 0;
 }
 
-// Whether the open file is still the file listed and the one at its name
-// (a file put in place under the name, or the name gone, is not). A file
-// that cannot be told the same counts as another.
+// Whether the open file is the one at its name now (a file put in place
+// under the name, or the name gone, is not). A file that cannot be told the
+// same counts as another.
+bool still_at_its_name(const SlotFile& file, FileIdentity& open) {
+  FileIdentity at_name{};
+  return file_identity(file.file, open) && file_identity_at(file.name, at_name) && at_name == open;
+}
+
+// Whether the open file is still the file listed and the one at its name.
 bool same_file_as_listed(const SlotFile& file) {
-  FileIdentity open{}, at_name{};
-  return file_identity(file.file, open) && file_identity_at(file.name, at_name) && open == file.listed.identity &&
-         at_name == open;
+  FileIdentity open{};
+  return still_at_its_name(file, open) && open == file.listed.identity;
 }
 
 // Whether the file's length and first bytes (`head`, read just now) are
@@ -335,30 +374,48 @@ bool same_bytes_as_listed(const SlotFile& file, uint64_t size, const uint8_t (&h
   return size == file.listed.size && std::memcmp(head, file.listed.head, sizeof head) == 0;
 }
 
-}  // namespace
+// Reads the first bytes back after the patch was written: each must be as
+// it was checked (`checked`), or the patch's own. Another program that
+// wrote meanwhile (the game saving, which takes no lock) shows in the other
+// bytes, or over the patch's own, or as another file under the name. A
+// read that fails tells nothing: the write itself went well.
+void check_written(const SlotFile& file, const uint8_t (&checked)[SAVE_MIN_SIZE], const Patch& patch,
+                   SavePatchResult& result) {
+  uint8_t now[SAVE_MIN_SIZE];
+  if (file_read_at(file.file, 0, now, sizeof now) < 0) return;
+  bool others = false;
+  for (size_t i = 0; i < SAVE_MIN_SIZE; ++i)
+    if (!is_patch_offset(patch, i) && now[i] != checked[i]) others = true;
+  uint8_t kept = 0;
+  for (const PatchByte& b : patch)
+    if (now[b.offset] == b.value) ++kept;
+  FileIdentity open{};
+  if (!still_at_its_name(file, open)) kept = 0;  // the name holds the other program's file
+  if (kept == PATCH_BYTES && !others) return;
+  result.overwritten = true;
+  result.bytes_kept = kept;
+}
 
-SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty, SaveGrowth growth) {
+// The patch once the lock is had: the check, the four writes and the sync,
+// or the way back, then the read back.
+SavePatchResult patch_checked(const SlotFile& file, uint8_t level, uint8_t difficulty, SaveGrowth growth) {
   SavePatchResult result;
-  if (file == nullptr) {
-    result.write_error = EBADF;
-    return result;
-  }
   // Another program may have replaced or rewritten the save while the
   // user confirmed: a change made to what the user never saw is no change
   // the user asked for.
-  if (!same_file_as_listed(*file)) {
+  if (!same_file_as_listed(file)) {
     result.changed = true;
     return result;
   }
-  const FileHandle handle = file->file;
+  const FileHandle handle = file.file;
   errno = 0;
   if (!file_size(handle, result.old_size)) {
     result.write_error = failure_reason();
     return result;
   }
   // The first bytes the file has must be read whole: what is compared with
-  // the list, what is put back after a failure, and what the patch keeps
-  // between the four bytes.
+  // the list, what is put back after a failure, and what the read back
+  // must find again.
   const size_t present_head = result.old_size < SAVE_MIN_SIZE ? static_cast<size_t>(result.old_size) : SAVE_MIN_SIZE;
   uint8_t head[SAVE_MIN_SIZE];
   errno = 0;
@@ -367,7 +424,7 @@ SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficu
     result.write_error = failure_reason();
     return result;
   }
-  if (!same_bytes_as_listed(*file, result.old_size, head)) {
+  if (!same_bytes_as_listed(file, result.old_size, head)) {
     result.changed = true;
     return result;
   }
@@ -375,22 +432,45 @@ SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficu
     result.too_short = true;
     return result;
   }
-  const uint64_t tail = result.old_size > SPAN_START ? result.old_size - SPAN_START : 0;
-  const size_t present = tail < SPAN_SIZE ? static_cast<size_t>(tail) : SPAN_SIZE;
-  const uint8_t* old_span = head + SPAN_START;
 
-  uint8_t new_span[SPAN_SIZE];
-  std::memcpy(new_span, old_span, SPAN_SIZE);  // past a short file's end: zeros, as the game's own gap
-  new_span[LEVEL_OFFSET - SPAN_START] = level;
-  new_span[HEALTH_OFFSET - SPAN_START] = difficulty == DIFFICULTY_EASY ? EASY_HEALTH : NORMAL_HEALTH;
-  new_span[DIFFICULTY_OFFSET - SPAN_START] = difficulty;
-  new_span[LIVES_OFFSET - SPAN_START] = FULL_LIVES;
-
+  // Each byte on its own: the bytes between them are another program's to
+  // write, and a write past a short file's end leaves zeros before it, as
+  // the game's own gap.
+  Patch patch;
+  make_patch(level, difficulty, patch);
+  size_t written = 0;
   errno = 0;
-  const size_t written = file_write_at(handle, SPAN_START, new_span, SPAN_SIZE);
-  if (written == SPAN_SIZE && file_sync(handle)) return result;
+  while (written < PATCH_BYTES && file_write_at(handle, patch[written].offset, &patch[written].value, 1) == 1)
+    ++written;
+  if (written == PATCH_BYTES && file_sync(handle)) {
+    check_written(file, head, patch, result);
+    return result;
+  }
   result.write_error = failure_reason();
-  result.restore_error = put_back(handle, old_span, present, written, result.old_size);
+  result.restore_error = put_back(handle, patch, written, head, result.old_size);
+  return result;
+}
+
+}  // namespace
+
+SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty, SaveGrowth growth) {
+  if (file == nullptr) {
+    SavePatchResult result;
+    result.write_error = EBADF;
+    return result;
+  }
+  // Another bmlevel patching this save waits here until this one has
+  // checked, written and read back, and then finds this one's change in
+  // its own check. Where the system has no such locks the read back still
+  // tells another writer.
+  const FileLock lock = file_lock(file->file);
+  if (lock == FileLock::Busy) {
+    SavePatchResult result;
+    result.busy = true;
+    return result;
+  }
+  SavePatchResult result = patch_checked(*file, level, difficulty, growth);
+  if (lock == FileLock::Held) file_unlock(file->file);
   return result;
 }
 
@@ -416,6 +496,18 @@ void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& 
   if (result.changed) {
     std::snprintf(text, size, "%s: the save was changed by another program after it was listed; nothing was written",
                   name);
+    return;
+  }
+  if (result.busy) {
+    std::snprintf(text, size, "%s: the save is being changed by another bmlevel; nothing was written", name);
+    return;
+  }
+  if (result.overwritten) {
+    const char* holds = result.bytes_kept == 4   ? "both changes"
+                        : result.bytes_kept == 0 ? "the other program's change"
+                                                 : "the other program's change and part of this one";
+    std::snprintf(text, size, "%s: the save was changed by another program while it was being written; it now holds %s",
+                  name, holds);
     return;
   }
   if (result.too_short) {

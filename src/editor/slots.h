@@ -104,25 +104,43 @@ SlotFile* save_open_slot(const SaveSlot& slot);
 enum class SaveGrowth : uint8_t { Extend, Refuse };
 
 // What a patch did; all fields 0 (false) when the four bytes are written and
-// on the disk.
+// on the disk, and no other program wrote the save meanwhile.
 struct SavePatchResult {
   int write_error = 0;     // why the change was not written: an errno value
   int restore_error = 0;   // why putting the old bytes back failed too
   bool too_short = false;  // refused, nothing written: shorter than SAVE_MIN_SIZE
   uint64_t old_size = 0;   // the file's length before the patch
   bool changed = false;    // refused, nothing written: not the file as it was listed
+  bool busy = false;       // refused, nothing written: another bmlevel held the save's lock all through the wait
+  // Written, but read back another program's bytes were found: the save
+  // changed while it was being written. `bytes_kept`: how many of the four
+  // bytes are still the patch's (4: the file holds both changes; fewer: the
+  // other program's write came over them; 0 also when another file was put
+  // in place under the name).
+  bool overwritten = false;
+  uint8_t bytes_kept = 0;
 };
-inline bool save_patch_done(const SavePatchResult& r) { return r.write_error == 0 && !r.too_short && !r.changed; }
+inline bool save_patch_done(const SavePatchResult& r) {
+  return r.write_error == 0 && !r.too_short && !r.changed && !r.busy && !r.overwritten;
+}
+// Whether the patch was not made, or not kept alone, because of another
+// program: refused as changed since it was listed, refused for the lock,
+// or changed while it was being written.
+inline bool save_patch_met_another(const SavePatchResult& r) { return r.changed || r.busy || r.overwritten; }
 
 // Writes the four bytes of a patch unless another program changed the save
-// since it was listed: the open file must still be the one at its name,
-// and the file listed, with the length and first bytes listed; otherwise
-// nothing is written (`changed`). The patch is all or nothing: the first 83
-// bytes are read, the span from offset 49 to 82 is changed in memory,
-// written back in one positioned write and synced. After a failure the old
-// bytes (and the old length, for a file the patch extended) are written
-// back and synced, so that the file holds the old or the new four bytes,
-// unless putting them back failed too.
+// since it was listed. Other bmlevel processes take turns: from the check
+// to the end of the write the save's lock is held (file_lock), and a lock
+// not had in time writes nothing (`busy`). The open file must still be the
+// one at its name, and the file listed, with the length and first bytes
+// listed; otherwise nothing is written (`changed`). Only the four bytes are
+// written, one by one (49, 81, 82, 79), never a byte merely read, then
+// synced. The patch is all or nothing: after a failure the old bytes of
+// those written (and the old length, for a file the patch extended) are
+// written back and synced, so that the file holds the old or the new four
+// bytes, unless putting them back failed too. After the write the first
+// bytes are read back: a byte that is neither as checked nor the patch's
+// own says that another program wrote meanwhile (`overwritten`).
 SavePatchResult save_write_choice(SlotFile* file, uint8_t level, uint8_t difficulty,
                                   SaveGrowth growth = SaveGrowth::Extend);
 // Whether the file closed cleanly; a patch has synced its writes already.
@@ -131,7 +149,11 @@ bool save_close_slot(SlotFile* file);
 // "SAVEGAM0.BM1: the change was not written: File too large; the save is as it was",
 // "...: the change was not written: Input/output error; putting the save back failed too: ...",
 // "SAVEGAM1.BM1: only 3 bytes, too short to be a save; nothing was changed",
-// "SAVEGAM0.BM1: the save was changed by another program after it was listed; nothing was written";
+// "SAVEGAM0.BM1: the save was changed by another program after it was listed; nothing was written",
+// "SAVEGAM0.BM1: the save is being changed by another bmlevel; nothing was written",
+// "SAVEGAM0.BM1: the save was changed by another program while it was being written; it now holds both changes"
+// (or "...; it now holds the other program's change", "...; it now holds
+// the other program's change and part of this one");
 // the file named as `scan` found it on disk.
 void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& result, char* text, size_t size);
 // Why a file of `size` bytes is no save: "only 3 bytes, too short to be a

@@ -716,12 +716,13 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
   const std::string line = lines_of(list(true).out).at(0);
   const struct {
     const char* name;
-    std::vector<long> failing;  // calls of the write side
+    std::vector<long> failing;  // calls of the write side: 1 to 4 the four bytes, 5 the sync
     std::string err;
     bool as_it_was;
   } cases[] = {
-      {"the sync", {2}, wording::not_written(0, IO_ERROR) + "\n", true},
-      {"the sync, then the write back", {2, 3},
+      {"the sync", {5}, wording::not_written(0, IO_ERROR) + "\n", true},
+      {"the third byte", {3}, wording::not_written(0, IO_ERROR) + "\n", true},
+      {"the sync, then the write back", {5, 6},
        wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR) + "\n", false},
   };
   for (const auto& c : cases) {
@@ -838,6 +839,58 @@ TEST_F(CliTest, SetDoesNotWriteASaveChangedSinceItWasRead) {
     EXPECT_EQ(o.code, c.refused ? CLI_FILE_ERROR : CLI_OK) << report(o);
     EXPECT_EQ(o.err, c.refused ? wording::changed_since_listed(0) + "\n" : "");
     EXPECT_EQ(read_file(slot_file_name(0)), c.refused ? c.put : game::patched(c.put, 20, 3));
+    const std::vector<std::string> out = lines_of(o.out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], before);
+    EXPECT_EQ(out[1], lines_of(list(true).out).at(0)) << "the save as it is now";
+  }
+}
+
+// Another program writes the save in the middle of --set's write, or
+// another bmlevel holds its lock: exit 1, the line says what happened, and
+// the line after the change shows the save as it is now.
+TEST_F(CliTest, SetSaysWhenAnotherProgramWroteMeanwhileOrHeldTheLock) {
+  const Bytes listed = make_save("Snake Logan", 0, 1, 1);
+  const Bytes other = make_save("Saved By The Game", 6, 2, 7);
+  enum class Other { WritesBeforeTheFirstByte, WritesBeforeTheSync, HoldsTheLock };
+  const struct {
+    const char* name;
+    Other other;
+    Bytes left;
+    std::string err;
+  } cases[] = {
+      {"written before the first byte", Other::WritesBeforeTheFirstByte, game::patched(other, 20, 3),
+       wording::changed_while_written(0, wording::Holds::Both) + "\n"},
+      {"written before the sync", Other::WritesBeforeTheSync, other,
+       wording::changed_while_written(0, wording::Holds::OtherAndPart) + "\n"},
+      {"the lock held", Other::HoldsTheLock, listed, wording::locked_by_another(0) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#if defined(__EMSCRIPTEN__)  // the web page runs one program: no locks
+    if (c.other == Other::HoldsTheLock) continue;
+#endif
+    write_file(slot_file_name(0), listed);
+    const std::string before = lines_of(list(true).out).at(0);
+    file_fail_reset();
+    FileHandle holder;
+    switch (c.other) {
+      case Other::WritesBeforeTheFirstByte:
+      case Other::WritesBeforeTheSync:
+        file_before_call(c.other == Other::WritesBeforeTheSync ? 5 : 1,
+                         [&] { write_file(slot_file_name(0), other); });
+        break;
+      case Other::HoldsTheLock:
+        ASSERT_EQ(file_open(slot_file_name(0).c_str(), FileAccess::Update, holder), FileOpen::Regular);
+        ASSERT_EQ(file_lock(holder), FileLock::Held);
+        break;
+    }
+    const Output o = set("0", "D", "H");
+    if (holder.value != -1) file_close(holder);
+    file_fail_reset();
+    EXPECT_EQ(o.code, CLI_FILE_ERROR) << report(o);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(read_file(slot_file_name(0)), c.left);
     const std::vector<std::string> out = lines_of(o.out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], before);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "e2e/reliability_fixture.h"
+#include "platform/files/files.h"
 #include "platform/pc/notice.h"
 
 namespace reliability {
@@ -449,8 +450,8 @@ void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 class ChangedAtTheConfirmation : public Edges, public ::testing::WithParamInterface<ChangeCase> {};
 
 // YES writes only the save the confirmation showed; a change made meanwhile
-// keeps its bytes, is told after the credit line, and the next list shows
-// the save as it is.
+// keeps its bytes, is told at once in an error box and after the credit
+// line, and once the box is closed the next list shows the save as it is.
 TEST_P(ChangedAtTheConfirmation, YesWritesOnlyTheSaveItShowed) {
   const ChangeCase& c = GetParam();
   const fs::path save = dir_.path() / slot_file_name(1);
@@ -470,6 +471,12 @@ TEST_P(ChangedAtTheConfirmation, YesWritesOnlyTheSaveItShowed) {
   const bool refused = c.renamed_over || !c.same_bytes;
   const Bytes expected = refused ? put : patched(put, patch);
   s->type('y');
+  if (refused) {
+    ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(ERROR_TITLE) && s->screen_contains(CHANGED_BOX); }))
+        << screen_text(*s);
+    s->settle();
+    s->type(' ');
+  }
   ASSERT_TRUE(s->wait_text(SLOT_ROW + 1, SLOT_COL, shown(game::slot_line(1, expected)))) << screen_text(*s);
   s->settle();
   EXPECT_EQ(read_file(save), expected);
@@ -489,6 +496,34 @@ INSTANTIATE_TEST_SUITE_P(Terminal, ChangedAtTheConfirmation,
                                            ChangeCase{"RewrittenInPlaceWithOtherBytes", false, false},
                                            ChangeCase{"RewrittenInPlaceWithTheSameBytes", false, true}),
                          [](const ::testing::TestParamInfo<ChangeCase>& p) { return std::string(p.param.name); });
+
+// Another bmlevel patching the save holds its lock (here this test, through
+// the files layer, as a second process would): YES waits for it a moment,
+// writes nothing, and says so at once in a box; once it is closed the list
+// shows the save as it is.
+TEST_F(Edges, YesOnASaveAnotherBmlevelIsPatchingSaysSoInABox) {
+  const fs::path save = dir_.path() / slot_file_name(1);
+  const Bytes listed = read_file(save);
+  auto s = start();
+  wait_slot_menu(*s);
+  ASSERT_NO_FATAL_FAILURE(walk_to_confirmation(*s, 1, Patch{'D', 20, 'H', 3}));
+  FileHandle other;
+  ASSERT_EQ(file_open(save.c_str(), FileAccess::Update, other), FileOpen::Regular);
+  ASSERT_EQ(file_lock(other), FileLock::Held);
+  s->type('y');
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(ERROR_TITLE) && s->screen_contains(LOCKED_BOX); }))
+      << screen_text(*s);
+  file_unlock(other);
+  file_close(other);
+  s->settle();
+  s->type(' ');
+  ASSERT_TRUE(s->wait_text(SLOT_ROW + 1, SLOT_COL, shown(game::slot_line(1, listed)))) << screen_text(*s);
+  s->settle();
+  s->key(VTERM_KEY_ESCAPE);
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, wording::locked_by_another(1));
+  EXPECT_EQ(read_file(save), listed);
+}
 
 }  // namespace
 }  // namespace reliability

@@ -168,9 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Moment { DifficultyMenu, Confirmation };
 enum class Change { Delete, MakeUnwritable, ReplaceWithFolder, ReplaceWithOtherFile };
 // What the user sees after choosing the difficulty (and, at the
-// confirmation, answering yes): the open failing, the list again, or the
-// rescan stopping at a slot the user may no longer write.
-enum class Ending { OpenError, Relisted, ScanError };
+// confirmation, answering yes): the open failing, the box saying that
+// another program changed the save and then the list again, or the rescan
+// stopping at a slot the user may no longer write.
+enum class Ending { OpenError, RefusedThenRelisted, ScanError };
 // What stands at the slot's name afterwards.
 enum class Left { Original, Patched, Nothing, Folder, OtherSave };
 
@@ -255,7 +256,11 @@ TEST_P(ChangeUnderfoot, NeverHarmsAFileAndEndsCleanly) {
       s->type('x');  // any key closes the box and ends the program
       break;
     }
-    case Ending::Relisted: {
+    case Ending::RefusedThenRelisted: {
+      ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(ERROR_TITLE) && s->screen_contains(CHANGED_BOX); }))
+          << screen_text(*s);
+      s->settle();
+      s->type('x');  // any key closes the box; the list comes back
       const std::string line =
           c.left == Left::Nothing ? std::string("EMPTY") : shown(game::slot_line(SLOT, other_save()));
       ASSERT_TRUE(s->wait_text(SLOT_ROW + SLOT, SLOT_COL, line)) << screen_text(*s);
@@ -298,12 +303,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Once open, the file is patched through its handle: a name removed
         // meanwhile is not made again, a file put in its place is not
         // touched, and rights taken away meanwhile stop only the rescan.
-        ChangeCase{"DeletedDuringTheConfirmation", Moment::Confirmation, Change::Delete, Ending::Relisted,
+        ChangeCase{"DeletedDuringTheConfirmation", Moment::Confirmation, Change::Delete, Ending::RefusedThenRelisted,
                    Left::Nothing},
         ChangeCase{"MadeUnwritableDuringTheConfirmation", Moment::Confirmation, Change::MakeUnwritable,
                    Ending::ScanError, Left::Patched},
         ChangeCase{"ReplacedByAnotherSaveDuringTheConfirmation", Moment::Confirmation, Change::ReplaceWithOtherFile,
-                   Ending::Relisted, Left::OtherSave}),
+                   Ending::RefusedThenRelisted, Left::OtherSave}),
     [](const ::testing::TestParamInfo<ChangeCase>& param) { return std::string(param.param.name); });
 
 // ---- Rights -----------------------------------------------------------------------------------

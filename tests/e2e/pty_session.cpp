@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -57,6 +58,15 @@ namespace {
     path = "/bin/sh";
     for (const char* a : {"sh", "-c", "\"$0\" \"$@\"; status=$?; exit $status"}) argv.push_back(const_cast<char*>(a));
   }
+  // A program for another machine runs under its emulator (qemu-user):
+  // BMLEVEL_TEST_EMULATOR holds the emulator's path and its own options.
+  std::vector<std::string> emulator;
+  if (const char* words = std::getenv("BMLEVEL_TEST_EMULATOR"); words != nullptr) {
+    std::istringstream split(words);
+    for (std::string word; split >> word;) emulator.push_back(word);
+  }
+  if (!emulator.empty() && !through_script) path = emulator[0].c_str();
+  for (const std::string& word : emulator) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(bmlevel_binary()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -31,6 +31,10 @@ const char LEVEL_MENU_TOP[] = "A. Down Town";  // row 3, column 31
 const char DIFFICULTY_TITLE[] = " Choose Difficulty Setting ";  // row 10, column 27
 const char VERIFY_QUESTION[] = "Is This What You Want?";  // row 15, column 22
 const char ERROR_TITLE[] = "[ Error ]";
+// The error boxes of a confirmed change that another program kept from
+// being made alone.
+const std::string CHANGED_BOX = wording::changed_error_box();
+const std::string LOCKED_BOX = wording::locked_error_box();
 // Whole on the smallest terminal a test ends on.
 inline const std::string CREDIT = wording::credit_line_start(40);
 

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "editor/editor_screens.h"
 #include "editor/slots.h"
+#include "platform/files/files.h"
 #include "screen/mouse.h"
 #include "support/child.h"
 
@@ -476,6 +478,126 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     true}),
     [](const ::testing::TestParamInfo<OpenErrorCase>& case_info) { return std::string(case_info.param.name); });
+
+// ---- A change another program kept from being made ---------------------------------------------
+
+// The screen a frame shows, one text line a row, for a failure's message.
+std::string frame_text(const Frame& f) {
+  std::string s;
+  for (int r = 0; r < f.rows; ++r) s += f.text(r, 0, f.columns) + "\n";
+  return s;
+}
+
+// What the other program does once YES is answered for slot 2: the game
+// saves again before the check, or in the middle of the write; or another
+// bmlevel holds the save's lock.
+enum class Meanwhile { SavedBeforeTheCheck, SavedDuringTheWrite, LockedByAnotherBmlevel };
+
+struct RefusalCase {
+  const char* name;
+  Meanwhile meanwhile;
+  bool click;  // the box closed by a click, else by a key
+  std::string box;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public EditorTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+// The box stands over the verify window it answers, rings once, waits for a
+// key or a click, and then the list shows slot 2 as it is on disk; the line
+// after the credit line says it again.
+TEST_P(RefusalTest, IsShownInAnErrorBoxAtOnceThenTheListAsTheFileIs) {
+  const RefusalCase& c = GetParam();
+  if (c.click) install_mouse();
+  const std::vector<uint8_t> other = make_save("Saved By The Game", 6, 1, 9);
+  FileHandle holder;
+  std::function<void()> meanwhile = [&] {
+    switch (c.meanwhile) {
+      case Meanwhile::SavedBeforeTheCheck: write_file(slot_file_name(2), other); break;
+      case Meanwhile::SavedDuringTheWrite:
+        file_before_call(3, [&] { write_file(slot_file_name(2), other); });
+        break;
+      case Meanwhile::LockedByAnotherBmlevel:
+        ASSERT_EQ(file_open(slot_file_name(2).c_str(), FileAccess::Update, holder), FileOpen::Regular);
+        ASSERT_EQ(file_lock(holder), FileLock::Held);
+        break;
+    }
+  };
+  script.keys("2DH");
+  script.step({call_event(meanwhile), char_event('Y')});
+  if (c.click) script.click(2, 60);
+  else script.keys("q");
+  script.key(KEY_ESCAPE);
+  const RunResult r = run();
+  if (holder.value != -1) file_close(holder);
+  expect_clean_end(r);
+
+  std::vector<uint8_t> now = files_before[2];
+  std::string line;
+  switch (c.meanwhile) {
+    case Meanwhile::SavedBeforeTheCheck:
+      now = other;
+      line = wording::changed_since_listed(2);
+      break;
+    case Meanwhile::SavedDuringTheWrite: {
+      // The bytes at 49 and 81 were written before the other program's
+      // write, those at 82 and 79 after it.
+      now = other;
+      const std::vector<uint8_t> patched = game::patched(other, 20, 3);
+      now[82] = patched[82];
+      now[79] = patched[79];
+      line = wording::changed_while_written(2, wording::Holds::OtherAndPart);
+      break;
+    }
+    case Meanwhile::LockedByAnotherBmlevel: line = wording::locked_by_another(2); break;
+  }
+  EXPECT_EQ(slot_files()[2], now);
+  EXPECT_EQ(script.error_lines, std::vector<std::string>{line});
+  EXPECT_EQ(script.bells, 1);
+
+  ASSERT_EQ(script.frames.size(), 7u);
+  const Frame& box = script.frames[4];
+  const std::string shown = frame_text(box);
+  EXPECT_NE(shown.find("[ Error ]"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(std::string(" ") + c.box + " "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Is This What You Want?"), std::string::npos) << "over the verify window\n" << shown;
+  auto lines = standard_lines();
+  lines[2] = game::slot_line(2, now);
+  expect_screen(script.frames[5], slot_screen(lines), "the list after the box");
+}
+
+std::vector<RefusalCase> refusal_cases() {
+  std::vector<RefusalCase> cases = {
+      {"SavedBeforeTheCheckClosedByAKey", Meanwhile::SavedBeforeTheCheck, false, CHANGED_ERROR},
+      {"SavedBeforeTheCheckClosedByAClick", Meanwhile::SavedBeforeTheCheck, true, CHANGED_ERROR},
+      {"SavedDuringTheWrite", Meanwhile::SavedDuringTheWrite, false, CHANGED_ERROR},
+  };
+#if !defined(__EMSCRIPTEN__)  // the web page runs one program: no locks
+  cases.push_back({"LockedByAnotherBmlevel", Meanwhile::LockedByAnotherBmlevel, true, LOCKED_ERROR});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, RefusalTest, ::testing::ValuesIn(refusal_cases()),
+                         [](const ::testing::TestParamInfo<RefusalCase>& case_info) {
+                           return std::string(case_info.param.name);
+                         });
+
+// A write that failed (here the sync) keeps the screens as they were: no
+// box, the list as the file is, the reason after the credit line.
+TEST_F(EditorTest, AFailedWriteShowsNoBox) {
+  script.keys("2DH");
+  script.step({call_event([] { file_fail_call(5, EIO); }), char_event('Y')});
+  script.key(KEY_ESCAPE);
+  const RunResult r = run();
+  expect_clean_end(r);
+  EXPECT_EQ(slot_files(), files_before);
+  EXPECT_EQ(script.bells, 0);
+  EXPECT_EQ(script.error_lines, std::vector<std::string>{wording::not_written(2, std::strerror(EIO))});
+  ASSERT_EQ(script.frames.size(), 6u);
+  expect_screen(script.frames[4], slot_screen(standard_lines()), "the list after YES");
+}
 
 #if !defined(_WIN32)  // owners and modes are POSIX's
 TEST_F(EditorTest, UnwritableSlotFileShowsErrorOneBeforeTheSlotMenu) {

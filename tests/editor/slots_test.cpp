@@ -803,6 +803,184 @@ std::vector<ChangeCase> change_cases() {
 INSTANTIATE_TEST_SUITE_P(Slots, ChangedSave, ::testing::ValuesIn(change_cases()),
                          [](const ::testing::TestParamInfo<ChangeCase>& p) { return std::string(p.param.name); });
 
+// ---- Another writer at the same moment ---------------------------------------
+
+// The patch's bytes go out one at a time, in their order: before each call
+// of the write side the file holds the bytes written so far and no other
+// change.
+TEST_F(SlotsTest, EachByteIsWrittenAloneInItsOrder) {
+  const std::vector<uint8_t> before = make_save("Order", 5, 1, 4);
+  put_slot(0, before);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  SlotFile* file = save_open_slot(slots[0]);
+  ASSERT_NE(file, nullptr);
+  file_fail_reset();
+  std::vector<std::vector<size_t>> changed;  // before calls 2 to 5
+  std::function<void()> look = [&] {
+    const std::vector<uint8_t> now = slot_bytes(0);
+    std::vector<size_t> at;
+    for (size_t i = 0; i < now.size(); ++i)
+      if (now[i] != before[i]) at.push_back(i);
+    changed.push_back(at);
+    if (changed.size() < 4) file_before_call(static_cast<long>(changed.size()) + 2, look);
+  };
+  file_before_call(2, look);
+  EXPECT_TRUE(save_patch_done(save_write_choice(file, 20, 3)));
+  save_close_slot(file);
+  const std::vector<std::vector<size_t>> expected = {{49}, {49, 81}, {49, 81, 82}, {49, 79, 81, 82}};
+  EXPECT_EQ(changed, expected);
+  EXPECT_EQ(file_calls_counted(), 5) << "four bytes and the sync";
+  EXPECT_EQ(slot_bytes(0), game::patched(before, 20, 3));
+  file_fail_reset();
+}
+
+// Another program writes the save after the patch has checked it, at a
+// moment of the write (right before the call `nth` of the write side: 1 to
+// 4 the bytes at 49, 81, 82, 79, 5 the sync). The patch never writes back a
+// byte it only read, so the other program's bytes stay; the read back
+// finds them and says what the file now holds.
+struct MeanwhileCase {
+  const char* name;
+  long nth;
+  bool renamed_over;         // a new file put in place under the name, else rewritten in place
+  bool same_bytes;           // the other program writes what was listed
+  std::vector<size_t> ours;  // the patch's bytes found in the file at the name
+  wording::Holds holds;      // what the line says (when the patch is not done)
+};
+
+void PrintTo(const MeanwhileCase& c, std::ostream* os) { *os << c.name; }
+
+class WrittenMeanwhile : public SlotsTest, public ::testing::WithParamInterface<MeanwhileCase> {};
+
+TEST_P(WrittenMeanwhile, KeepsTheOtherProgramsBytesAndSaysWhatTheSaveHolds) {
+  const MeanwhileCase& c = GetParam();
+  const std::vector<uint8_t> listed = make_save("Listed", 5, 2, 3);
+  // The game saved again: another name, level and difficulty, and other
+  // bytes everywhere between the patch's, 80 among them.
+  const std::vector<uint8_t> other = c.same_bytes ? listed : make_save("Saved By The Game", 6, 1, 7);
+  put_slot(0, listed);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  SlotFile* file = save_open_slot(slots[0]);
+  ASSERT_NE(file, nullptr);
+  file_fail_reset();
+  file_before_call(c.nth, [&] {
+    if (c.renamed_over) {
+      rename_over_slot0(other);
+    } else {
+      write_file(slot_file_name(0), other);
+    }
+  });
+  const SavePatchResult result = save_write_choice(file, 20, 3);
+  save_close_slot(file);
+  file_fail_reset();
+
+  std::vector<uint8_t> expected = other;
+  const std::vector<uint8_t> patched = game::patched(other, 20, 3);
+  for (const size_t i : c.ours) expected[i] = patched[i];
+  EXPECT_EQ(slot_bytes(0), expected);
+  const bool done = expected == patched && c.same_bytes;
+  EXPECT_EQ(save_patch_done(result), done);
+  EXPECT_EQ(result.overwritten, !done);
+  EXPECT_EQ(save_patch_met_another(result), !done);
+  EXPECT_EQ(result.write_error, 0);
+  EXPECT_FALSE(result.changed) << "the check found the file as listed";
+  if (!done) {
+    char text[300];
+    save_describe_patch(scan, 0, result, text, sizeof text);
+    EXPECT_EQ("bmlevel: " + std::string(text), wording::changed_while_written(0, c.holds));
+  }
+}
+
+std::vector<MeanwhileCase> meanwhile_cases() {
+  using wording::Holds;
+  const std::vector<size_t> all = {49, 79, 81, 82};
+  std::vector<MeanwhileCase> cases = {
+      {"RewrittenBeforeTheFirstByte", 1, false, false, all, Holds::Both},
+      {"RewrittenWithTheSameBytesBeforeTheFirstByte", 1, false, true, all, Holds::Both},
+      {"RewrittenAfterTwoBytes", 3, false, false, {79, 82}, Holds::OtherAndPart},
+      {"RewrittenBeforeTheSync", 5, false, false, {}, Holds::Other},
+  };
+// Windows refuses to rename over a file held open; the web build's fstat
+// looks the handle's name up again, so that the handle seems to be the
+// file put in place.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  cases.push_back({"ReplacedBeforeTheFirstByte", 1, true, false, {}, Holds::Other});
+  cases.push_back({"ReplacedWithTheSameBytesBeforeTheFirstByte", 1, true, true, {}, Holds::Other});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, WrittenMeanwhile, ::testing::ValuesIn(meanwhile_cases()),
+                         [](const ::testing::TestParamInfo<MeanwhileCase>& p) { return std::string(p.param.name); });
+
+#if !defined(__EMSCRIPTEN__)  // the web page runs one program: no locks (see files_test)
+// Another bmlevel holds the save's lock (it is patching the save): after
+// the wait nothing is written, not even a check is made, and the line says
+// why; once the lock is given back the patch goes through.
+TEST_F(SlotsTest, ASaveLockedByAnotherBmlevelIsNotWritten) {
+  const std::vector<uint8_t> save = make_save("Locked", 5, 2, 3);
+  put_slot(0, save);
+  ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+  FileHandle other;
+  ASSERT_EQ(file_open(slot_file_name(0).c_str(), FileAccess::Update, other), FileOpen::Regular);
+  ASSERT_EQ(file_lock(other), FileLock::Held);
+
+  SlotFile* file = save_open_slot(slots[0]);
+  ASSERT_NE(file, nullptr);
+  file_fail_reset();
+  const SavePatchResult refused = save_write_choice(file, 20, 3);
+  EXPECT_TRUE(refused.busy);
+  EXPECT_FALSE(save_patch_done(refused));
+  EXPECT_TRUE(save_patch_met_another(refused));
+  EXPECT_EQ(file_calls_counted(), 0);
+  EXPECT_EQ(slot_bytes(0), save);
+  char text[300];
+  save_describe_patch(scan, 0, refused, text, sizeof text);
+  EXPECT_EQ("bmlevel: " + std::string(text), wording::locked_by_another(0));
+
+  file_unlock(other);
+  EXPECT_TRUE(save_patch_done(save_write_choice(file, 20, 3)));
+  save_close_slot(file);
+  file_close(other);
+  EXPECT_EQ(slot_bytes(0), game::patched(save, 20, 3));
+}
+
+// A list waits for a patch in progress (its lock), but one held past the
+// wait is read past: the slot is still listed from what is on disk.
+TEST_F(SlotsTest, AListReadsPastALockHeldAllThroughTheWait) {
+  const std::vector<uint8_t> save = make_save("Held", 5, 2, 3);
+  put_slot(0, save);
+  FileHandle other;
+  ASSERT_EQ(file_open(slot_file_name(0).c_str(), FileAccess::Update, other), FileOpen::Regular);
+  ASSERT_EQ(file_lock(other), FileLock::Held);
+  SaveSlot slot{};
+  EXPECT_EQ(save_read_slot(0, slot, scan), 0);
+  EXPECT_EQ(slot.list_line, game::slot_line(0, save));
+  file_unlock(other);
+  file_close(other);
+}
+
+// The patch gives its lock back: another handle has it at the first try
+// after the patch, whether it was written or refused.
+TEST_F(SlotsTest, ThePatchGivesTheLockBack) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "written");
+    put_slot(0, make_save("Turns", 5, 2, 3));
+    ASSERT_EQ(save_scan_slots(slots, scan), SAVE_SCAN_OK);
+    if (refused) put_slot(0, make_save("Saved again", 6, 2, 3));
+    SlotFile* file = save_open_slot(slots[0]);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(save_patch_done(save_write_choice(file, 20, 3)), !refused);
+    FileHandle other;
+    ASSERT_EQ(file_open(slot_file_name(0).c_str(), FileAccess::Update, other), FileOpen::Regular);
+    EXPECT_EQ(file_lock(other, FileLockMode::Exclusive, 1), FileLock::Held);
+    file_unlock(other);
+    file_close(other);
+    save_close_slot(file);
+  }
+}
+#endif
+
 // Each pass scans again, so the editor's own earlier patch is no change.
 TEST_F(SlotsTest, TheEditorsOwnEarlierPatchIsNoChange) {
   const std::vector<uint8_t> save = make_save("Twice", 1, 1);

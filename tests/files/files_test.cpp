@@ -231,6 +231,123 @@ TEST_F(FilesTest, AnInjectedReadFailureHitsEveryReadFromTheNth) {
   file_close(file);
 }
 
+// The hook runs once, right before the call it was set for, and may write
+// the file itself: its own calls are counted and do not run it again.
+TEST_F(FilesTest, TheHookRunsOnceRightBeforeItsCall) {
+  write_file("save", counting(10));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+  file_fail_reset();
+  std::vector<uint8_t> seen;
+  int runs = 0;
+  file_before_call(2, [&] {
+    ++runs;
+    seen = read_file("save");  // the first write made, the second not yet
+    const uint8_t other = 0xEE;
+    EXPECT_EQ(file_write_at(file, 5, &other, 1), 1u);
+  });
+  const uint8_t a = 0xA1, b = 0xB2;
+  EXPECT_EQ(file_write_at(file, 0, &a, 1), 1u);
+  EXPECT_EQ(file_write_at(file, 1, &b, 1), 1u);
+  EXPECT_TRUE(file_sync(file));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(file_calls_counted(), 4);
+  file_close(file);
+  std::vector<uint8_t> first = counting(10);
+  first[0] = 0xA1;
+  EXPECT_EQ(seen, first);
+  first[1] = 0xB2;
+  first[5] = 0xEE;
+  EXPECT_EQ(read_file("save"), first);
+  file_fail_reset();
+}
+
+#if !defined(__EMSCRIPTEN__)
+// The lock bmlevel processes take turns by: one handle holds it, every
+// other handle on the file (in this process too, as in another) is told
+// Busy until it is given back or its handle closed, and closing some other
+// handle on the file does not give it back. Reading and writing the file's
+// bytes go on meanwhile through any handle: the lock lies past them.
+TEST_F(FilesTest, OneHandleAtATimeHoldsTheLock) {
+  write_file("save", counting(131));
+  FileHandle first, second, third;
+  ASSERT_EQ(file_open("save", FileAccess::Update, first), FileOpen::Regular);
+  ASSERT_EQ(file_open("save", FileAccess::Update, second), FileOpen::Regular);
+  ASSERT_EQ(file_lock(first), FileLock::Held);
+  EXPECT_EQ(file_lock(second, FileLockMode::Exclusive, 3), FileLock::Busy);
+
+  ASSERT_EQ(file_open("save", FileAccess::Read, third), FileOpen::Regular);
+  uint8_t head[83];
+  EXPECT_EQ(file_read_at(third, 0, head, sizeof head), 83);
+  EXPECT_TRUE(file_close(third));
+  const uint8_t level = 20;
+  EXPECT_EQ(file_write_at(second, 49, &level, 1), 1u);
+  EXPECT_EQ(file_lock(second, FileLockMode::Exclusive, 3), FileLock::Busy) << "closing another handle gave the lock back";
+
+  file_unlock(first);
+  EXPECT_EQ(file_lock(second, FileLockMode::Exclusive, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(first, FileLockMode::Exclusive, 3), FileLock::Busy);
+  EXPECT_TRUE(file_close(second));
+  EXPECT_EQ(file_lock(first, FileLockMode::Exclusive, 1), FileLock::Held) << "closing the holder's handle gives the lock back";
+  file_unlock(first);
+  EXPECT_TRUE(file_close(first));
+  std::vector<uint8_t> expected = counting(131);
+  expected[49] = 20;
+  EXPECT_EQ(read_file("save"), expected) << "the lock changed no byte nor the length";
+}
+
+// Readers share the lock, through handles open for reading only too; a
+// patch's exclusive lock waits for them, and they for it.
+TEST_F(FilesTest, ReadersShareTheLockAndAPatchHasItAlone) {
+  write_file("save", counting(131));
+  FileHandle reader, other_reader, patch;
+  ASSERT_EQ(file_open("save", FileAccess::Read, reader), FileOpen::Regular);
+  ASSERT_EQ(file_open("save", FileAccess::Read, other_reader), FileOpen::Regular);
+  ASSERT_EQ(file_open("save", FileAccess::Update, patch), FileOpen::Regular);
+  const FileLockMode shared = FileLockMode::Shared, alone = FileLockMode::Exclusive;
+  ASSERT_EQ(file_lock(reader, shared, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(other_reader, shared, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(patch, alone, 3), FileLock::Busy);
+  file_unlock(reader);
+  EXPECT_EQ(file_lock(patch, alone, 3), FileLock::Busy) << "one reader still holds it";
+  file_unlock(other_reader);
+  EXPECT_EQ(file_lock(patch, alone, 1), FileLock::Held);
+  EXPECT_EQ(file_lock(reader, shared, 3), FileLock::Busy);
+  file_unlock(patch);
+  EXPECT_EQ(file_lock(reader, shared, 1), FileLock::Held);
+  file_unlock(reader);
+  for (FileHandle* h : {&reader, &other_reader, &patch}) file_close(*h);
+}
+
+// A lock another handle holds all through the default tries (about 2 s) is
+// Busy after them; given back, it is had at the first try.
+TEST_F(FilesTest, ALockHeldThroughTheWholeWaitIsBusy) {
+  write_file("save", counting(131));
+  FileHandle first, second;
+  ASSERT_EQ(file_open("save", FileAccess::Update, first), FileOpen::Regular);
+  ASSERT_EQ(file_open("save", FileAccess::Update, second), FileOpen::Regular);
+  ASSERT_EQ(file_lock(first), FileLock::Held);
+  EXPECT_EQ(file_lock(second), FileLock::Busy);  // the whole wait, about 2 s
+  file_unlock(first);
+  EXPECT_EQ(file_lock(second), FileLock::Held);
+  file_unlock(second);
+  file_close(first);
+  file_close(second);
+}
+#else
+// The web page runs one program on its in-memory files: there is nothing to
+// take turns with, and no lock is had.
+TEST_F(FilesTest, TheWebPageHasNoLocks) {
+  write_file("save", counting(131));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Update, file), FileOpen::Regular);
+  EXPECT_EQ(file_lock(file), FileLock::Unsupported);
+  EXPECT_EQ(file_lock(file, FileLockMode::Shared), FileLock::Unsupported);
+  file_unlock(file);
+  file_close(file);
+}
+#endif
+
 // The names of the files written come back once each, in the order first
 // written: every call of the write side counts, reads and opens do not, and
 // a handle closed and given out again is its new file's.

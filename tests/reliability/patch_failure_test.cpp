@@ -1,6 +1,6 @@
 // A confirmed patch is all or nothing: a failure injected at each call of
-// the file interface's write side (the write, a short write, the sync, and
-// the writes that put the save back) leaves the four old bytes, and the old
+// the file interface's write side (each of the four bytes' writes, the
+// sync, and the writes that put the save back) leaves the four old bytes, and the old
 // length of a short file the patch extended, or says why it could not. The
 // line after the credit line tells it; the next slot list shows the file as
 // it is.
@@ -29,7 +29,7 @@ using namespace patch_run;
 // ---- Failures injected into the file interface ----------------------------------------------------
 
 struct Failure {
-  long nth;  // the call of the write side: 1 the patch's write, 2 its sync, 3... putting it back
+  long nth;  // the call of the write side: 1 to 4 the bytes at 49, 81, 82 and 79, 5 the sync, 6... putting them back
   int error;
   bool short_write = false;
 };
@@ -41,9 +41,9 @@ struct InjectedCase {
   long calls;         // calls of the write side the patch made
   bool left_patched;  // the file holds the new bytes; else exactly the old file
   std::string line;   // after the credit line; empty: none
-  // Putting back failed: the bytes from offset new_from to new_to stay as
-  // the patch wrote them, the file at least that long.
-  size_t new_from = 0, new_to = 0;
+  // Putting back failed: these bytes stay as the patch wrote them, the
+  // file at least 83 bytes long when one of them lies past its old end.
+  std::vector<size_t> left_new = {};
 };
 
 void PrintTo(const InjectedCase& c, std::ostream* os) { *os << c.name; }
@@ -66,10 +66,11 @@ TEST_P(InjectedFailure, LeavesTheOldBytesOrTheNewOnesAndSaysWhy) {
   Bytes expected = save;
   if (c.left_patched) {
     expected = game::patched(save, LEVEL, DIFFICULTY);
-  } else if (c.new_to > 0) {
+  } else if (!c.left_new.empty()) {
     const Bytes patched = game::patched(save, LEVEL, DIFFICULTY);
-    expected.resize(std::max(save.size(), c.new_to), 0);
-    for (size_t i = c.new_from; i < c.new_to; ++i) expected[i] = patched[i];
+    for (const size_t i : c.left_new)
+      if (i >= save.size()) expected.resize(std::max(save.size(), patched.size()), 0);
+    for (const size_t i : c.left_new) expected[i] = patched[i];
   }
   EXPECT_EQ(read_file(slot_file_name(0)), expected);
 
@@ -77,7 +78,7 @@ TEST_P(InjectedFailure, LeavesTheOldBytesOrTheNewOnesAndSaysWhy) {
       c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line};
   EXPECT_EQ(r.error_lines, lines);
   // The list is read from the file again: it shows what is on disk.
-  if (c.file_size >= 83 && c.new_to == 0) {
+  if (c.file_size >= 83 && c.left_new.empty()) {
     EXPECT_EQ(r.listed, c.left_patched ? SLOT_LINE_NEW : SLOT_LINE_OLD);
   }
   file_fail_reset();
@@ -86,28 +87,38 @@ TEST_P(InjectedFailure, LeavesTheOldBytesOrTheNewOnesAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     FileInterface, InjectedFailure,
     ::testing::Values(
-        InjectedCase{"nothing fails", 131, {}, 2, true, ""},
-        InjectedCase{"the write", 131, {{1, EIO}}, 1, false, wording::not_written(0, IO_ERROR)},
-        InjectedCase{"a short write", 131, {{1, ENOSPC, true}}, 3, false,
+        InjectedCase{"nothing fails", 131, {}, 5, true, ""},
+        InjectedCase{"the first byte", 131, {{1, EIO}}, 1, false, wording::not_written(0, IO_ERROR)},
+        InjectedCase{"a short write of the first byte", 131, {{1, ENOSPC, true}}, 1, false,
                      wording::not_written(0, "No space left on device")},
-        InjectedCase{"the sync", 131, {{2, EIO}}, 4, false, wording::not_written(0, IO_ERROR)},
+        // Two bytes written: both are put back, and synced.
+        InjectedCase{"the third byte", 131, {{3, ENOSPC}}, 6, false,
+                     wording::not_written(0, "No space left on device")},
+        InjectedCase{"the last byte", 131, {{4, EIO}}, 8, false, wording::not_written(0, IO_ERROR)},
+        InjectedCase{"the sync", 131, {{5, EIO}}, 10, false, wording::not_written(0, IO_ERROR)},
         // Putting the save back fails too: the program says so, and why.
-        InjectedCase{"a short write, then the write back", 131, {{1, ENOSPC, true}, {2, EIO}}, 2, false,
-                     wording::not_written_nor_put_back(0, "No space left on device", IO_ERROR), 49, 66},
-        InjectedCase{"a short write, then the sync back", 131, {{1, ENOSPC, true}, {3, EROFS}}, 3, false,
+        InjectedCase{"the third byte, then the write back", 131, {{3, ENOSPC}, {4, EIO}}, 4, false,
+                     wording::not_written_nor_put_back(0, "No space left on device", IO_ERROR), {49, 81}},
+        InjectedCase{"the third byte, then the second write back", 131, {{3, ENOSPC}, {5, EIO}}, 5, false,
+                     wording::not_written_nor_put_back(0, "No space left on device", IO_ERROR), {81}},
+        InjectedCase{"the third byte, then the sync back", 131, {{3, ENOSPC}, {6, EROFS}}, 6, false,
                      wording::not_written_nor_put_back(0, "No space left on device", "Read-only file system")},
-        InjectedCase{"the sync, then the write back", 131, {{2, EIO}, {3, ENOSPC}}, 3, false,
-                     wording::not_written_nor_put_back(0, IO_ERROR, "No space left on device"), 49, 83},
+        InjectedCase{"the sync, then the write back", 131, {{5, EIO}, {6, ENOSPC}}, 6, false,
+                     wording::not_written_nor_put_back(0, IO_ERROR, "No space left on device"), {49, 79, 81, 82}},
         // A short file, which the editor extends: on a failure it gets its
         // old length back, too.
-        InjectedCase{"short file, nothing fails", 60, {}, 2, true, ""},
-        InjectedCase{"short file, the write", 60, {{1, EFBIG}}, 1, false, wording::not_written(0, "File too large")},
-        InjectedCase{"short file, a short write", 60, {{1, ENOSPC, true}}, 4, false,
-                     wording::not_written(0, "No space left on device")},
-        InjectedCase{"short file, the sync", 60, {{2, EIO}}, 5, false, wording::not_written(0, IO_ERROR)},
-        InjectedCase{"short file, the sync, then the length", 60, {{2, EIO}, {4, EIO}}, 4, false,
-                     wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR), 60, 83},
-        InjectedCase{"file ending before the span, the sync", 30, {{2, EIO}}, 4, false,
+        InjectedCase{"short file, nothing fails", 60, {}, 5, true, ""},
+        InjectedCase{"short file, the first byte", 60, {{1, EFBIG}}, 1, false,
+                     wording::not_written(0, "File too large")},
+        // The byte at 49 lies inside the file and is put back; the write at
+        // 81 that would have extended it failed.
+        InjectedCase{"short file, the second byte", 60, {{2, EFBIG}}, 4, false,
+                     wording::not_written(0, "File too large")},
+        InjectedCase{"short file, the sync", 60, {{5, EIO}}, 8, false, wording::not_written(0, IO_ERROR)},
+        InjectedCase{"short file, the sync, then the length", 60, {{5, EIO}, {7, EIO}}, 7, false,
+                     wording::not_written_nor_put_back(0, IO_ERROR, IO_ERROR), {79, 81, 82}},
+        // All four bytes lie past its end: only the length is put back.
+        InjectedCase{"file ending before the bytes, the sync", 30, {{5, EIO}}, 7, false,
                      wording::not_written(0, IO_ERROR)}),
     [](const ::testing::TestParamInfo<InjectedCase>& param) { return test_name(param.param.name); });
 

@@ -27,6 +27,8 @@ std::string size_notice(const std::string& display, int columns, int rows, int n
 
 std::string scan_error_box() { return "Error Reading Save Game File[1]"; }
 std::string open_error_box() { return "Error Reading Save Game File[2]"; }
+std::string changed_error_box() { return "Save Game Changed By Another Program"; }
+std::string locked_error_box() { return "Save Game Locked By Another Program"; }
 
 std::string slot_problem(const std::string& file, const std::string& reason) { return "bmlevel: " + file + ": " + reason; }
 std::string slot_problem(int slot, const std::string& reason) { return slot_problem(slot_file(slot), reason); }
@@ -54,6 +56,18 @@ std::string changed_since_listed(const std::string& file) {
   return slot_problem(file, "the save was changed by another program after it was listed; nothing was written");
 }
 std::string changed_since_listed(int slot) { return changed_since_listed(slot_file(slot)); }
+
+std::string changed_while_written(int slot, Holds holds) {
+  const char* now = holds == Holds::Both    ? "both changes"
+                    : holds == Holds::Other ? "the other program's change"
+                                            : "the other program's change and part of this one";
+  return slot_problem(slot, std::string("the save was changed by another program while it was being written; "
+                                        "it now holds ") + now);
+}
+
+std::string locked_by_another(int slot) {
+  return slot_problem(slot, "the save is being changed by another bmlevel; nothing was written");
+}
 
 std::string too_short_reason(size_t bytes) {
   if (bytes == 0) return "empty (0 bytes), too short to be a save";

@@ -24,9 +24,13 @@ std::string size_notice(const std::string& display, int columns, int rows, int n
 std::string size_notice_start(const std::string& display, int need_columns = 80, int need_rows = 25);
 
 // The error boxes' messages: [1] when the scan stops at a save it may not
-// open for update, [2] when the chosen slot's file cannot be opened.
+// open for update, [2] when the chosen slot's file cannot be opened; at YES,
+// a change not made because another program changed the save, or holds
+// the lock bmlevel processes take turns by.
 std::string scan_error_box();
 std::string open_error_box();
+std::string changed_error_box();
+std::string locked_error_box();
 
 // The lines on standard error about a slot file, named as it is on disk
 // (`file`) or by its slot when its name is the upper-case one: the name and
@@ -50,6 +54,13 @@ std::string not_written_nor_put_back(int slot, const std::string& reason, const 
 // rewrote the save after it was listed.
 std::string changed_since_listed(const std::string& file);
 std::string changed_since_listed(int slot);
+// ... for a confirmed change written while another program wrote the save
+// too: what it now holds.
+enum class Holds { Both, Other, OtherAndPart };
+std::string changed_while_written(int slot, Holds holds);
+// ... for a confirmed change not written because another bmlevel held the
+// save's lock all through the wait.
+std::string locked_by_another(int slot);
 // ... for a file shorter than a save, which --set never changes; and the
 // reason alone, as --list --json gives it ("empty (0 bytes), ..." for 0).
 std::string too_short(const std::string& file, size_t bytes);

@@ -172,7 +172,7 @@ struct DatabaseFile {
   std::string folder, name;
 };
 
-// Every entry file (not the links to them) in the system's folders.
+// Every entry in the system's folders, a file or a link to one.
 std::vector<DatabaseFile> database_files() {
   std::vector<DatabaseFile> files;
   for (const char* folder : SYSTEM_FOLDERS) {
@@ -181,7 +181,7 @@ std::vector<DatabaseFile> database_files() {
     for (const auto& sub : fs::directory_iterator(folder, error)) {
       if (!sub.is_directory() || sub.is_symlink()) continue;
       for (const auto& file : fs::directory_iterator(sub.path(), error))
-        if (file.is_regular_file() && !file.is_symlink())
+        if (file.is_regular_file())
           files.push_back({file.path(), folder, file.path().filename().string()});
     }
   }
@@ -230,7 +230,7 @@ TEST(TerminfoDatabase, EveryEntryReadsAsInfocmpReadsIt) {
     if (entry.extended_count() > 0) ++extended;
   }
   // The database here has both formats and extended capabilities.
-  EXPECT_GT(compared, 1000u);
+  EXPECT_GT(compared, 2000u);
   EXPECT_GT(wide, 0u);
   EXPECT_GT(extended, 100u);
   std::printf("compared %zu entries (%zu with 32-bit numbers, %zu with extended capabilities)\n", compared, wide,
@@ -334,6 +334,12 @@ TEST_P(TerminfoBadFiles, AreRefusedOrReadInside) {
   TerminfoEntry entry;
   EXPECT_EQ(entry.parse(std::string_view(exact.data(), exact.size())), GetParam().accepted);
   const TerminfoCaps caps = entry.caps();
+  if (!GetParam().accepted) {
+    // A refused entry reads as empty, whatever its header said.
+    EXPECT_EQ(used(caps), Capabilities{});
+    EXPECT_EQ(entry.extended_count(), 0u);
+    EXPECT_EQ(entry.names(), "");
+  }
   for (const auto& f : TERMINFO_STRING_FIELDS) {
     const std::string_view value = caps.*f.field;
     if (value.empty()) continue;

@@ -233,6 +233,20 @@ TEST_F(WebWords, TheErrorBoxIsSaidByItsMessage) {
   EXPECT_EQ(error_words(script.last_frame()), "");
 }
 
+// A confirmed change another program kept from being made is said as the
+// box shows it, over the verify window.
+TEST_F(WebWords, TheBoxOfAChangeNotMadeIsSaidByItsMessage) {
+  script.keys("2DH");
+  script.step({call_event([] { write_file(slot_file_name(2), make_save("Saved By The Game", 6, 1, 9)); }),
+               char_event('Y')});
+  script.keys("q").key(KEY_ESCAPE);
+  expect_clean_end(run());
+  ASSERT_EQ(script.frames.size(), 7u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(error_words(script.frames[i]), "") << "frame " << i;
+  EXPECT_EQ(error_words(script.frames[4]), std::string("Error: ") + editor_screens::CHANGED_ERROR);
+  EXPECT_EQ(error_words(script.frames[5]), "");
+}
+
 // A screen of blanks with a box drawn on it, for the cases the program's
 // screens do not show.
 struct BoxScreen {

@@ -212,6 +212,55 @@ TEST_F(UnderWine, TheCommandLineModeSetsAndListsASlot) {
   EXPECT_TRUE(list->screen_contains("SAVEGAM0.BM1 - Snake Logan")) << screen_text(*list);
 }
 
+// Two bmlevel.exe --set on one save at once take turns through the lock
+// (LockFileEx): never both done with one change lost. Each program's lines
+// are the slot before and after its change; when both are done, the later
+// one's line before is the earlier one's line after.
+TEST_F(UnderWine, TwoSetsAtOnceTakeTurns) {
+  const std::filesystem::path save = dir_.path() / "SAVEGAM2.BM1";
+  const std::vector<uint8_t> listed = read_file(save);
+  // The save's lines on a program's screen, in order.
+  const auto slot_lines = [](PtySession& s) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < s.view().rows(); ++r) {
+      std::string row = s.view().ascii(r, 0, s.view().columns());
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      if (row.rfind("SAVEGAM2.BM1 - ", 0) == 0) lines.push_back(row);
+    }
+    return lines;
+  };
+  int both = 0, one = 0;
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    write_file(save, listed);
+    auto a = start(25, 80, {"--set", "2", "D", "hard"});
+    auto b = start(25, 80, {"--set", "2", "Q", "easy"});
+    const int code_a = a->wait_exit(), code_b = b->wait_exit();
+    a->settle();
+    b->settle();
+    const std::vector<std::string> la = slot_lines(*a), lb = slot_lines(*b);
+    ASSERT_EQ(la.size(), 2u) << screen_text(*a);
+    ASSERT_EQ(lb.size(), 2u) << screen_text(*b);
+    const std::vector<uint8_t> now = read_file(save);
+    if (code_a == 0 && code_b == 0) {
+      ++both;
+      const bool a_then_b = lb[0] == la[1] && now == game::patched(game::patched(listed, 20, 3), 12, 1);
+      const bool b_then_a = la[0] == lb[1] && now == game::patched(game::patched(listed, 12, 1), 20, 3);
+      EXPECT_TRUE(a_then_b || b_then_a) << screen_text(*a) << screen_text(*b);
+    } else {
+      ++one;
+      ASSERT_NE(code_a, code_b) << screen_text(*a) << screen_text(*b);
+      EXPECT_EQ(now, code_a == 0 ? game::patched(listed, 20, 3) : game::patched(listed, 12, 1));
+      PtySession& refused = code_a == 0 ? *b : *a;
+      // The line wraps at the console's 80 columns.
+      EXPECT_TRUE(refused.screen_contains("SAVEGAM2.BM1: the save was changed by another program") ||
+                  refused.screen_contains("SAVEGAM2.BM1: the save is being changed by another"))
+          << screen_text(refused);
+    }
+  }
+  std::printf("two --set at once under Wine, 8 runs: %d both written in turn, %d one refused\n", both, one);
+}
+
 // The system finds a name in any case: a lower-case save is its slot's
 // file and is changed in place; a folder under a slot's name says why the
 // slot is EMPTY.

@@ -1,5 +1,7 @@
 #include "platform/files/fault.h"
 
+#include <utility>
+
 #include "platform/files/files.h"
 
 namespace {
@@ -19,6 +21,8 @@ long folder_looks = 0;
 long reads = 0;
 long failing_read = 0;  // the first read that fails; 0 for none
 int read_error = 0;
+long hook_call = 0;  // the call the hook runs before; 0: none
+std::function<void()> hook;
 
 }  // namespace
 
@@ -29,6 +33,8 @@ void file_fail_reset() {
   reads = 0;
   failing_read = 0;
   read_error = 0;
+  hook_call = 0;
+  hook = nullptr;
 }
 
 void file_fail_reads_from(long nth, int error) {
@@ -55,10 +61,22 @@ long file_calls_counted() { return calls; }
 long file_folder_looks_counted() { return folder_looks; }
 void file_count_folder_look() { ++folder_looks; }
 
+void file_before_call(long nth, std::function<void()> run) {
+  hook_call = nth;
+  hook = std::move(run);
+}
+
 FileFault file_next_fault() {
-  ++calls;
+  const long call = ++calls;
+  if (hook_call == call && hook) {
+    // Taken first: the hook's own calls of the write side must not run it again.
+    const std::function<void()> run = std::move(hook);
+    hook = nullptr;
+    hook_call = 0;
+    run();
+  }
   for (int i = 0; i < failure_count; ++i)
-    if (failures[i].nth == calls) return failures[i].fault;
+    if (failures[i].nth == call) return failures[i].fault;
   return {};
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,32 @@ bool file_sync(FileHandle file);
 // False when the system reported a failure (the handle is gone either way).
 bool file_close(FileHandle& file);
 
+// ---- Turns between bmlevel processes -----------------------------------
+
+// The lock every bmlevel takes on a save while it checks and patches it,
+// so that two of them patching one save take turns, and, shared, while it
+// reads a save to list it, so that a list never shows half of a patch. It covers one byte far
+// past the end of any save (FILE_LOCK_OFFSET), the same on every system:
+// Windows' locks keep others from reading and writing the range they cover,
+// and no program reads or writes there. POSIX: an open file description
+// lock (held by this handle alone, kept when another handle on the file is
+// closed), else flock where those are not had; Windows: LockFileEx.
+constexpr uint32_t FILE_LOCK_OFFSET = 0x7FFFFFF0;
+enum class FileLock : uint8_t {
+  Held,         // taken: give it back with file_unlock
+  Busy,         // another handle held it all through the tries
+  Unsupported,  // the system or the file's file system has no such locks
+};
+// Exclusive: no other handle holds it at all (for a patch; the handle must
+// be open for update). Shared: only shared holders besides (for a read).
+enum class FileLockMode : uint8_t { Exclusive, Shared };
+// Takes the lock, trying again every 10 ms while another handle holds it,
+// `tries` times at most (the default: about 2 s).
+constexpr int FILE_LOCK_TRIES = 200;
+FileLock file_lock(FileHandle file, FileLockMode mode = FileLockMode::Exclusive, int tries = FILE_LOCK_TRIES);
+// Gives back a lock file_lock took (closing the handle does too).
+void file_unlock(FileHandle file);
+
 // The names (as given to file_open) of the files opened for update that a
 // call of the write side was made on since the last call, each once, in the
 // order first written. The web page carries each change on to where it had
@@ -136,7 +163,7 @@ bool file_system_words(uint32_t code, char* text, size_t size);
 // file_sync) are counted from file_fail_reset, the first being 1. The nth
 // fails with `error` in errno; with `short_write`, a failing write first
 // writes the first half of its bytes. Several calls may be set to fail.
-void file_fail_reset();  // nothing fails, and the counts start again
+void file_fail_reset();  // nothing fails, no hook waits, and the counts start again
 void file_fail_call(long nth, int error, bool short_write = false);
 long file_calls_counted();  // the calls of the write side since file_fail_reset
 // Reads (file_read_at) are counted apart, from file_fail_reset, the first
@@ -144,6 +171,11 @@ long file_calls_counted();  // the calls of the write side since file_fail_reset
 // gives up does.
 void file_fail_reads_from(long nth, int error);
 long file_reads_counted();  // the reads since file_fail_reset
+// Runs `hook` once, right before the nth call of the write side counted
+// from file_fail_reset: another program writing just when the first write
+// is about to be made. The hook may use the file interface itself; its
+// own calls of the write side are counted too.
+void file_before_call(long nth, std::function<void()> hook);
 // The look-ups of names in the folder (each call of file_find_any_case or
 // file_find_each_any_case: one listing on POSIX) since file_fail_reset.
 long file_folder_looks_counted();

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,6 +181,89 @@ bool file_close(FileHandle& file) {
 }
 
 int file_last_problem() { return last_problem; }
+
+#if !defined(__EMSCRIPTEN__)
+namespace {
+
+// How long apart file_lock tries again: its tries are counted, no clock is
+// read.
+constexpr long LOCK_PAUSE_NS = 10'000'000;
+
+// What one try to take a lock gave.
+enum class Try : uint8_t { Taken, Busy, Unsupported };
+
+Try try_result(bool taken, int error) {
+  if (taken) return Try::Taken;
+  return error == EAGAIN || error == EACCES || error == EWOULDBLOCK ? Try::Busy : Try::Unsupported;
+}
+
+#if defined(F_OFD_SETLK)
+// An open file description lock on the one byte, or its release.
+bool ofd_lock(int fd, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(FILE_LOCK_OFFSET);
+  range.l_len = 1;
+  int result = 0;
+  do result = fcntl(fd, F_OFD_SETLK, &range);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+#endif
+
+// One try: an open file description lock, else (a kernel or file system
+// without them says EINVAL) the whole file's flock, which is held by the
+// open file description too.
+Try try_lock(int fd, bool shared) {
+#if defined(F_OFD_SETLK)
+  if (ofd_lock(fd, shared ? F_RDLCK : F_WRLCK)) return Try::Taken;
+  if (errno != EINVAL) return try_result(false, errno);
+#endif
+  int result = 0;
+  do result = flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  return try_result(result == 0, errno);
+}
+
+}  // namespace
+#endif
+
+// The web page's file system lives in one page, which runs one program:
+// nothing to take turns with.
+FileLock file_lock(FileHandle file, FileLockMode mode, int tries) {
+#if defined(__EMSCRIPTEN__)
+  (void)file;
+  (void)mode;
+  (void)tries;
+  return FileLock::Unsupported;
+#else
+  for (int tried = 1;; ++tried) {
+    switch (try_lock(fd_of(file), mode == FileLockMode::Shared)) {
+      case Try::Taken: return FileLock::Held;
+      case Try::Unsupported: return FileLock::Unsupported;
+      case Try::Busy: break;
+    }
+    if (tried >= tries) return FileLock::Busy;
+    const timespec pause{0, LOCK_PAUSE_NS};
+    nanosleep(&pause, nullptr);
+  }
+#endif
+}
+
+// Either kind is given back; giving back one that is not held does nothing.
+void file_unlock(FileHandle file) {
+#if !defined(__EMSCRIPTEN__)
+  const int saved = errno;
+#if defined(F_OFD_SETLK)
+  ofd_lock(fd_of(file), F_UNLCK);
+#endif
+  flock(fd_of(file), LOCK_UN);
+  errno = saved;
+#else
+  (void)file;
+#endif
+}
 
 // POSIX's reasons are all errno's.
 bool file_system_words(uint32_t, char*, size_t) { return false; }

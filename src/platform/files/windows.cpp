@@ -219,6 +219,42 @@ bool file_close(FileHandle& file) {
 
 int file_last_problem() { return last_problem; }
 
+namespace {
+
+// How long apart file_lock tries again: its tries are counted, no clock is
+// read.
+constexpr DWORD LOCK_PAUSE_MS = 10;
+
+// The one byte at FILE_LOCK_OFFSET, as LockFileEx and UnlockFileEx take it.
+OVERLAPPED lock_range() {
+  OVERLAPPED range{};
+  range.Offset = FILE_LOCK_OFFSET;
+  return range;
+}
+
+}  // namespace
+
+// Another handle's lock on the range fails at once (ERROR_LOCK_VIOLATION):
+// tried again until the tries run out. A file system without byte-range
+// locks says so in other words.
+FileLock file_lock(FileHandle file, FileLockMode mode, int tries) {
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == FileLockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  for (int tried = 1;; ++tried) {
+    OVERLAPPED range = lock_range();
+    if (LockFileEx(handle_of(file), flags, 0, 1, 0, &range))
+      return FileLock::Held;
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return FileLock::Unsupported;
+    if (tried >= tries) return FileLock::Busy;
+    Sleep(LOCK_PAUSE_MS);
+  }
+}
+
+void file_unlock(FileHandle file) {
+  OVERLAPPED range = lock_range();
+  UnlockFileEx(handle_of(file), 0, 1, 0, &range);
+}
+
 bool file_system_words(uint32_t code, char* text, size_t size) {
   if (size == 0) return false;
   wchar_t words[512] = {};

@@ -46,6 +46,12 @@ bool terminfo_table_string(std::string_view table, int offset, std::string_view&
 }
 
 bool TerminfoEntry::parse(std::string_view bytes) {
+  if (parse_sections(bytes)) return true;
+  *this = TerminfoEntry();  // refused: nothing to read
+  return false;
+}
+
+bool TerminfoEntry::parse_sections(std::string_view bytes) {
   *this = TerminfoEntry();
   bytes_ = bytes;
   if (bytes.size() < 12 || bytes.size() > TERMINFO_MAX_FILE) return false;

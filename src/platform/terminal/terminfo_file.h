@@ -26,7 +26,8 @@ struct TerminfoExtended {
 // A compiled entry's sections, pointing into its bytes (which must outlive it).
 class TerminfoEntry {
  public:
-  // False when `bytes` is no compiled entry that can be read whole.
+  // False when `bytes` is no compiled entry that can be read whole; the
+  // entry is then empty.
   bool parse(std::string_view bytes);
 
   std::string_view names() const { return names_; }  // "xterm|xterm terminal emulator ..."
@@ -51,6 +52,7 @@ class TerminfoEntry {
          ext_strings_ = 0, ext_names_at_ = 0;
   std::string_view ext_table_, ext_names_table_;
 
+  bool parse_sections(std::string_view bytes);
   bool parse_extended(size_t at);
   int read_number(size_t at) const;
 };
