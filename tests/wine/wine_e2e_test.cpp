@@ -361,7 +361,8 @@ TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
     EXPECT_EQ(readme.find(mark), std::string::npos) << "Markdown: " << mark;
   const std::vector<std::string> readme_words = {
       "Copy your saves first", "double-click", "Drop the game's folder", "or one of its saves: a save",
-      "changed by another program", wording::scan_error_box(), wording::open_error_box(), "attrib -r", "Read-only",
+      "changed by another program", wording::scan_error_box(), wording::open_error_box(),
+      wording::changed_error_box(), wording::locked_error_box(), "attrib -r", "Read-only",
       "close it", "bmlevel --set 0 D hard", "R  Asteroids", "bmlevel /?"};
   for (const std::string& words : readme_words) EXPECT_NE(readme.find(words), std::string::npos) << words;
   EXPECT_EQ(readme.find("as on Linux"), std::string::npos);
