@@ -63,16 +63,19 @@ fuzz:
 	cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	scripts/fuzz $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Micro benchmarks, built with -O2 in a folder of their own; bench/run gives
-# the whole-program figures beside dialog and whiptail (the peers).
+# Micro benchmarks, built with -O2 in a folder of their own; then bench/run:
+# the whole-program figures beside dialog and whiptail (the peers), and the
+# start and peak memory of this build and of the static download (make
+# static) beside the floors, the static floor built as the download is.
 BENCH ?= build-bench
-bench:
+bench: static
 	@scripts/deps build bench
 	@scripts/deps peers || echo "make bench: the peers could not be installed; bench/run will skip them" >&2
 	cmake -S . -B $(BENCH) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 	  -DBMLEVEL_BENCH=ON $(WERROR)
 	cmake --build $(BENCH) -j $(JOBS) --target bench_micro
 	$(BENCH)/bench/bench_micro
+	BENCH_BUILD=$(CURDIR)/$(BENCH) BENCH_FLOOR_STATIC_FLAGS="$(STATIC_OPTIMISE) -s" bench/run --static $(STATIC)/bmlevel
 
 # The binary and its manual page under PREFIX (CMake's default, /usr/local,
 # when unset), and under DESTDIR when that is given: an optimised, stripped
@@ -96,10 +99,15 @@ uninstall:
 # or uses its built-in entries for the common terminals.
 # test-static runs the terminal end-to-end tests against it
 # (BMLEVEL_TEST_BINARY chooses the program those tests start).
+# It is built for size: with -Os its peak memory on the first screen is
+# about 0.2 MB below -O3's and its start no slower (docs/performance.md);
+# bench/run builds the static floor with the same flags.
 STATIC ?= build-static
+STATIC_OPTIMISE = -Os
 $(STATIC)/build.ninja: Makefile
 	cmake -S . -B $(STATIC) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(WERROR) -DBMLEVEL_TESTS=OFF \
-	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" -DCMAKE_EXE_LINKER_FLAGS=-s
+	  -DBMLEVEL_FULLY_STATIC=ON "-DCMAKE_CXX_FLAGS=$(PREFIX_MAP)" "-DCMAKE_CXX_FLAGS_RELEASE=$(STATIC_OPTIMISE) -DNDEBUG" \
+	  -DCMAKE_EXE_LINKER_FLAGS=-s
 
 static:
 	@scripts/deps build

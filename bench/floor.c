@@ -11,9 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-/* Mouse reports, application cursor keys and keypad off, the cursor shown,
- * the main screen back: what the frame turned on. */
-static const char restore[] = "\033[?1006l\033[?1003l\033[?1l\033>\033[?25h\033[?1049l";
+/* Mouse reports, bracketed paste, application cursor keys and keypad off,
+ * the cursor shown, the main screen back: what the frame turned on. */
+static const char restore[] = "\033[?1006l\033[?1003l\033[?2004l\033[?1l\033>\033[?25h\033[?1049l";
 
 static int write_all(const char* bytes, size_t count) {
   while (count > 0) {

@@ -8,11 +8,13 @@
 // invented; the same bytes read at the same moment give the same inputs
 // however the reads cut them; the decoder is never stuck: after a pause and
 // a few Enter bytes it is back at rest and hands out Enter, and a reset puts
-// it at rest at once.
+// it at rest at once. A bracketed paste gives nothing at all.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "check.h"
@@ -104,9 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data_bytes, size_t size) {
   for (size_t i = 0; i < out.size(); ++i)
     FUZZ_CHECK(same(out[i], out_split[i]), "input %zu differs when the bytes come one by one", i);
 
-  // Never stuck: a pause, then Enter typed four times (a cut-short raw mouse
-  // report may still take three bytes).
-  now += ESCAPE_WAIT_MS;
+  // Never stuck: a pause (long enough to end a paste whose end never came),
+  // then Enter typed four times (a cut-short raw mouse report may still take
+  // three bytes).
+  now += std::max(ESCAPE_WAIT_MS, PASTE_QUIET_MS);
   whole.expire(now, out);
   const size_t before = out.size();
   const uint8_t enter = '\r';
@@ -116,6 +119,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data_bytes, size_t size) {
   for (size_t i = before; i < out.size(); ++i) got_enter |= out[i].kind == TerminalInput::Kind::Key && out[i].key == KEY_ENTER;
   FUZZ_CHECK(got_enter, "four Enter bytes after a pause gave no Enter");
   check_inputs(out, suspend_byte);
+
+  // Any bytes between a paste's markers give no input, and the key after the
+  // paste is read as ever.
+  {
+    std::string pasted;
+    for (const Read& r : reads) pasted.append(r.bytes.begin(), r.bytes.end());
+    const std::string end_marker = "\x1b[201~";
+    for (size_t at; (at = pasted.find(end_marker)) != std::string::npos;) pasted.erase(at, end_marker.size());
+    const std::string paste = "\x1b[200~" + pasted + end_marker + "q";
+    InputDecoder paste_decoder(utf8);
+    paste_decoder.set_suspend_byte(suspend_byte);
+    std::vector<TerminalInput> paste_out;
+    paste_decoder.feed(reinterpret_cast<const uint8_t*>(paste.data()), paste.size(), now, paste_out);
+    FUZZ_CHECK(paste_out.size() == 1 && paste_out[0].kind == TerminalInput::Kind::Key &&
+                   paste_out[0].key == pc_key_for_char('q'),
+               "a paste of %zu bytes gave %zu inputs, not just the key after it", pasted.size(), paste_out.size());
+  }
 
   // A reset (after a suspend) leaves it at rest wherever the bytes left it.
   if (!reads.empty()) {

@@ -151,6 +151,8 @@ def decoder_seeds():
     yield "escape-alone", decoder_seed([(0, b"\x1b"), (30, b"[A"), (0, b"\x1b\x1b"), (40, b"x")])
     yield "utf8", decoder_seed([(0, "é€😀".encode()), (1, b"\xc3"), (1, b"A\xff\x80")])
     yield "latin", decoder_seed([(0, b"\xe9\x1b\xe9\x9b")], utf8=False)
+    yield "paste", decoder_seed([(0, b"\x1b[200~0ahy\x1b[20"), (3, b"1~q\x1b[200~\x1b[A\x03\x1a\x1b[201"),
+                                 (40, b"x\x1b[201"), (0, b"~\x1b[201~\x1b[200~")])
 
 
 def menus_seed(mouse, in_window, keys):

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +33,22 @@ using Backend = WebBackend;
 #else
 #include "platform/terminal/terminal.h"
 using Backend = TerminalBackend;
+#endif
+
+#if defined(__GLIBCXX__) && !defined(_WIN32)
+// The C++ runtime's default terminate handler names the exception's type,
+// and links the whole symbol demangler to do it (some 40 KB that a static
+// program carries and maps). The program catches no exception: a terminate
+// is a fault, and one line and abort(), whose signal gives the terminal
+// back, say all there is. Defined here, this handler is the runtime's
+// default, and the runtime's own (with the demangler) stays out of the link.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  static const char line[] = "bmlevel: terminated by an unexpected error\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+  std::abort();
+}
+}  // namespace __gnu_cxx
 #endif
 
 namespace {

@@ -12,8 +12,12 @@
 
 namespace {
 
-constexpr int ANSI_BLUE = 4, ANSI_RED = 1, ANSI_CYAN = 6, ANSI_GREY = 7, ANSI_BLACK = 0, ANSI_WHITE = 15,
-              ANSI_YELLOW = 11;
+// The sessions' terminal, xterm-256color, gets each CGA colour as the
+// nearest entry of the palette's fixed part; an 8-colour terminal gets the
+// ANSI colours.
+constexpr int BLUE = 19, RED = 124, CYAN = 37, GREY = 248, BLACK = 16, DARK_GREY = 240, WHITE = 231, YELLOW = 227,
+              BROWN = 130;
+constexpr int ANSI_RED = 1, ANSI_GREY = 7;
 
 const std::string CREDIT = wording::credit_line_start(40);
 
@@ -57,6 +61,7 @@ class EndToEnd : public ThreeSaves {
     EXPECT_FALSE(s.view().altscreen) << "still on the alternate screen";
     EXPECT_TRUE(s.view().cursor_visible) << "cursor left hidden";
     EXPECT_EQ(s.view().mouse, 0) << "mouse reporting left on";
+    EXPECT_FALSE(s.bracketed_paste_on()) << "bracketed paste left on";
     const termios before = s.initial_settings(), after = s.current_settings();
     EXPECT_EQ(before.c_iflag, after.c_iflag);
     EXPECT_EQ(before.c_oflag, after.c_oflag);
@@ -74,16 +79,17 @@ TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
   EXPECT_TRUE(v.altscreen);
   EXPECT_FALSE(v.cursor_visible);
   EXPECT_EQ(v.mouse, VTERM_PROP_MOUSE_MOVE);
+  EXPECT_TRUE(s->bracketed_paste_on()) << "a paste comes marked, to be dropped";
   // Main window: single-line top, double-line sides, grey on blue; wallpaper blue on grey.
   EXPECT_EQ(v.char_at(0, 0), U'\u2553');
   EXPECT_EQ(v.char_at(0, 1), U'\u2500');
   EXPECT_EQ(v.char_at(1, 0), U'\u2551');
   EXPECT_EQ(v.char_at(24, 79), U'\u255C');
-  EXPECT_EQ(v.fg(0, 0), ANSI_GREY);
-  EXPECT_EQ(v.bg(0, 0), ANSI_BLUE);
+  EXPECT_EQ(v.fg(0, 0), GREY);
+  EXPECT_EQ(v.bg(0, 0), BLUE);
   EXPECT_EQ(v.ascii(1, 1, 14), "-=BIO MENACE=-");
-  EXPECT_EQ(v.fg(1, 1), ANSI_BLUE);
-  EXPECT_EQ(v.bg(1, 1), ANSI_GREY);
+  EXPECT_EQ(v.fg(1, 1), BLUE);
+  EXPECT_EQ(v.bg(1, 1), GREY);
   // The slot list: heading, the six lines, the footer.
   EXPECT_EQ(v.ascii(5, 4, 12), "  FileName  ");
   EXPECT_EQ(v.ascii(SLOT_ROW + 1, SLOT_COL, 5), "EMPTY");
@@ -93,12 +99,14 @@ TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
             "SAVEGAM3.BM1 - Exactly twenty-five chars - Secret Level 1 - Hard");
   EXPECT_EQ(v.ascii(14, 36, 15), " [ESC] To Exit ");
   // Colours: the bar on slot 0, the text of the others, the hot-key digit.
-  EXPECT_EQ(v.fg(SLOT_ROW, SLOT_COL + 1), ANSI_BLACK);
-  EXPECT_EQ(v.bg(SLOT_ROW, SLOT_COL + 1), ANSI_CYAN);
-  EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL), ANSI_WHITE);
-  EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL), ANSI_RED);
-  EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL + 7), ANSI_YELLOW);
-  EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL + 7), ANSI_RED);
+  EXPECT_EQ(v.fg(SLOT_ROW, SLOT_COL + 1), BLACK);
+  EXPECT_EQ(v.bg(SLOT_ROW, SLOT_COL + 1), CYAN);
+  EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL), WHITE);
+  EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL), RED);
+  EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL + 7), YELLOW);
+  EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL + 7), RED);
+  EXPECT_EQ(v.bg(5, 3), BROWN) << "the menu's border is brown, not the palette's first yellow";
+  EXPECT_EQ(v.fg(5, 3), YELLOW);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
 }
@@ -114,8 +122,8 @@ TEST_F(EndToEnd, HiddenCursorWaitsOnTheBarsFirstCell) {
   auto cursor_on_bar = [&](int row) {
     const VtermView& v = s->view();
     const VTermPos at = v.cursor();
-    return !v.cursor_visible && at.row == row && v.bg(at.row, at.col) == ANSI_CYAN &&
-           v.bg(at.row, at.col - 1) != ANSI_CYAN;
+    return !v.cursor_visible && at.row == row && v.bg(at.row, at.col) == CYAN &&
+           v.bg(at.row, at.col - 1) != CYAN;
   };
   EXPECT_TRUE(s->wait_for([&] { return cursor_on_bar(SLOT_ROW); })) << screen_text(*s);
   EXPECT_EQ(s->view().cursor().col, SLOT_COL);
@@ -195,14 +203,14 @@ TEST_F(EndToEnd, PointerShowsAsTheCellInInvertedColours) {
   VtermView& v = s->view();
   // Parked at row 12, column 40 on an "EMPTY" line: white on red (4Fh)
   // shows XOR 77h, dark grey on cyan.
-  EXPECT_EQ(v.fg(12, 40), 8);
-  EXPECT_EQ(v.bg(12, 40), ANSI_CYAN);
+  EXPECT_EQ(v.fg(12, 40), DARK_GREY);
+  EXPECT_EQ(v.bg(12, 40), CYAN);
   s->mouse_move(9, 20);
-  ASSERT_TRUE(s->wait_for([&] { return v.bg(9, 20) == ANSI_CYAN; })) << screen_text(*s);
-  EXPECT_EQ(v.fg(9, 20), 8);
-  EXPECT_EQ(v.fg(12, 40), ANSI_WHITE);
-  EXPECT_EQ(v.bg(12, 40), ANSI_RED);
-  EXPECT_EQ(v.bg(SLOT_ROW, SLOT_COL + 1), ANSI_CYAN) << "the bar stays on slot 0";
+  ASSERT_TRUE(s->wait_for([&] { return v.bg(9, 20) == CYAN; })) << screen_text(*s);
+  EXPECT_EQ(v.fg(9, 20), DARK_GREY);
+  EXPECT_EQ(v.fg(12, 40), WHITE);
+  EXPECT_EQ(v.bg(12, 40), RED);
+  EXPECT_EQ(v.bg(SLOT_ROW, SLOT_COL + 1), CYAN) << "the bar stays on slot 0";
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
 }
@@ -225,8 +233,8 @@ TEST_F(EndToEnd, EscapeStartingAnArrowIsTheArrow) {
   s->type('0');
   wait_level_menu(*s);
   s->send("\x1b[B\x1bOB");  // Down in both cursor-key modes, each in one read
-  ASSERT_TRUE(s->wait_for([&] { return s->view().bg(LEVEL_ROW + 2, LEVEL_COL) == ANSI_CYAN; })) << screen_text(*s);
-  EXPECT_EQ(s->view().bg(LEVEL_ROW, LEVEL_COL), ANSI_RED);
+  ASSERT_TRUE(s->wait_for([&] { return s->view().bg(LEVEL_ROW + 2, LEVEL_COL) == CYAN; })) << screen_text(*s);
+  EXPECT_EQ(s->view().bg(LEVEL_ROW, LEVEL_COL), RED);
   s->key(VTERM_KEY_ENTER);
   wait_difficulty_menu(*s);
   s->type('e');
@@ -327,7 +335,7 @@ TEST_F(EndToEnd, ResizeToSmallerShowsANoticeAndBackRedraws) {
   wait_slot_menu(*s);
   EXPECT_EQ(s->view().char_at(0, 0), U'\u2553');
   EXPECT_EQ(s->view().ascii(1, 1, 14), "-=BIO MENACE=-");
-  EXPECT_EQ(s->view().bg(SLOT_ROW, SLOT_COL + 1), ANSI_CYAN);
+  EXPECT_EQ(s->view().bg(SLOT_ROW, SLOT_COL + 1), CYAN);
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
 }
@@ -365,6 +373,13 @@ TEST_F(EndToEnd, NoColorGivesTheMonochromeLook) {
   EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL).attrs.reverse);
   EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL).attrs.bold) << "bright white text is bright";
   EXPECT_FALSE(v.cell(0, 0).attrs.reverse || v.cell(0, 0).attrs.bold) << "the main border is normal";
+  // The hot-key digit, bright yellow beside bright white in colour, stands
+  // apart from its item by its brightness; in the bar it is part of the bar.
+  EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL + 7).attrs.bold) << "slot 2's hot key";
+  EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL + 7).attrs.reverse);
+  EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL + 6).attrs.bold);
+  EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL + 8).attrs.bold);
+  EXPECT_TRUE(v.cell(SLOT_ROW, SLOT_COL + 7).attrs.reverse) << "the bar's hot key is the bar's";
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
 }

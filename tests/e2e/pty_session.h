@@ -53,6 +53,12 @@ class PtySession {
 
   VtermView& view() { return *view_; }
   const std::string& output() const { return output_; }
+  // Whether the program left bracketed paste on: the last switch of that
+  // mode in what it wrote turned it on.
+  bool bracketed_paste_on() const {
+    const size_t on = output_.rfind("\x1b[?2004h"), off = output_.rfind("\x1b[?2004l");
+    return on != std::string::npos && (off == std::string::npos || off < on);
+  }
   pid_t pid() const { return program_ > 0 ? program_ : pid_; }  // the program's process (or its script's)
   // The program's own process, under its script when there is one; -1 when
   // the script has not started it (yet).

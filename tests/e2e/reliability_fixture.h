@@ -130,6 +130,7 @@ inline void expect_restored(PtySession& s) {
   EXPECT_FALSE(s.view().altscreen) << "still on the alternate screen";
   EXPECT_TRUE(s.view().cursor_visible) << "cursor left hidden";
   EXPECT_EQ(s.view().mouse, 0) << "mouse reporting left on";
+  EXPECT_FALSE(s.bracketed_paste_on()) << "bracketed paste left on";
   const termios before = s.initial_settings(), after = s.current_settings();
   EXPECT_EQ(before.c_iflag, after.c_iflag) << "input modes";
   EXPECT_EQ(before.c_oflag, after.c_oflag) << "output modes";

@@ -121,6 +121,24 @@ TEST_F(DefinitionTest, MonochromeBarIsTheTextReversed) {
   EXPECT_EQ(current_menu->bar_attr, 0x78);       // 0x0F reversed, intensity kept
 }
 
+// Bright white and bright yellow both map to bright white: the hot key would
+// look like its item, so it takes the other brightness.
+TEST_F(DefinitionTest, MonochromeHotKeyStaysApartFromItsItem) {
+  struct Case {
+    int16_t text, hotkey;
+    Attribute text_attr, hotkey_attr;
+  };
+  for (const Case& c : {Case{0x4F, 0x4E, 0x0F, 0x07}, Case{0x47, 0x46, 0x07, 0x0F}, Case{0xCF, 0xCE, 0x8F, 0x87},
+                        Case{0x40, 0x4E, 0x07, 0x0F}}) {
+    video_state.mono_attributes = 1;
+    begin_menu(1, 1, 10, 30);
+    add_items({{1, 1, "A", 'A', 1}});
+    ASSERT_EQ(menu_end(1, MENU_VERTICAL, 0, 0, c.text, c.hotkey, 0x18, 0x2A), WS_OK);
+    EXPECT_EQ(current_menu->text_attr, c.text_attr) << std::hex << c.text;
+    EXPECT_EQ(current_menu->hotkey_attr, c.hotkey_attr) << std::hex << c.text << " " << c.hotkey;
+  }
+}
+
 TEST_F(DefinitionTest, ColourBarIsTakenAsPassed) {
   begin_menu(1, 1, 10, 30);
   add_items({{1, 1, "A", 'A', 1}});

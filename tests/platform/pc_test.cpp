@@ -183,6 +183,30 @@ TEST_F(PcTest, ScrollUpMovesLinesAndBlanksTheFreedOne) {
   for (int row = 0; row < 3; ++row) EXPECT_EQ(cells[row * 80 + 5], make_cell(' ', 0x40));
 }
 
+// A segment is blank where a screen has covered it; a larger screen later
+// blanks the cells it adds, keeping any written there meanwhile, and each
+// segment keeps its own cells.
+TEST_F(PcTest, SegmentsAreBlankWhereAScreenCoversThem) {
+  pc_state.bios_rows_minus_one = 24;
+  pc_state.bios_columns = 80;
+  ScreenCell* colour = pc_video_memory(PC_SEGMENT_COLOUR);
+  EXPECT_EQ(colour[0], make_cell(' ', 0x07));
+  EXPECT_EQ(colour[25 * 80 - 1], make_cell(' ', 0x07));
+  EXPECT_EQ(colour[25 * 80], 0) << "past every screen so far";
+  colour[30 * 80] = make_cell('w', 0x1F);
+  colour[3] = make_cell('c', 0x4E);
+  ScreenCell* mono = pc_video_memory(PC_SEGMENT_MONO);
+  EXPECT_NE(mono, colour);
+  EXPECT_EQ(mono[3], make_cell(' ', 0x07));
+  pc_state.bios_rows_minus_one = 49;
+  EXPECT_EQ(pc_video_memory(PC_SEGMENT_COLOUR), colour);
+  EXPECT_EQ(colour[3], make_cell('c', 0x4E));
+  EXPECT_EQ(colour[30 * 80], make_cell('w', 0x1F)) << "a cell written is kept";
+  EXPECT_EQ(colour[30 * 80 + 1], make_cell(' ', 0x07));
+  EXPECT_EQ(colour[50 * 80 - 1], make_cell(' ', 0x07));
+  EXPECT_EQ(colour[50 * 80], 0);
+}
+
 TEST(KeysTest, UsKeyboardScanCodes) {
   struct Case {
     char c;

@@ -39,7 +39,7 @@ class PrimitivesTest : public ::testing::Test {
   // Number of cells changed anywhere in the segment outside the screen.
   static int cells_written_off_screen() {
     int changed = 0;
-    for (size_t i = ROWS * COLUMNS; i < PC_SEGMENT_CELLS; ++i) changed += vid_memory()[i] != BLANK;
+    for (size_t i = ROWS * COLUMNS; i < PC_SEGMENT_CELLS; ++i) changed += vid_memory()[i] != BLANK && vid_memory()[i] != 0;  // 0: past every screen so far
     return changed;
   }
   static int cells_changed_on_screen() {
@@ -240,13 +240,14 @@ TEST_F(PrimitivesTest, SaveFailsWhenMemoryIsShort) {
 TEST_F(PrimitivesTest, SaveOfAFullSizeScreenCoversEveryCell) {
   video_state.rows = 60;
   video_state.columns = 132;
+  const ScreenCell past_the_screen = vid_memory()[60 * 132];
   scr_fill(0, 0, 59, 131, 'x', 0x1F);
   ScreenCell* saved = scr_save_screen();
   ASSERT_NE(saved, nullptr);
   scr_fill(0, 0, 59, 131, ' ', 0x07);
   scr_restore_screen(saved);
   EXPECT_EQ(vid_memory()[59 * 132 + 131], make_cell('x', 0x1F));
-  EXPECT_EQ(vid_memory()[60 * 132], BLANK);
+  EXPECT_EQ(vid_memory()[60 * 132], past_the_screen);
 }
 
 TEST_F(PrimitivesTest, ConsoleBellReachesTheBackEnd) {

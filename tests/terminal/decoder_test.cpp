@@ -145,6 +145,19 @@ const DecoderCase decoder_cases[] = {
     {"suspend cuts a utf-8 character short", {{"\xe2\x1a", 0}}, "Z"},
     {"suspend in a single-byte locale", {{"\xe9\x1a", 0}}, "Z", false},
     {"legacy report byte is no suspend", {{ESC + "[M" + "\x1a!!" + "q", 0}}, "K1071"},
+    // A bracketed paste is dropped whole: its text never acts as keys.
+    {"paste dropped whole", {{ESC + "[200~" + "0ahy\r" + ESC + "[201~" + "q", 0}}, "K1071"},
+    {"paste holding sequences and control keys",
+     {{ESC + "[200~" + ESC + "[A" + ESC + "\x03\x1a" + ESC + "[20" + ESC + ESC + "[201~" + "q", 0}}, "K1071"},
+    {"paste over several reads", {{ESC + "[20", 0}, {"0~ab" + ESC + "[2", 1}, {"01~q", 2}}, "K1071"},
+    {"paste with utf-8 and a cut-off marker", {{ESC + "[200~\xe2\x94\x80" + ESC + "[201" + "y" + ESC + "[201~q", 0}},
+     "K1071"},
+    {"end marker alone is nothing", {{ESC + "[201~" + "q", 0}}, "K1071"},
+    {"keys around a paste", {{"a" + ESC + "[200~b" + ESC + "[201~c", 0}}, "K1E61 K2E63"},
+    // A paste whose end never comes ends after a second of quiet; until then
+    // every byte is the paste's, each one putting the end off again.
+    {"paste without its end", {{ESC + "[200~abc", 0}, {"d", 900}, {"e", 1800}, {"q", 2800}}, "K1071"},
+    {"paste without its end, escape after it", {{ESC + "[200~y", 0}, {ESC, 1000}}, "K011B"},
 };
 
 std::string test_name(const char* text) {

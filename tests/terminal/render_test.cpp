@@ -208,6 +208,30 @@ TEST(Renderer, TrueColourSendsTheCgaColours) {
   EXPECT_EQ((std::array<int, 3>{b.bg.rgb.red, b.bg.rgb.green, b.bg.rgb.blue}), (std::array<int, 3>{0x00, 0x00, 0xAA}));
 }
 
+// A 256-colour terminal without truecolor gets the palette's fixed entries,
+// never its first sixteen, which themes change (brown often to yellow).
+TEST(Renderer, Palette256SendsBrownAsThePalettesBrown) {
+  Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Palette256, true});
+  renderer.set_terminal_size(ROWS, COLUMNS);
+  ScreenImage image = blank_image();
+  put_text(image, 0, 0, "a", 0x6E);  // yellow on brown, the menu windows' border
+  put_text(image, 0, 1, "b", 0x06);  // brown on black
+  const std::string out = render(renderer, image);
+  EXPECT_NE(out.find("38;5;227;48;5;130ma"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[38;5;130;48;5;16mb"), std::string::npos);
+  VtermView view(ROWS, COLUMNS);
+  view.feed(out);
+  EXPECT_EQ(view.bg(0, 0), 130);
+  EXPECT_EQ(view.fg(0, 1), 130);
+}
+
+// Each CGA colour's entry is the nearest of the cube (levels 0, 95, 135,
+// 175, 215, 255) and the grey ramp (8 to 238 by 10).
+TEST(Renderer, EachCgaColourHasItsNearestPaletteEntry) {
+  const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+  for (int colour = 0; colour < 16; ++colour) EXPECT_EQ(palette_entry_of_cga(colour), expected[colour]) << colour;
+}
+
 TEST(Renderer, EightColoursShowBrightAsBold) {
   Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Eight, true});
   renderer.set_terminal_size(ROWS, COLUMNS);

@@ -42,7 +42,7 @@ inline void fill_screen_distinct(uint16_t seed = 0) {
 // Cells of the segment past the screen that are no longer blank.
 inline int cells_changed_off_screen() {
   int changed = 0;
-  for (size_t i = screen_size(); i < PC_SEGMENT_CELLS; ++i) changed += vid_memory()[i] != BLANK;
+  for (size_t i = screen_size(); i < PC_SEGMENT_CELLS; ++i) changed += vid_memory()[i] != BLANK && vid_memory()[i] != 0;  // 0: past every screen so far
   return changed;
 }
 

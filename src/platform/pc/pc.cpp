@@ -2,11 +2,16 @@
 // mouse driver, tick count, heap and process exit, shared by all back ends.
 #include "platform/pc/pc.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,13 +25,71 @@ PcBackend* backend = nullptr;
 
 // ---- Video memory: a few segments, created on first use ----
 
+// A segment's memory comes zeroed and untouched from the system (a private
+// anonymous mapping where there is one: calloc clears memory the heap holds
+// already, touching every page); only the part a screen covers is made
+// blank, and so resident, when a screen first covers it. A 64 KB segment
+// blanked whole would cost sixteen pages for the one an 80 x 25 screen needs.
+#if defined(__linux__)
+constexpr size_t SEGMENT_BYTES = PC_SEGMENT_CELLS * sizeof(ScreenCell);
+#endif
+
+ScreenCell* new_segment_cells() {
+#if defined(__linux__)
+  void* cells = mmap(nullptr, SEGMENT_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (cells == MAP_FAILED) std::abort();  // the machine's own memory, as a vector's would
+#else
+  void* cells = std::calloc(PC_SEGMENT_CELLS, sizeof(ScreenCell));
+  if (cells == nullptr) std::abort();
+#endif
+  return static_cast<ScreenCell*>(cells);
+}
+
+struct FreeCells {
+  void operator()(ScreenCell* cells) const {
+#if defined(__linux__)
+    munmap(cells, SEGMENT_BYTES);
+#else
+    std::free(cells);
+#endif
+  }
+};
+
 struct Segment {
   uint16_t number;
-  std::vector<ScreenCell> cells;
+  std::unique_ptr<ScreenCell[], FreeCells> cells;
+  size_t blank_up_to;  // cells [0, blank_up_to) were made blank where never written
+  uint32_t blanked_for;  // the BIOS screen size they were blanked for (NO_SCREEN_YET: none)
 };
+constexpr uint32_t NO_SCREEN_YET = 0xFFFFFFFFu;
+
+// The screen size as the BIOS bytes give it, in one number: video memory is
+// asked for at every cell written, and compares only this.
+uint32_t bios_screen_size() { return uint32_t{pc_state.bios_rows_minus_one} << 8 | pc_state.bios_columns; }
 std::vector<Segment> segments;
+size_t last_segment = 0;  // the one asked for last: nearly every call asks for it again
 
 constexpr ScreenCell BLANK_CELL = make_cell(' ', 0x07);
+
+Segment& find_segment(uint16_t number) {
+  if (last_segment < segments.size() && segments[last_segment].number == number) return segments[last_segment];
+  for (last_segment = 0; last_segment < segments.size(); ++last_segment)
+    if (segments[last_segment].number == number) return segments[last_segment];
+  segments.push_back({number, std::unique_ptr<ScreenCell[], FreeCells>(new_segment_cells()), 0, NO_SCREEN_YET});
+  return segments.back();
+}
+
+// Blanks the cells the screen now covers that no screen covered before; a
+// cell written meanwhile (only tests write past the screen) is kept.
+void blank_up_to_screen(Segment& segment) {
+  segment.blanked_for = bios_screen_size();
+  const size_t covered = std::min<size_t>(size_t{pc_screen_rows()} * pc_screen_columns(), PC_SEGMENT_CELLS);
+  if (segment.blank_up_to >= covered) return;
+  ScreenCell* cells = segment.cells.get();
+  for (size_t i = segment.blank_up_to; i < covered; ++i)
+    if (cells[i] == 0) cells[i] = BLANK_CELL;
+  segment.blank_up_to = covered;
+}
 
 // ---- Keyboard ----
 
@@ -69,7 +132,15 @@ uint64_t screen_signature() {
   };
   const ScreenCell* cells = pc_video_memory(pc_display_segment());
   const size_t count = std::min<size_t>(size_t{pc_screen_rows()} * pc_screen_columns(), PC_SEGMENT_CELLS);
-  for (size_t i = 0; i < count; ++i) mix(cells[i]);
+  // Four cells to a step: a quarter of the multiplications of one a cell.
+  constexpr size_t PER_STEP = sizeof(uint64_t) / sizeof(ScreenCell);
+  size_t i = 0;
+  for (; i + PER_STEP <= count; i += PER_STEP) {
+    uint64_t four;
+    std::memcpy(&four, cells + i, sizeof four);
+    mix(four);
+  }
+  for (; i < count; ++i) mix(cells[i]);
   mix(uint64_t{pc_state.cursor_row} << 24 | uint64_t{pc_state.cursor_col} << 16 |
       uint64_t{pc_state.cursor_start} << 8 | pc_state.cursor_end);
   const MouseDriver& m = pc_state.mouse;
@@ -94,10 +165,10 @@ constexpr size_t MENU_CHOICES_KEPT = 16;
 // ---- Video ----------------------------------------------------------------
 
 ScreenCell* pc_video_memory(uint16_t segment) {
-  for (Segment& s : segments)
-    if (s.number == segment) return s.cells.data();
-  segments.push_back({segment, std::vector<ScreenCell>(PC_SEGMENT_CELLS, BLANK_CELL)});
-  return segments.back().cells.data();
+  Segment& s = last_segment < segments.size() && segments[last_segment].number == segment ? segments[last_segment]
+                                                                                            : find_segment(segment);
+  if (s.blanked_for != bios_screen_size()) blank_up_to_screen(s);
+  return s.cells.get();
 }
 
 uint8_t pc_video_mode() { return pc_state.video_mode; }
@@ -360,6 +431,7 @@ void pc_reset(PcBackend* new_backend) {
   backend = new_backend;
   pc_state = PcState{};
   segments.clear();
+  last_segment = 0;
   keyboard.clear();
   scan_code_pending = false;
   idle_rule = IdleRule{};

@@ -21,7 +21,9 @@ constexpr uint16_t PC_SEGMENT_MONO = 0xB000;
 constexpr size_t PC_SEGMENT_CELLS = 32768;
 
 // The cells of the video memory (or multitasker buffer) at a segment. Any
-// segment gives a valid array of PC_SEGMENT_CELLS cells.
+// segment gives a valid array of PC_SEGMENT_CELLS cells: those a screen has
+// covered start blank (a space, light grey on black), those past every
+// screen so far hold 0 until one covers them.
 ScreenCell* pc_video_memory(uint16_t segment);
 
 // INT 10h 0Fh: the current video mode (3 colour, 7 monochrome).

@@ -101,19 +101,32 @@ bool env_is(const char* name, const char* a, const char* b) {
 
 const char MOUSE_ON[] = "\x1b[?1003h\x1b[?1006h";
 const char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
+// Bracketed paste: the terminal marks pasted text, which the decoder drops,
+// so that a paste can never choose a slot or confirm a change. A terminal
+// that does not know the mode ignores it, as it does every private mode.
+const char PASTE_ON[] = "\x1b[?2004h";
+const char PASTE_OFF[] = "\x1b[?2004l";
 
 ColourMode choose_colours() {
   const char* no_color = std::getenv("NO_COLOR");
   const int colours = ti_number("colors");
   if ((no_color != nullptr && *no_color != 0) || colours < 8) return ColourMode::Monochrome;
   if (env_is("COLORTERM", "truecolor", "24bit")) return ColourMode::TrueColour;
+  // The palette's first sixteen entries are the user's to set (many themes
+  // make yellow of brown); the rest of it is the same everywhere.
+  if (colours >= 256) return ColourMode::Palette256;
   if (colours >= 16) return ColourMode::Sixteen;
   return ColourMode::Eight;
 }
 
 bool reports_mouse(const char* term) {
   // The Linux console reports no mouse to programs (its pointer belongs to gpm).
-  return !ti_string("kmous").empty() && std::strncmp(term, "linux", 5) != 0;
+  if (ti_string("kmous").empty() || std::strncmp(term, "linux", 5) == 0) return false;
+  // GNU screen (which sets STY) holds a lone Escape until the next key
+  // whenever any mouse tracking is on: the Escape key would act only with
+  // the key after it. Under screen the keys matter more than the mouse.
+  const char* screen_session = std::getenv("STY");
+  return screen_session == nullptr || *screen_session == 0;
 }
 
 // Raw mode: every byte as it comes, no echo, no signals from keys (Ctrl-C
@@ -212,6 +225,7 @@ bool TerminalBackend::screen_fits_terminal() const {
 std::string TerminalBackend::restore_sequence(bool clear_screen) const {
   std::string s;
   if (mouse_) s += MOUSE_OFF;
+  s += PASTE_OFF;
   if (!codes_.rmacs.empty()) s += codes_.rmacs;
   s += "\x1b[0m";
   s += codes_.cnorm;
@@ -304,6 +318,7 @@ void TerminalBackend::acquire(bool enter_screen) {
   out_ += smkx_;
   out_ += codes_.civis;
   if (mouse_) out_ += MOUSE_ON;
+  out_ += PASTE_ON;
   renderer_->invalidate();
   // Raw mode reads the suspend character as a byte: the decoder finds it.
   decoder_.set_suspend_byte(suspend_character(saved_));

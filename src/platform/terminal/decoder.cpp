@@ -6,6 +6,9 @@ namespace {
 
 constexpr uint8_t ESC = 0x1B;
 constexpr int PARAM_LIMIT = 9999;  // larger numbers mean garbage: the sequence is dropped
+constexpr int PASTE_START = 200;   // ESC [ 200 ~ begins a bracketed paste
+constexpr char PASTE_END[] = "\x1b[201~";
+constexpr size_t PASTE_END_LENGTH = sizeof PASTE_END - 1;
 
 // A key named by the final byte of "ESC [ x" or "ESC O x".
 KeyCode cursor_key(uint8_t final_byte) {
@@ -78,6 +81,7 @@ void InputDecoder::expire(int64_t now_ms, std::vector<TerminalInput>& out) {
     emit_key(KEY_ESCAPE, out);
     state_ = State::Ground;
   }
+  if (state_ == State::Paste && now_ms - paste_last_ms_ >= PASTE_QUIET_MS) state_ = State::Ground;
 }
 
 int64_t InputDecoder::wait_ms(int64_t now_ms) const {
@@ -133,6 +137,10 @@ void InputDecoder::feed_byte(uint8_t b, int64_t now_ms, std::vector<TerminalInpu
         state_ = State::Ground;
         if (was == State::Csi) finish_csi(b, out);
         else finish_ss3(b, out);
+        if (state_ == State::Paste) {
+          paste_last_ms_ = now_ms;
+          paste_end_matched_ = 0;
+        }
       } else if (b >= '0' && b <= '9') {
         if (param_count_ == 0) param_count_ = 1;
         int& p = params_[param_count_ - 1];
@@ -163,6 +171,13 @@ void InputDecoder::feed_byte(uint8_t b, int64_t now_ms, std::vector<TerminalInpu
         state_ = State::Ground;
         finish_legacy_mouse(out);
       }
+      return;
+    case State::Paste:
+      // Pasted text is no key press: everything up to the end marker goes.
+      paste_last_ms_ = now_ms;
+      if (static_cast<char>(b) == PASTE_END[paste_end_matched_]) ++paste_end_matched_;
+      else paste_end_matched_ = b == ESC ? 1 : 0;
+      if (paste_end_matched_ == PASTE_END_LENGTH) state_ = State::Ground;
       return;
     case State::Utf8:
       if ((b & 0xC0) == 0x80) {
@@ -219,6 +234,10 @@ void InputDecoder::finish_csi(uint8_t final_byte, std::vector<TerminalInput>& ou
   }
   if (final_byte == 'Z' && param_count_ == 0) {
     emit_key(KEY_SHIFT_TAB, out);
+    return;
+  }
+  if (final_byte == '~' && param_count_ == 1 && first == PASTE_START) {
+    state_ = State::Paste;
     return;
   }
   if (final_byte == '~') {

@@ -20,6 +20,10 @@ struct TerminalInput {
 
 // How long an Escape must stand alone before it counts as the Escape key.
 constexpr int64_t ESCAPE_WAIT_MS = 25;
+// A bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is dropped whole, never
+// read as keys. One whose end never comes is taken as over once the input
+// has been quiet this long, so that it cannot swallow every key after it.
+constexpr int64_t PASTE_QUIET_MS = 1000;
 
 class InputDecoder {
  public:
@@ -35,14 +39,15 @@ class InputDecoder {
 
   // Feeds bytes received at `now_ms`; decoded inputs are appended to `out`.
   void feed(const uint8_t* bytes, size_t count, int64_t now_ms, std::vector<TerminalInput>& out);
-  // Gives the Escape key when an Escape has stood alone long enough.
+  // Gives the Escape key when an Escape has stood alone long enough; ends
+  // a paste whose end has not come after PASTE_QUIET_MS of quiet.
   void expire(int64_t now_ms, std::vector<TerminalInput>& out);
   // Milliseconds until expire() would give an Escape; -1 when none pends.
   int64_t wait_ms(int64_t now_ms) const;
   bool idle() const { return state_ == State::Ground; }
 
  private:
-  enum class State : uint8_t { Ground, Escape, Csi, Ss3, LegacyMouse, Utf8 };
+  enum class State : uint8_t { Ground, Escape, Csi, Ss3, LegacyMouse, Utf8, Paste };
   static constexpr int MAX_PARAMS = 8;
 
   void feed_byte(uint8_t b, int64_t now_ms, std::vector<TerminalInput>& out);
@@ -66,4 +71,6 @@ class InputDecoder {
   int legacy_count_ = 0;
   int utf8_left_ = 0;
   int held_legacy_buttons_ = 0;  // legacy reports do not say which button was released
+  int64_t paste_last_ms_ = 0;    // when the paste's last byte came
+  size_t paste_end_matched_ = 0;  // bytes of the end marker seen so far
 };

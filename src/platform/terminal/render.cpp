@@ -1,6 +1,7 @@
 #include "platform/terminal/render.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,34 @@ constexpr uint8_t cga_rgb[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
+// The entry of the 256-colour palette nearest to a CGA colour, among those
+// every terminal has alike: the 6 x 6 x 6 cube (16-231), whose axes have the
+// levels below, and the grey ramp (232-255), from 8 to 238 in steps of 10.
+constexpr uint8_t nearest_palette_entry(int colour) {
+  constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+  const uint8_t* rgb = cga_rgb[colour];
+  const auto distance = [&](int r, int g, int b) {
+    return (r - rgb[0]) * (r - rgb[0]) + (g - rgb[1]) * (g - rgb[1]) + (b - rgb[2]) * (b - rgb[2]);
+  };
+  int best = 16, best_distance = distance(0, 0, 0);
+  for (int entry = 17; entry < 256; ++entry) {
+    const int n = entry - 16, grey = 8 + 10 * (entry - 232);
+    const int d = entry < 232 ? distance(levels[n / 36], levels[n / 6 % 6], levels[n % 6]) : distance(grey, grey, grey);
+    if (d < best_distance) {
+      best = entry;
+      best_distance = d;
+    }
+  }
+  return static_cast<uint8_t>(best);
+}
+
+constexpr auto palette_of_cga = [] {
+  std::array<uint8_t, 16> entries{};
+  for (int colour = 0; colour < 16; ++colour) entries[static_cast<size_t>(colour)] = nearest_palette_entry(colour);
+  return entries;
+}();
+static_assert(palette_of_cga[6] == 130, "brown is the palette's brown, not its yellow");
+
 // What an attribute asks of the terminal in a colour mode. fg and bg are
 // CGA colour numbers, -1 when the mode sends no colour.
 struct Look {
@@ -31,11 +60,11 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-Look look_of(Attribute a, ColourMode mode) {
+Look look_of(Attribute a, const RenderOptions& options) {
   Look look;
   look.blink = (a & 0x80) != 0;
   const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
-  switch (mode) {
+  switch (options.colours) {
     case ColourMode::Monochrome:
       look.bold = (a & 0x08) != 0;
       look.reverse = bg != 0;
@@ -46,6 +75,7 @@ Look look_of(Attribute a, ColourMode mode) {
       look.bg = bg;
       break;
     case ColourMode::Sixteen:
+    case ColourMode::Palette256:
     case ColourMode::TrueColour:
       look.fg = fg;
       look.bg = bg;
@@ -79,12 +109,20 @@ void append_colour(std::string& out, bool& first, int colour, bool background, C
     for (uint8_t component : cga_rgb[colour]) append_param(out, first, component);
     return;
   }
+  if (mode == ColourMode::Palette256) {
+    append_param(out, first, background ? 48 : 38);
+    append_param(out, first, 5);
+    append_param(out, first, palette_entry_of_cga(colour));
+    return;
+  }
   const int ansi = ansi_of_cga[colour & 7];
   if (background) append_param(out, first, 40 + ansi);
   else append_param(out, first, (colour >= 8 ? 90 : 30) + ansi);
 }
 
 }  // namespace
+
+int palette_entry_of_cga(int colour) { return palette_of_cga[colour & 15]; }
 
 ParamCode::ParamCode(std::string pattern) : pattern_(std::move(pattern)) {
   if (pattern_.empty()) return;
@@ -154,6 +192,12 @@ size_t ParamCode::length(int p1, int p2) const {
 
 Renderer::Renderer(TerminalCodes codes, RenderOptions options)
     : codes_(std::move(codes)), options_(options), cup_(codes_.cup), cuf_(codes_.cuf) {
+  if (options_.utf8) {
+    for (int c = 0; c < 256; ++c) {
+      Utf8Glyph& glyph = utf8_glyphs_[c];
+      glyph.length = static_cast<uint8_t>(utf8_encode(cp437_to_unicode(static_cast<uint8_t>(c)), glyph.bytes));
+    }
+  }
   if (!codes_.smacs.empty()) {
     const std::string& pairs = codes_.acsc;
     for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
@@ -196,29 +240,33 @@ void Renderer::move_to(int row, int col, std::string& out) {
 }
 
 void Renderer::append_sgr(Attribute attr, std::string& out) const {
-  const Look want = look_of(attr, options_.colours);
-  std::string params;
+  const Look want = look_of(attr, options_);
   bool first = true;
   const bool reset = !st_.pen_known || [&] {
-    const Look have = look_of(st_.pen, options_.colours);
+    const Look have = look_of(st_.pen, options_);
     return (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse);
   }();
-  const Look have = reset ? Look{} : look_of(st_.pen, options_.colours);
-  if (reset) append_param(params, first, 0);
-  if (want.bold && !have.bold) append_param(params, first, 1);
-  if (want.blink && !have.blink) append_param(params, first, 5);
-  if (want.reverse && !have.reverse) append_param(params, first, 7);
-  if (want.fg >= 0 && want.fg != have.fg) append_colour(params, first, want.fg, false, options_.colours);
-  if (want.bg >= 0 && want.bg != have.bg) append_colour(params, first, want.bg, true, options_.colours);
-  if (params.empty()) return;
+  const Look have = reset ? Look{} : look_of(st_.pen, options_);
+  // The parameters go straight into the output, which is taken back when
+  // none came.
+  const size_t start = out.size();
   out += "\x1b[";
-  out += params;
+  if (reset) append_param(out, first, 0);
+  if (want.bold && !have.bold) append_param(out, first, 1);
+  if (want.blink && !have.blink) append_param(out, first, 5);
+  if (want.reverse && !have.reverse) append_param(out, first, 7);
+  if (want.fg >= 0 && want.fg != have.fg) append_colour(out, first, want.fg, false, options_.colours);
+  if (want.bg >= 0 && want.bg != have.bg) append_colour(out, first, want.bg, true, options_.colours);
+  if (first) {
+    out.resize(start);
+    return;
+  }
   out += 'm';
 }
 
 void Renderer::set_pen(Attribute attr, std::string& out) {
   if (st_.pen_known && st_.pen == attr) return;
-  if (st_.pen_known && look_of(st_.pen, options_.colours) == look_of(attr, options_.colours)) {
+  if (st_.pen_known && look_of(st_.pen, options_) == look_of(attr, options_)) {
     st_.pen = attr;
     return;
   }
@@ -237,8 +285,9 @@ void Renderer::put_cell(ScreenCell cell, std::string& out) {
   set_pen(cell_attr(cell), out);
   const uint8_t c = cell_char(cell);
   if (options_.utf8) {
-    char bytes[4];
-    out.append(bytes, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), bytes)));
+    const Utf8Glyph& glyph = utf8_glyphs_[c];
+    if (glyph.length == 1) out.push_back(glyph.bytes[0]);  // most cells: no call into the string's append
+    else out.append(glyph.bytes, glyph.length);
   } else {
     const AsciiGlyph glyph = cp437_to_ascii(c);
     const char line = glyph.line != 0 ? line_map_[static_cast<unsigned char>(glyph.line)] : 0;
@@ -288,17 +337,46 @@ void Renderer::full_repaint(const ScreenImage& image, std::string& out) {
     draw_notice(out);
     return;
   }
+  // Room for the whole frame at once: a few bytes a cell, more where the
+  // colours change.
+  out.reserve(out.size() + image.cells.size() * 3);
   for (int r = 0; r < image.rows; ++r) {
     move_to(origin_row_ + r, origin_col_, out);
-    for (int c = 0; c < image.columns; ++c) {
-      if (codes_.last_cell_scrolls && origin_row_ + r == term_rows_ - 1 && origin_col_ + c == term_cols_ - 1) {
-        st_.cursor_known = false;  // never write the cell that would scroll the terminal
-        continue;
-      }
-      put_cell(image.cells[static_cast<size_t>(r * image.columns + c)], out);
+    const ScreenCell* row = &image.cells[static_cast<size_t>(r * image.columns)];
+    // Never the cell that would scroll the terminal: the bottom-right one,
+    // which a fitting screen reaches only with its last cell.
+    const bool scrolling_cell = codes_.last_cell_scrolls && origin_row_ + r == term_rows_ - 1 &&
+                                origin_col_ + image.columns == term_cols_;
+    const int count = scrolling_cell ? image.columns - 1 : image.columns;
+    if (options_.utf8) {
+      put_row_utf8(row, count, out);
+    } else {
+      for (int c = 0; c < count; ++c) put_cell(row[c], out);
     }
+    if (scrolling_cell) st_.cursor_known = false;
   }
   last_ = image.cells;
+}
+
+// What put_cell writes for each of the cells in turn, in a UTF-8 terminal,
+// with the glyphs of each run of one attribute gathered into one append.
+void Renderer::put_row_utf8(const ScreenCell* cells, int count, std::string& out) {
+  char run[4 * 256 + 4];  // a row has at most 255 cells, each glyph at most 4 bytes
+  size_t used = 0;
+  for (int i = 0; i < count; ++i) {
+    const Attribute attr = cell_attr(cells[i]);
+    if (!st_.pen_known || st_.pen != attr) {
+      out.append(run, used);
+      used = 0;
+      set_pen(attr, out);
+    }
+    const Utf8Glyph& glyph = utf8_glyphs_[cell_char(cells[i])];
+    std::memcpy(run + used, glyph.bytes, sizeof glyph.bytes);
+    used += glyph.length;
+  }
+  out.append(run, used);
+  st_.cursor_col += count;
+  if (st_.cursor_col >= term_cols_) st_.cursor_known = false;  // the terminal waits to wrap
 }
 
 void Renderer::update_cursor(const ScreenImage& image, std::string& out) {

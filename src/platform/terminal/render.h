@@ -12,8 +12,13 @@ enum class ColourMode : uint8_t {
   Monochrome,  // normal, bright, reverse video and blink only
   Eight,       // the eight ANSI colours, bold for the bright ones
   Sixteen,     // the sixteen ANSI colours
+  Palette256,  // the nearest entries of the 256-colour palette's fixed part
   TrueColour,  // the exact CGA colours
 };
+
+// The entry of the 256-colour palette (16-255, the part every terminal has
+// alike) nearest to each CGA colour: brown #AA5500 is 130 (#AF5F00).
+int palette_entry_of_cga(int colour);
 
 // Capability strings as terminfo names them. The defaults are those of an
 // ANSI terminal such as xterm.
@@ -100,6 +105,7 @@ class Renderer {
   void move_to(int row, int col, std::string& out);  // terminal coordinates
   size_t move_length(int row, int col) const;        // bytes move_to would send
   void put_cell(ScreenCell cell, std::string& out);
+  void put_row_utf8(const ScreenCell* cells, int count, std::string& out);
   void set_pen(Attribute attr, std::string& out);
   void set_line_drawing(bool on, std::string& out);
   void append_sgr(Attribute attr, std::string& out) const;
@@ -112,6 +118,13 @@ class Renderer {
   ParamCode cup_, cuf_;
   std::string scratch_;  // bytes of a trial rewrite, kept to spare an allocation each time
   char line_map_[128] = {};  // VT100 line-drawing character -> terminal's, 0 if none
+  // Each code page 437 character's UTF-8 bytes, made once: a frame has
+  // thousands of cells.
+  struct Utf8Glyph {
+    char bytes[4];
+    uint8_t length;
+  };
+  Utf8Glyph utf8_glyphs_[256] = {};
 
   int term_rows_ = 25, term_cols_ = 80;
   int origin_row_ = 0, origin_col_ = 0;
