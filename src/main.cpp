@@ -1,6 +1,7 @@
 // The program's entry: the command line, then either the command-line mode,
 // which needs no terminal, or the back end of this system (the terminal, or
-// the Windows console) and the editor, which ends the process itself.
+// the Windows console) and the editor, which ends the process itself. In
+// the browser the entry runs the editor alone, on the web page's back end.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -60,8 +61,9 @@ const char version[] =
     "License MIT: <https://opensource.org/licenses/MIT>\n";
 #endif
 
-// The back end of this system (the terminal, or the Windows console); its
-// state lives as long as the process: the editor never returns.
+// The back end of this system (the terminal, the Windows console, or the
+// web page); its state lives as long as the process: the editor never
+// returns.
 Backend backend;
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
@@ -98,13 +100,23 @@ bool say(std::FILE* stream, const std::string& text) {
 void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n"); }
 
 #if !defined(__EMSCRIPTEN__)
-// Works in `dir` from now on; false, with the reason on standard error,
-// when it is not a folder that can be entered. A save file given for `dir`
-// (a save dropped on the program) opens the folder it is in; any other file
-// is refused. The name is the user's: quoted, so that no byte of it reaches
+// Works in the folder `typed` names from now on; false, with the reason on
+// standard error, when it is not a folder that can be entered. A save file
+// given for the folder (a save dropped on the program) opens the folder it
+// is in; any other file is refused. The name is the user's: quoted, so that no byte of it reaches
 // the terminal as it is. Windows is given the name as UTF-16, so that a
 // folder named outside the ANSI code page opens too.
-bool enter_directory(const std::string& dir, bool utf8) {
+bool enter_directory(const std::string& typed, bool utf8) {
+#if defined(_WIN32)
+  // cmd.exe's "C:\dir\" arrives as C:\dir" (see cli_cmd_quoted_folder).
+  std::string dir = typed;
+  if (std::string meant; cli_cmd_quoted_folder(typed, meant) &&
+                         GetFileAttributesW(reinterpret_cast<const wchar_t*>(utf16_from_utf8(typed).c_str())) ==
+                             INVALID_FILE_ATTRIBUTES)
+    dir = meant;
+#else
+  const std::string& dir = typed;
+#endif
   const std::string shown = quote_name(dir, utf8);
   std::string folder = dir;
 #if defined(_WIN32)
@@ -169,11 +181,6 @@ bool print_now(const std::string& text) {
 int run_command_line_mode(const CliArgs& args, bool utf8) {
   std::string out, err;
   int code = CLI_OK;
-#if defined(SIGPIPE)
-  // A reader gone away is then told as a failed write that --set reports
-  // (whether the change was made), not a silent end.
-  if (args.mode == CliMode::Set) signal(SIGPIPE, SIG_IGN);
-#endif
   if (args.mode == CliMode::Set) code = cli_set(args.slot, args.level, args.difficulty, utf8, print_now, err);
   else if (args.json) code = cli_list_json(utf8, out, err);
   else code = cli_list(utf8, out, err);
@@ -195,6 +202,12 @@ int run(int argc, char** argv) {
   // A write past a file size limit then fails and is reported, in the editor
   // and on the command line, instead of ending the process in a patch.
   signal(SIGXFSZ, SIG_IGN);
+#endif
+#if defined(SIGPIPE)
+  // A reader of standard output gone away is then told as a failed write:
+  // exit 1 and the reason (for --set, whether the change was made), never a
+  // silent death by the signal.
+  signal(SIGPIPE, SIG_IGN);
 #endif
   const bool utf8 = locale_is_utf8();
   const CliArgs args = cli_parse(argc, argv, utf8);

@@ -206,6 +206,12 @@ bool cli_save_file_folder(const std::string& path, CliSystem system, std::string
   return true;
 }
 
+bool cli_cmd_quoted_folder(const std::string& argument, std::string& folder) {
+  if (argument.empty() || argument.back() != '"') return false;
+  folder = argument.substr(0, argument.size() - 1) + "\\";
+  return true;
+}
+
 std::string cli_help_text(CliSystem system) {
   const bool windows = system == CliSystem::Windows;
   return std::string(help_usage) + "\n" + help_purpose + "\n" + (windows ? help_screen_windows : help_screen) +

@@ -41,6 +41,13 @@ constexpr CliSystem CLI_THIS_SYSTEM = CliSystem::Posix;
 // a drive letter ("C:SAVEGAM0.BM1" is in "C:"). Looks at the text alone.
 bool cli_save_file_folder(const std::string& path, CliSystem system, std::string& folder);
 
+// cmd.exe hands "C:\Games\Bio Menace\" (a folder as file managers copy it)
+// to a program as C:\Games\Bio Menace" : the backslash before the closing
+// quote makes it a quote of the name. For an argument ending in '"',
+// `folder` is it with that '"' read as the '\' typed, and the result is
+// true. No Windows name holds a '"'. Looks at the text alone.
+bool cli_cmd_quoted_folder(const std::string& argument, std::string& folder);
+
 // Options may stand before or after the operand; "--" ends the options, and
 // a lone "-" is an operand. The first of --help and --version decides.
 // --set takes the next three arguments as its values, whatever they look

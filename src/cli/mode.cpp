@@ -56,7 +56,7 @@ void append_json_string(const char* text, bool decode_cp437, bool utf8, std::str
 // The level menu letter that writes `level`, or 0 for a level no letter
 // leads to.
 char letter_for_level(uint8_t level) {
-  for (char letter = 'A'; letter <= 'R'; ++letter)
+  for (char letter = LEVEL_FIRST_LETTER; letter <= LEVEL_LAST_LETTER; ++letter)
     if (save_level_for_letter(static_cast<uint8_t>(letter)) == level) return letter;
   return 0;
 }
@@ -105,23 +105,25 @@ std::string slot_json(const SlotScan& scan, int n, bool present, bool utf8) {
 void add_line(const std::string& text, std::string& err) { err += std::string(PROGRAM) + ": " + text + "\n"; }
 
 // What the look at every slot found beyond the list (names ignored, why a
-// slot is EMPTY although a file is there), then the hint for a folder
-// without saves: the lines the editor prints after its run.
+// slot is EMPTY although a file is there, why a short file lists as it
+// does), then the hint for a folder without saves: the lines the editor
+// prints after its run, and the short files.
 void listing_notes(const SlotScan& scan, std::string& err) {
-  for (const std::string& note : save_scan_notes(scan)) add_line(note, err);
+  for (const std::string& note : save_scan_notes(scan, SaveNotesFor::CommandLine)) add_line(note, err);
 }
 
-// "bmlevel: SAVEGAM1.BM1: Permission denied", as the editor's lines say it.
+// "bmlevel: SAVEGAM1.BM1: Permission denied; nothing was changed; ...", with
+// what the user can do about it.
 void slot_problem(const SlotScan& scan, int n, int problem, std::string& err) {
-  char text[160];
-  save_describe_problem(scan, n, problem, text, sizeof text);
+  char text[400];
+  save_describe_unchanged(scan, n, problem, text, sizeof text);
   add_line(text, err);
 }
 
 // The level menu's labels, three a line.
 std::string level_choices() {
   std::string s;
-  for (int i = 0; i < 18; ++i) {
+  for (size_t i = 0; i + 1 < LEVEL_LABEL_COUNT; ++i) {  // all but X
     s += "  ";
     s += level_menu_labels[i];
     if (i % 3 == 2) {
@@ -142,8 +144,9 @@ int cli_parse_slot(const std::string& text) {
 }
 
 uint8_t cli_parse_level(const std::string& text) {
-  if (const char letter = single_letter(text, 'A', 'R'); letter != 0) return static_cast<uint8_t>(letter);
-  for (char letter = 'A'; letter <= 'R'; ++letter)
+  if (const char letter = single_letter(text, LEVEL_FIRST_LETTER, LEVEL_LAST_LETTER); letter != 0)
+    return static_cast<uint8_t>(letter);
+  for (char letter = LEVEL_FIRST_LETTER; letter <= LEVEL_LAST_LETTER; ++letter)
     if (ascii_same_any_case(text, level_names[save_level_for_letter(static_cast<uint8_t>(letter))]))
       return static_cast<uint8_t>(letter);
   return 0;
@@ -271,13 +274,17 @@ int cli_set(const std::string& slot_text, const std::string& level_text, const s
   const bool done = save_patch_done(result);
 
   // The slot as it is now, from the name that was read, without a second
-  // look at the folder.
-  save_reread_slot(n, slot, scan);
+  // look at the folder. A change written to a file that can no longer be
+  // read is still a change made: its line says so, not only EMPTY.
+  const bool reread = save_reread_slot(n, slot, scan) == 0;
   const int reason = printed(print, shown_line(slot.list_line, utf8) + "\n");
   if (!done) {
     save_describe_patch(scan, n, result, text, sizeof text);
     add_line(text, err);
+  } else if (!reread) {
+    save_describe_after_change(scan, n, text, sizeof text);
+    add_line(text, err);
   }
   if (reason != 0) stdout_problem(reason, done ? "; the change was written" : "", err);
-  return done && reason == 0 ? CLI_OK : CLI_FILE_ERROR;
+  return done && reread && reason == 0 ? CLI_OK : CLI_FILE_ERROR;
 }

@@ -44,8 +44,7 @@ constexpr int16_t WALLPAPER_COPIES = 128;
 constexpr int16_t ITEM_WIDTH = 0;
 constexpr int16_t TEXT_OFFSET = 2;
 
-constexpr int16_t LEVEL_LABEL_COUNT = 19;
-constexpr int16_t LEVEL_EXIT = 'X';
+constexpr int16_t LEVEL_EXIT = LEVEL_EXIT_LETTER;
 constexpr int16_t ANSWER_YES = 'Y';
 constexpr int16_t ANSWER_NO = 'N';
 
@@ -55,6 +54,10 @@ constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
 constexpr const char* CHANGED_ERROR = "Save Game Changed By Another Program";
 constexpr const char* LOCKED_ERROR = "Save Game Locked By Another Program";
 
+// The slot a change was written to in the pass just ended, until the next
+// scan has looked at it; -1 for none.
+int written_slot = -1;
+
 bool menu_went_well() { return window_system.status == WS_OK; }
 
 // Names the slot file an error box is about and the reason, for the line
@@ -62,6 +65,14 @@ bool menu_went_well() { return window_system.status == WS_OK; }
 void note_slot_problem(int slot, int problem) {
   char text[160];
   save_describe_problem(editor_last_scan, slot, problem, text, sizeof text);
+  exit_lines_add(text);
+}
+
+// That a change written to the slot's file was made although the scan
+// after it could not read or open the file, for the line printed after the run.
+void note_lost_after_change(int slot) {
+  char text[240];
+  save_describe_after_change(editor_last_scan, slot, text, sizeof text);
   exit_lines_add(text);
 }
 
@@ -106,7 +117,7 @@ int16_t run_slot_menu(const SaveSlot slots[SLOT_COUNT]) {
 // The level letters A to R, then X for leaving. Returns the letter.
 int16_t run_level_menu() {
   int16_t status = menu_begin(1, 28, 23, 52, BOX_DOUBLE_SINGLE, colour_border, colour_text, editor_level_menu_open);
-  for (int16_t k = 0; k < LEVEL_LABEL_COUNT && status == WS_OK; ++k) {
+  for (int16_t k = 0; k < static_cast<int16_t>(LEVEL_LABEL_COUNT) && status == WS_OK; ++k) {
     const char* label = level_menu_labels[k];
     const auto letter = static_cast<int16_t>(label[0]);
     status = menu_item(static_cast<int16_t>(k + 1), 2, label, letter, letter, 0, nullptr, 0);
@@ -165,7 +176,8 @@ bool confirm_and_patch(const SaveSlot& slot, int slot_number, uint8_t level, uin
   // answered YES must not take the list for the change made.
   if (ascii_upper(run_confirmation_menu()) == ANSWER_YES) {
     const SavePatchResult result = save_write_choice(editor_slot_file, level, difficulty);
-    if (!save_patch_done(result)) note_patch_failure(slot_number, result);
+    if (save_patch_done(result)) written_slot = slot_number;
+    else note_patch_failure(slot_number, result);
     if (save_patch_met_another(result)) win_error_box(result.busy ? LOCKED_ERROR : CHANGED_ERROR);
   }
   return true;
@@ -180,8 +192,16 @@ void close_slot_file() {
 // One pass from the slot menu to the confirmation. Returns false when the
 // user leaves the slot menu.
 bool run_pass(SaveSlot slots[SLOT_COUNT]) {
-  if (const int16_t failed = save_scan_slots(slots, editor_last_scan); failed != SAVE_SCAN_OK) {
-    note_slot_problem(failed, save_scan_problem(editor_last_scan, failed));
+  const int16_t failed = save_scan_slots(slots, editor_last_scan);
+  // A change written and then not found again (made read-only, unreadable,
+  // removed while the confirmation waited) was still made: the line says
+  // so, not only the failure that followed.
+  const int written = written_slot;
+  written_slot = -1;
+  const bool lost_after_change = written >= 0 && save_scan_problem(editor_last_scan, written) != 0;
+  if (lost_after_change) note_lost_after_change(written);
+  if (failed != SAVE_SCAN_OK) {
+    if (!lost_after_change || failed != written) note_slot_problem(failed, save_scan_problem(editor_last_scan, failed));
     win_error_box(SCAN_ERROR);
     editor_shutdown();
   }
@@ -261,6 +281,7 @@ void editor_reset_state() {
   if (editor_slot_file != nullptr) save_close_slot(editor_slot_file);
   editor_slot_file = nullptr;
   editor_last_scan = SlotScan{};
+  written_slot = -1;
   exit_lines_reset();
   colour_text = colour_border = colour_bar = colour_hotkey = 0;
 }

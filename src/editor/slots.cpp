@@ -9,7 +9,11 @@
 #include "platform/pc/pc.h"
 #include "platform/pc/quote.h"
 
-const char level_names[24][17] = {
+namespace {
+
+// The game's level names, the one table of them: the list, the verify
+// window, the level menu's labels and the command line take them from here.
+constexpr char LEVEL_NAMES[LEVEL_COUNT][LEVEL_NAME_SIZE] = {
     "Down Town",      "High Rise",      "The Forest",     "South Side",     "The Sewers",
     "The Caves",      "Skull Man",      "Elevator",       "No Man's Land",  "Lab Entrance",
     "Computer Core",  "Meet Mangle",    "ScoreBoard",     "Asteroids",      "No Such Level",
@@ -17,13 +21,46 @@ const char level_names[24][17] = {
     "Secret Level 1", "Secret Level 2", "Secret Level 3", "Secret Level 4",
 };
 
-const char level_menu_labels[19][18] = {
-    "A. Down Town     ", "B. High Rise     ", "C. The Forest    ", "D. Secret Level 1",
-    "E. South Side    ", "F. The Sewers    ", "G. The Caves     ", "H. Secret Level 2",
-    "I. Skull Man     ", "J. Elevator      ", "K. No Man's Land ", "L. Secret Level 3",
-    "M. Lab Entrance  ", "N. Computer Core ", "O. Secret Level 4", "P. Meet Mangle   ",
-    "Q. ScoreBoard    ", "R. Asteroids     ", "X. Exit          ",
+struct LevelLabels {
+  char text[LEVEL_LABEL_COUNT][LEVEL_LABEL_SIZE];
 };
+
+// "D. " and the level's name, padded with spaces to LEVEL_LABEL_SIZE - 1.
+constexpr void put_label(char (&label)[LEVEL_LABEL_SIZE], char letter, const char* name) {
+  label[0] = letter;
+  label[1] = '.';
+  label[2] = ' ';
+  size_t at = 3;
+  for (const char* c = name; *c != '\0'; ++c) label[at++] = *c;
+  while (at < LEVEL_LABEL_SIZE - 1) label[at++] = ' ';
+  label[at] = '\0';
+}
+
+constexpr LevelLabels make_level_labels() {
+  LevelLabels labels{};
+  for (size_t k = 0; k < std::size(levels_by_letter); ++k)
+    put_label(labels.text[k], static_cast<char>(LEVEL_FIRST_LETTER + k), LEVEL_NAMES[levels_by_letter[k]]);
+  put_label(labels.text[LEVEL_LABEL_COUNT - 1], LEVEL_EXIT_LETTER, "Exit");
+  return labels;
+}
+
+// A name longer than 14 characters would not leave a label its padding.
+constexpr bool names_fit_labels() {
+  for (const auto& name : LEVEL_NAMES) {
+    size_t length = 0;
+    while (name[length] != '\0') ++length;
+    if (length + 3 > LEVEL_LABEL_SIZE - 1) return false;
+  }
+  return true;
+}
+static_assert(names_fit_labels(), "every level name fits its menu label");
+
+constexpr LevelLabels LEVEL_LABELS = make_level_labels();
+
+}  // namespace
+
+const char (&level_names)[LEVEL_COUNT][LEVEL_NAME_SIZE] = LEVEL_NAMES;
+const char (&level_menu_labels)[LEVEL_LABEL_COUNT][LEVEL_LABEL_SIZE] = LEVEL_LABELS.text;
 
 const char difficulty_names[4][7] = {"   ", "Easy", "Medium", "Hard"};
 
@@ -51,10 +88,6 @@ constexpr uint8_t FULL_LIVES = 9;
 constexpr uint8_t EASY_HEALTH = 8;
 constexpr uint8_t NORMAL_HEALTH = 4;
 constexpr uint8_t DIFFICULTY_EASY = 1;
-
-// Level numbers behind the level menu's letters A to R; the secret levels
-// stand among the regular ones.
-constexpr uint8_t levels_by_letter[18] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
 
 int open_problem = 0;  // why the last open for a patch failed
 
@@ -106,8 +139,10 @@ std::vector<std::vector<std::string>> find_slot_files() {
 // Reads the first bytes of slot n's open file, which hold every listed
 // field, and describes the slot from them; the list shows the slot's own
 // name whatever the case on disk. What was read is kept in `slot.listed`
-// for the patch.
-void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
+// for the patch. A read that fails (a disk error) lists the slot EMPTY,
+// for its reason (in the look, and returned): its bytes are not known, and
+// zeros would show a save at Down Town with an empty name.
+int read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
   SlotFields& fields = look.fields;
   SaveListed& listed = slot.listed;
   listed = SaveListed{};
@@ -115,8 +150,15 @@ void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
   // shows the save before it or after it, never half of it; a lock still
   // held after the wait, or none to be had, is read past.
   const FileLock lock = file_lock(file, FileLockMode::Shared);
-  file_read_at(file, 0, listed.head, sizeof listed.head);
-  file_size(file, listed.size);
+  errno = 0;
+  if (file_read_at(file, 0, listed.head, sizeof listed.head) < 0 || !file_size(file, listed.size)) {
+    look.problem = errno != 0 ? errno : EIO;
+    if (lock == FileLock::Held) file_unlock(file);
+    look.fields = SlotFields{};
+    listed = SaveListed{};
+    mark_empty(slot);
+    return look.problem;
+  }
   file_identity(file, listed.identity);
   if (lock == FileLock::Held) file_unlock(file);
   std::memcpy(fields.stored_name, listed.head + NAME_OFFSET, STORED_NAME);
@@ -133,6 +175,7 @@ void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
   copy_text(slot.file_name, sizeof slot.file_name, name.c_str());
   copy_text(slot.disk_name, sizeof slot.disk_name, look.disk_name);
   std::memcpy(slot.save_name, fields.save_name, NAME_FIELD);
+  return 0;
 }
 
 // Reads slot n through a handle opened for reading only, from the name its
@@ -140,9 +183,9 @@ void read_slot_fields(FileHandle file, int n, SlotLook& look, SaveSlot& slot) {
 int read_listed_slot(int n, SaveSlot& slot, SlotLook& look) {
   FileHandle file;
   if (open_regular(look.disk_name, FileAccess::Read, file, look.problem) != FileOpen::Regular) return look.problem;
-  read_slot_fields(file, n, look, slot);
+  const int problem = read_slot_fields(file, n, look, slot);
   file_close(file);
-  return 0;
+  return problem;
 }
 
 bool valid_slot(int slot) { return slot >= 0 && slot < SLOT_COUNT; }
@@ -164,7 +207,9 @@ std::string describe(const SlotScan& scan, int slot, int problem, const char* af
 
 void save_file_name(int n, char (&name)[13]) { std::snprintf(name, sizeof name, "SAVEGAM%d.BM1", n); }
 
-const char* save_level_name(uint8_t level) { return level < 24 ? level_names[level] : "No Such Level"; }
+const char* save_level_name(uint8_t level) {
+  return level < std::size(level_names) ? level_names[level] : "No Such Level";
+}
 const char* save_difficulty_name(uint8_t code) { return code < 4 ? difficulty_names[code] : difficulty_names[0]; }
 
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan) {
@@ -189,7 +234,7 @@ int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan) {
         return static_cast<int16_t>(n);
       case FileOpen::NotRegular: continue;  // replaced since the test: EMPTY
     }
-    read_slot_fields(file, n, look, slots[n]);
+    read_slot_fields(file, n, look, slots[n]);  // a failed read: EMPTY, for look.problem
     file_close(file);
   }
   return SAVE_SCAN_OK;
@@ -221,8 +266,8 @@ int save_reread_slot(int n, SaveSlot& slot, SlotScan& scan) {
 }
 
 uint8_t save_level_for_letter(uint8_t letter) {
-  if (letter < 'A' || letter > 'R') return SAVE_NO_LEVEL;
-  return levels_by_letter[letter - 'A'];
+  if (letter < LEVEL_FIRST_LETTER || letter > LEVEL_LAST_LETTER) return SAVE_NO_LEVEL;
+  return levels_by_letter[letter - LEVEL_FIRST_LETTER];
 }
 
 uint8_t save_difficulty_for_letter(uint8_t letter) {
@@ -437,6 +482,10 @@ bool save_close_slot(SlotFile* file) {
 }
 
 void save_describe_too_short(uint64_t size, char* text, size_t text_size) {
+  if (size == 0) {
+    std::snprintf(text, text_size, "empty (0 bytes), too short to be a save");
+    return;
+  }
   std::snprintf(text, text_size, "only %llu byte%s, too short to be a save", static_cast<unsigned long long>(size),
                 size == 1 ? "" : "s");
 }
@@ -504,17 +553,30 @@ std::vector<std::string> save_case_notes(const SlotScan& scan, int slot) {
   return notes;
 }
 
-std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot) {
+std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot, SaveNotesFor reader) {
   std::vector<std::string> notes = save_case_notes(scan, slot);
   if (save_listed_empty_with_file(scan, slot))
     notes.push_back(describe(scan, slot, scan.slots[slot].problem, " (listed as EMPTY)"));
+  if (reader == SaveNotesFor::CommandLine && save_listed_too_short(scan, slot)) {
+    // Its line shows zeros for the fields the file does not reach: say so,
+    // or "Down Town" with no name reads as a save.
+    char reason[64];
+    save_describe_too_short(scan.slots[slot].fields.file_size, reason, sizeof reason);
+    notes.push_back(shown_file_name(scan, slot) + ": " + reason + " (listed with 0 for the bytes it lacks)");
+  }
   return notes;
 }
 
-std::vector<std::string> save_scan_notes(const SlotScan& scan) {
+bool save_listed_too_short(const SlotScan& scan, int slot) {
+  if (!valid_slot(slot)) return false;
+  const SlotLook& look = scan.slots[slot];
+  return look.on_disk && look.problem == 0 && look.fields.file_size < SAVE_MIN_SIZE;
+}
+
+std::vector<std::string> save_scan_notes(const SlotScan& scan, SaveNotesFor reader) {
   std::vector<std::string> notes;
   for (int n = 0; n < SLOT_COUNT; ++n)
-    for (std::string& note : save_slot_notes(scan, n)) notes.push_back(std::move(note));
+    for (std::string& note : save_slot_notes(scan, n, reader)) notes.push_back(std::move(note));
   if (save_found_no_file(scan)) notes.push_back(save_no_saves_note());
   return notes;
 }
@@ -544,5 +606,24 @@ void save_reset_state() {
 
 void save_describe_problem(const SlotScan& scan, int slot, int problem, char* text, size_t size) {
   const std::string line = describe(scan, slot, problem, problem == ENOENT ? " (the slot is empty)" : "");
+  std::snprintf(text, size, "%s", line.c_str());
+}
+
+void save_describe_unchanged(const SlotScan& scan, int slot, int problem, char* text, size_t size) {
+  if (problem == ENOENT) {
+    save_describe_problem(scan, slot, problem, text, size);
+    return;
+  }
+  std::string line = describe(scan, slot, problem, "; nothing was changed");
+  if (const std::string advice = file_change_advice(problem, shown_file_name(scan, slot)); !advice.empty())
+    line += "; " + advice;
+  std::snprintf(text, size, "%s", line.c_str());
+}
+
+void save_describe_after_change(const SlotScan& scan, int slot, char* text, size_t size) {
+  const int problem = save_scan_problem(scan, slot);
+  const bool stopped = valid_slot(slot) && scan.slots[slot].stopped_scan;
+  const std::string line = shown_file_name(scan, slot) + ": the change was written; it can no longer be " +
+                           (stopped ? "opened for update" : "read") + ": " + save_problem_reason(problem);
   std::snprintf(text, size, "%s", line.c_str());
 }

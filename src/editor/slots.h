@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,24 @@ struct SlotScan {
   SlotLook slots[SLOT_COUNT];
 };
 
-extern const char level_names[24][17];
-extern const char level_menu_labels[19][18];
+// The game's levels, by the number stored at offset 49: at most 16
+// characters each.
+constexpr size_t LEVEL_COUNT = 24;
+constexpr size_t LEVEL_NAME_SIZE = 17;
+extern const char (&level_names)[LEVEL_COUNT][LEVEL_NAME_SIZE];
+
+// The level numbers behind the level menu's letters A to R, in the menu's
+// order: the secret levels stand among the regular ones.
+inline constexpr uint8_t levels_by_letter[] = {0, 1, 2, 20, 3, 4, 5, 21, 6, 7, 8, 22, 9, 10, 23, 11, 12, 13};
+constexpr char LEVEL_FIRST_LETTER = 'A';
+constexpr char LEVEL_LAST_LETTER = static_cast<char>(LEVEL_FIRST_LETTER + std::size(levels_by_letter) - 1);
+constexpr char LEVEL_EXIT_LETTER = 'X';
+// The level menu's labels, made from the names: "D. Secret Level 1", each
+// padded with spaces to 17 characters, one a letter, then "X. Exit".
+constexpr size_t LEVEL_LABEL_COUNT = std::size(levels_by_letter) + 1;
+constexpr size_t LEVEL_LABEL_SIZE = 18;
+extern const char (&level_menu_labels)[LEVEL_LABEL_COUNT][LEVEL_LABEL_SIZE];
+
 extern const char difficulty_names[4][7];
 
 struct SlotFile;  // an open slot file
@@ -71,7 +88,8 @@ constexpr int16_t SAVE_SCAN_OK = -1;
 // (see file_find_any_case), with one listing of the folder for the six;
 // what was found for each slot goes into `scan`.
 int16_t save_scan_slots(SaveSlot slots[SLOT_COUNT], SlotScan& scan);
-// The level number of a level menu letter A to R; SAVE_NO_LEVEL otherwise.
+// The level number of a level menu letter A to R (LEVEL_FIRST_LETTER to
+// LEVEL_LAST_LETTER); SAVE_NO_LEVEL otherwise.
 constexpr uint8_t SAVE_NO_LEVEL = 0xFF;
 uint8_t save_level_for_letter(uint8_t letter);
 // The difficulty code of E, M or H (1, 2, 3); 0 otherwise.
@@ -138,7 +156,8 @@ bool save_close_slot(SlotFile* file);
 // the other program's change and part of this one");
 // the file named as `scan` found it on disk.
 void save_describe_patch(const SlotScan& scan, int slot, const SavePatchResult& result, char* text, size_t size);
-// Why a file of `size` bytes is no save: "only 3 bytes, too short to be a save".
+// Why a file of `size` bytes is no save: "only 3 bytes, too short to be a
+// save", "empty (0 bytes), too short to be a save".
 void save_describe_too_short(uint64_t size, char* text, size_t text_size);
 
 // Why a slot file could not be used: a file problem (an errno value, or
@@ -154,13 +173,25 @@ bool save_listed_empty_with_file(const SlotScan& scan, int slot);
 // Whether the scan looked at every slot and found nothing under any of the
 // six names.
 bool save_found_no_file(const SlotScan& scan);
+// Whether the scan listed a file shorter than a save (its line shows 0 for
+// the fields past its end).
+bool save_listed_too_short(const SlotScan& scan, int slot);
+// Who reads the notes: the editor's lines after its run, or the command
+// line's listing, which also says why a short file lists as it does (the
+// editor, which extends such a file when it patches it, does not).
+enum class SaveNotesFor : uint8_t { Editor, CommandLine };
 // What the scan found at a slot that its list line does not show, as
 // diagnostic lines without the program's name: each name ignored because
 // another one differing only in case is the slot's file
 // ("savegam0.bm1: ignored; SAVEGAM0.BM1 is slot 0"), then why the slot is
 // listed EMPTY although a file is there
-// ("SAVEGAM5.BM1: Permission denied (listed as EMPTY)").
-std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot);
+// ("SAVEGAM5.BM1: Permission denied (listed as EMPTY)",
+// "SAVEGAM2.BM1: Input/output error (listed as EMPTY)"), or, for the
+// command line, that its file is too short to be a save
+// ("SAVEGAM1.BM1: only 3 bytes, too short to be a save (listed with 0 for
+// the bytes it lacks)").
+std::vector<std::string> save_slot_notes(const SlotScan& scan, int slot,
+                                         SaveNotesFor reader = SaveNotesFor::Editor);
 // The first part of those alone: the names ignored for their case.
 std::vector<std::string> save_case_notes(const SlotScan& scan, int slot);
 // The hint for a folder without any slot file, naming the current folder
@@ -170,7 +201,7 @@ std::vector<std::string> save_case_notes(const SlotScan& scan, int slot);
 std::string save_no_saves_note();
 // Every line the scan gives for after the run, in the order printed: each
 // slot's notes, slot by slot, then the no-saves hint when it applies.
-std::vector<std::string> save_scan_notes(const SlotScan& scan);
+std::vector<std::string> save_scan_notes(const SlotScan& scan, SaveNotesFor reader = SaveNotesFor::Editor);
 // The reason alone: "Permission denied", "not a regular file", "the file
 // is in use by another program (is the game running?)".
 std::string save_problem_reason(int problem);
@@ -183,6 +214,17 @@ void save_reset_state();  // no problem noted, as at load
 // "SAVEGAM2.BM1: not a regular file", "SAVEGAM0.BM1: the file is in use by
 // another program (is the game running?)".
 void save_describe_problem(const SlotScan& scan, int slot, int problem, char* text, size_t size);
+// A change refused for a slot file's problem, as --set says it: the name,
+// the reason, that nothing was changed and, where this system has words for
+// it, what to do: "SAVEGAM1.BM1: Permission denied; nothing was changed;
+// is the save read-only? make it writable (chmod u+rw SAVEGAM1.BM1) and try
+// again". A slot without a file is said as save_describe_problem says it.
+void save_describe_unchanged(const SlotScan& scan, int slot, int problem, char* text, size_t size);
+// The slot's problem in `scan`, a look made right after a change was
+// written to it: "SAVEGAM0.BM1: the change was written; it can no longer be
+// opened for update: Permission denied" (the scan stopped at it), or "...;
+// it can no longer be read: ..." (listed EMPTY).
+void save_describe_after_change(const SlotScan& scan, int slot, char* text, size_t size);
 
 // The names a list line shows for a level byte and a difficulty byte, also
 // for bytes outside the tables.

@@ -200,6 +200,29 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFolderCase{"WindowsAnotherFile", "C:\\BM\\BMENACE1.EXE", WINDOWS, nullptr}),
     [](const ::testing::TestParamInfo<SaveFolderCase>& p) { return std::string(p.param.name); });
 
+// cmd.exe's "C:\dir\" arrives as C:\dir": the last '"' is the '\' typed.
+TEST(CmdQuotedFolder, ATrailingQuoteIsTheBackslashTyped) {
+  const struct {
+    const char* argument;
+    const char* folder;  // nullptr: not such an argument
+  } cases[] = {
+      {"C:\\Games\\Bio Menace\"", "C:\\Games\\Bio Menace\\"},
+      {"C:\"", "C:\\"},
+      {"\\\\nas\\games\"", "\\\\nas\\games\\"},
+      {"Bio Menace\"", "Bio Menace\\"},
+      {"C:\\Games\\Bio Menace", nullptr},
+      {"C:\\Games\\Bio Menace\\", nullptr},
+      {"a\"b", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::string folder = "untouched";
+    EXPECT_EQ(cli_cmd_quoted_folder(c.argument, folder), c.folder != nullptr);
+    EXPECT_EQ(folder, c.folder != nullptr ? c.folder : "untouched");
+  }
+}
+
 
 // The help's other spellings: -? on every system, /? on Windows only (on
 // Linux it names a folder), and neither once "--" has ended the options.

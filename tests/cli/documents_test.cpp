@@ -2,18 +2,23 @@
 // the README must name every option the command line knows, so that a new
 // option cannot be left out of them; and every list of the keys (the help
 // of both systems, the README, the manual page, the web page's help line)
-// names the keys of the PC's table that the program acts on, and no other.
+// names the keys of the PC's table that the program acts on, and no other;
+// and the Windows README's table of levels names each level menu letter
+// with its level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/args.h"
+#include "editor/slots.h"
 #include "platform/pc/keys.h"
 
 namespace {
@@ -176,8 +181,65 @@ TEST(Documents, NameEveryKeyTheProgramActsOn) {
       {"README.md, In a browser", section(readme, "\nThe screen takes the keys", "\n\n")},
       // A line of the page: Escape in the list of saves leaves as well.
       {"index.html, #help", section(page, "<p id=\"help\">", "</p>"), {"Ctrl-C"}},
+      {"packaging/windows/README.txt, THE KEYS", section(read_source_file("packaging/windows/README.txt"),
+                                                         "\nTHE KEYS\n", "\nNothing is written")},
   };
   for (const KeyList& list : lists) EXPECT_EQ(key_list_faults(list), std::vector<std::string>{}) << list.text;
+}
+
+// A table of the levels by their letters ("  A  Down Town        G  The
+// Caves ..."): what it gets wrong against the level menu, letter by letter
+// (a letter missing, named twice or with another level's name, a letter
+// the menu does not have).
+std::vector<std::string> level_table_faults(const std::string& where, const std::string& table) {
+  std::vector<std::string> faults;
+  if (table.empty()) return {where + ": not found"};
+  std::map<char, std::vector<std::string>> named;
+  static const std::regex entry(R"((?:^|  )([A-Z])  (\S+(?: \S+)*))");
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);)
+    for (auto m = std::sregex_iterator(line.begin(), line.end(), entry); m != std::sregex_iterator(); ++m)
+      named[(*m)[1].str()[0]].push_back((*m)[2].str());
+  for (char letter = LEVEL_FIRST_LETTER; letter <= LEVEL_LAST_LETTER; ++letter) {
+    const std::string name = level_names[save_level_for_letter(static_cast<uint8_t>(letter))];
+    const auto found = named.find(letter);
+    if (found == named.end()) {
+      faults.push_back(where + " does not name " + letter);
+    } else if (found->second != std::vector<std::string>{name}) {
+      faults.push_back(where + " gives " + letter + " as " + found->second.front() + ", not " + name);
+    }
+  }
+  for (const auto& [letter, names] : named)
+    if (letter < LEVEL_FIRST_LETTER || letter > LEVEL_LAST_LETTER)
+      faults.push_back(where + " names " + std::string(1, letter) + ", which the level menu has not");
+  return faults;
+}
+
+TEST(Documents, TheLevelTableCheckFindsWhatATableGetsWrong) {
+  std::string whole;
+  for (char letter = LEVEL_FIRST_LETTER; letter <= LEVEL_LAST_LETTER; ++letter)
+    whole += std::string("  ") + letter + "  " + level_names[save_level_for_letter(static_cast<uint8_t>(letter))] +
+             (letter % 3 == 0 ? "\n" : "");
+  EXPECT_EQ(level_table_faults("whole", whole), std::vector<std::string>{});
+  std::string swapped = whole;
+  swapped.replace(swapped.find("Secret Level 1"), 14, "Secret Level 2");
+  EXPECT_EQ(level_table_faults("swapped", swapped),
+            std::vector<std::string>{"swapped gives D as Secret Level 2, not Secret Level 1"});
+  EXPECT_EQ(level_table_faults("short", "  A  Down Town        B  High Rise\n  S  Exit"),
+            (std::vector<std::string>{"short does not name C", "short does not name D", "short does not name E",
+                                      "short does not name F", "short does not name G", "short does not name H",
+                                      "short does not name I", "short does not name J", "short does not name K",
+                                      "short does not name L", "short does not name M", "short does not name N",
+                                      "short does not name O", "short does not name P", "short does not name Q",
+                                      "short does not name R", "short names S, which the level menu has not"}));
+  EXPECT_EQ(level_table_faults("gone", ""), std::vector<std::string>{"gone: not found"});
+}
+
+// The zip's README.txt lists the levels --set takes by letter.
+TEST(Documents, NameEveryLevelInTheWindowsReadme) {
+  const std::string readme = read_source_file("packaging/windows/README.txt");
+  const std::string table = section(readme, "has spaces, such as \"secret level 3\"):\n", "\n\n\n");
+  EXPECT_EQ(level_table_faults("packaging/windows/README.txt", table), std::vector<std::string>{}) << table;
 }
 
 }  // namespace

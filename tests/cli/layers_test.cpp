@@ -96,16 +96,32 @@ TEST(Layers, EachLayerIncludesOnlyTheLayersItsRuleAllows) {
   }
 }
 
-// The command-line mode runs without the PC's screen: of the editor it
-// knows only the save-slot layer, and of the PC only its plain values.
-TEST(Layers, TheCommandLineModeKnowsOnlyTheSlotsAndThePcsValues) {
-  const std::set<std::string> allowed = {"editor/slots.h", "platform/pc/types.h", "platform/pc/keys.h",
-                                         "platform/pc/cp437.h", "platform/pc/quote.h"};
-  for (const auto& entry : fs::directory_iterator(SOURCES / "cli"))
-    for (const std::string& name : quoted_includes(entry.path()))
-      if (layer_of(name) != "cli") {
-        EXPECT_EQ(allowed.count(name), 1u) << entry.path() << " includes " << name;
-      }
+// Layers held to a few headers of the layers they may include. The
+// command-line mode runs without the PC's screen: of the editor it knows
+// only the save-slot layer, and of the PC only its plain values. The files
+// layer stands beside the PC, not on it: of the PC it takes only its values.
+struct NarrowRule {
+  const char* layer;
+  std::set<std::string> headers;  // of other layers, the only ones it includes
+};
+const NarrowRule NARROW_RULES[] = {
+    {"cli", {"editor/slots.h", "platform/pc/types.h", "platform/pc/keys.h", "platform/pc/cp437.h",
+             "platform/pc/quote.h"}},
+    {"platform/files", {"platform/pc/types.h", "platform/pc/utf16.h"}},
+};
+
+TEST(Layers, NarrowLayersIncludeOnlyTheHeadersTheirRuleNames) {
+  for (const NarrowRule& rule : NARROW_RULES) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(SOURCES / rule.layer)) {
+      ++files;
+      for (const std::string& name : quoted_includes(entry.path()))
+        if (layer_of(name) != rule.layer) {
+          EXPECT_EQ(rule.headers.count(name), 1u) << entry.path() << " includes " << name;
+        }
+    }
+    EXPECT_GT(files, 0) << rule.layer;
+  }
 }
 
 // tools/ sits beside the web back end, on the demo saves and the PC's

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #endif
@@ -28,6 +30,7 @@
 #include "platform/files/files.h"
 #include "platform/pc/cp437.h"
 #include "support/child.h"
+#include "support/handles.h"
 #include "support/game_tables.h"
 #include "support/json.h"
 #include "support/program.h"
@@ -297,7 +300,7 @@ TEST_F(CliTest, ADiagnosticNamesTheFileInItsOwnCase) {
   fs::remove("savegam1.bm1");
   fs::create_directory("SaveGam1.bm1");
   EXPECT_EQ(list(true).err, wording::listed_empty(named_as("SaveGam1.bm1", 1), "not a regular file") + "\n");
-  EXPECT_EQ(set("1", "A", "E").err, wording::slot_not_regular(named_as("SaveGam1.bm1", 1)) + "\n");
+  EXPECT_EQ(set("1", "A", "E").err, wording::unchanged(named_as("SaveGam1.bm1", 1), "not a regular file") + "\n");
 }
 
 #if !defined(_WIN32)  // one name in two cases cannot be made on Windows
@@ -655,7 +658,10 @@ TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
     // slot cannot be changed.
     EXPECT_EQ(lines_of(list(true).out).at(1), listed);
     EXPECT_EQ(lines_of(list(true).out), slot_menu_rows(true));
+    // ... and standard error says why it reads as it does, as the JSON does.
+    EXPECT_EQ(list(true).err, wording::listed_too_short(1, size) + "\n");
     const Output json = list_json(true);
+    EXPECT_EQ(json.err, wording::listed_too_short(1, size) + "\n");
     const JsonValue read_back = parsed(json.out);
     const JsonValue& slot = read_back.items.at(1);
     ASSERT_NE(slot.find("problem"), nullptr) << json.out;
@@ -666,6 +672,7 @@ TEST_F(CliTest, SetRefusesAFileTooShortToBeASave) {
   // 83 bytes hold every byte the patch writes.
   const Bytes whole(save.begin(), save.begin() + 83);
   write_file(slot_file_name(1), whole);
+  EXPECT_EQ(list(true).err, "");
   const Output o = set("1", "C", "M");
   EXPECT_EQ(o.code, 0) << report(o);
   EXPECT_EQ(read_file(slot_file_name(1)), game::patched(whole, 2, 2));
@@ -734,6 +741,59 @@ TEST_F(CliTest, SetReportsAFailedPatchAndLeavesTheSaveAsItWas) {
     EXPECT_EQ(out[0], line);
     EXPECT_EQ(out[1], lines_of(list(true).out).at(0));
   }
+}
+
+// A disk that fails its reads: --list lists each save EMPTY and says why
+// (none as a save at Down Town with an empty name), the JSON gives the
+// reason, --set changes nothing and says so. A read failing only at the
+// patch's own look is a failed patch, never a save changed by another
+// program; one failing after the change was written says it was written.
+TEST_F(CliTest, ReadErrorsAreSaidWithTheirReason) {
+  const auto before = files();
+  file_fail_reset();  // the reads are counted from here
+  file_fail_reads_from(1, EIO);
+  const Output listed = list(true);
+  const Output json = list_json(true);
+  const Output refused = set("0", "D", "H");
+  file_fail_reset();
+  std::string notes;
+  for (const FixtureSave& save : fixture_saves()) notes += wording::listed_empty(save.slot, IO_ERROR) + "\n";
+  EXPECT_EQ(listed.code, CLI_OK);
+  EXPECT_EQ(lines_of(listed.out), std::vector<std::string>(6, "EMPTY"));
+  EXPECT_EQ(listed.err, notes);
+  EXPECT_EQ(json.err, notes);
+  const JsonValue array = parsed(json.out);
+  ASSERT_EQ(array.items.size(), 6u);
+  for (const FixtureSave& save : fixture_saves()) {
+    const JsonValue& slot = array.items.at(static_cast<size_t>(save.slot));
+    expect_bool(slot.find("empty"), true, "slot " + std::to_string(save.slot));
+    expect_string(slot.find("problem"), IO_ERROR, "slot " + std::to_string(save.slot));
+    EXPECT_EQ(slot.find("name"), nullptr);
+  }
+  EXPECT_EQ(refused.code, CLI_FILE_ERROR);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, wording::unchanged(0, IO_ERROR) + "\n");
+  EXPECT_EQ(files(), before);
+
+  // The first read lists the slot; the patch's own read of it fails.
+  file_fail_reset();
+  file_fail_reads_from(2, EIO);
+  const Output failed = set("0", "D", "H");
+  file_fail_reset();
+  EXPECT_EQ(failed.code, CLI_FILE_ERROR);
+  EXPECT_EQ(failed.err, wording::not_written(0, IO_ERROR) + "\n");
+  EXPECT_EQ(lines_of(failed.out).at(0), lines_of(list(true).out).at(0));
+  EXPECT_EQ(files(), before);
+
+  // Written, then the save cannot be read again for the line after it.
+  const Bytes save = read_file(slot_file_name(0));
+  file_fail_reset();
+  file_fail_reads_from(3, EIO);
+  const Output lost = set("0", "D", "H");
+  file_fail_reset();
+  EXPECT_EQ(lost.code, CLI_FILE_ERROR);
+  EXPECT_EQ(lost.err, wording::written_then_lost(0, false, IO_ERROR) + "\n");
+  EXPECT_EQ(read_file(slot_file_name(0)), game::patched(save, 20, 3));
 }
 
 // Another program changes the save between --set's read and its write
@@ -883,18 +943,54 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, NotASaveTest,
     ::testing::Values(
         NotASaveCase{"Missing", [](const std::string&) {}, wording::slot_empty(0)},
-        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); }, wording::slot_not_regular(0)}),
+        NotASaveCase{"Folder", [](const std::string& p) { fs::create_directory(p); },
+                     wording::unchanged(0, "not a regular file")}),
     [](const ::testing::TestParamInfo<NotASaveCase>& p) { return std::string(p.param.name); });
 
 #if !defined(_WIN32)  // FIFOs and links
 INSTANTIATE_TEST_SUITE_P(
     Posix, NotASaveTest,
     ::testing::Values(
-        NotASaveCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, wording::slot_not_regular(0)},
-        NotASaveCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/null", p); }, wording::slot_not_regular(0)},
+        NotASaveCase{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                     wording::unchanged(0, "not a regular file")},
+        NotASaveCase{"Device", [](const std::string& p) { fs::create_symlink("/dev/null", p); },
+                     wording::unchanged(0, "not a regular file")},
         NotASaveCase{"DanglingLink", [](const std::string& p) { fs::create_symlink("nowhere", p); },
                      wording::slot_empty(0)}),
     [](const ::testing::TestParamInfo<NotASaveCase>& p) { return std::string(p.param.name); });
+#endif
+
+#if defined(_WIN32)
+// The game or DOSBox holds a save open without sharing it: --list names it
+// in use, --set too, with what to do, and changes nothing.
+TEST_F(CliTest, ASaveHeldByTheGameIsNamedInUse) {
+  HANDLE game = CreateFileW(L"SAVEGAM1.BM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(game, INVALID_HANDLE_VALUE);
+  const Output listed = list(true);
+  const Output refused = set("1", "A", "E");
+  CloseHandle(game);
+  EXPECT_EQ(listed.code, CLI_OK);
+  EXPECT_EQ(lines_of(listed.out).at(1), "EMPTY");
+  EXPECT_EQ(listed.err,
+            wording::listed_empty(1, "the file is in use by another program (is the game running?)") + "\n");
+  EXPECT_EQ(refused.code, CLI_FILE_ERROR);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, wording::unchanged_in_use(1) + "\n");
+}
+
+// A read-only save: --set says so and what to do.
+TEST_F(CliTest, AReadOnlySaveIsNamedWithWhatToDo) {
+  ASSERT_TRUE(SetFileAttributesW(L"SAVEGAM1.BM1", FILE_ATTRIBUTE_READONLY));
+  const auto before = files();
+  const Output refused = set("1", "A", "E");
+  SetFileAttributesW(L"SAVEGAM1.BM1", FILE_ATTRIBUTE_NORMAL);
+  if (refused.code == CLI_OK && running_under_wine_as_root())
+    GTEST_SKIP() << "Wine run by root opens a read-only file for writing";
+  EXPECT_EQ(refused.code, CLI_FILE_ERROR);
+  EXPECT_EQ(refused.err, wording::unchanged_read_only(1) + "\n");
+  EXPECT_EQ(files(), before);
+}
 #endif
 
 // ---- Rights and failed writes ---------------------------------------------------------------------
@@ -975,7 +1071,7 @@ TEST_F(CliRightsTest, SetRefusesASaveItMayNotChange) {
     const auto before = files();
     const std::string result = as_nobody([] { return set("1", "A", "E"); });
     if (!skipped.empty()) GTEST_SKIP() << skipped;
-    EXPECT_EQ(result, "1\n--\nbmlevel: SAVEGAM1.BM1: Permission denied\n");
+    EXPECT_EQ(result, "1\n--\n" + wording::unchanged_read_only(1) + "\n");
     chmod(slot_file_name(1).c_str(), 0666);
     EXPECT_EQ(files(), before);
   }

@@ -258,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The name in a message, given to bash as it is shown, is the folder again.
 TEST_F(CommandLine, AFolderNamedInAMessageReadsBackInBash) {
-  for (const std::string name : {"my saves", "it's", "\"it's\"", "$HOME;echo *\\", "a`b`|c&d", "{", "#1", "~x",
-                                 "x': No such file or directory"}) {
+  for (const std::string name : {"my saves", "it's", "\"it's\"", "$HOME;echo *\\", "a`b`|c&d", "{", "x{a,b}",
+                                 "{1..3}", "#1", "~x", "x': No such file or directory"}) {
     const std::string folder = "/nonexistent/" + name;
     const PlainRun r = run({"--list", folder});
     const std::string start = "bmlevel: ";
@@ -460,6 +460,22 @@ TEST_F(CommandLine, AFullDiskIsAnErrorNotASilentSuccess) {
   }
 }
 
+// A reader of standard output gone away (`bmlevel --list | true`): exit 1
+// and the reason, never a death by SIGPIPE (141).
+TEST_F(CommandLine, AReaderGoneIsAnErrorNotADeathBySignal) {
+  PlainOptions options;
+  options.directory = dir_.path().string();
+  options.stdout_reader_gone = true;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list"}, {"--list", "--json"},
+                                                {"--help"}, {"--version"}}) {
+    SCOPED_TRACE(args.back());
+    const PlainRun r = run_without_terminal(args, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, wording::output_failed("Broken pipe") + "\n");
+  }
+  EXPECT_EQ(files(), before_);
+}
+
 // --set writes its first line before it changes anything, and changes
 // nothing when that line cannot go out (a full disk, a reader gone away, no
 // standard output at all: the save's file must not take its place);
@@ -534,6 +550,12 @@ TEST_F(CommandLine, AFileTooShortToBeASaveIsRefusedAndNamed) {
   const PlainRun list = run({"--list"});
   EXPECT_EQ(list.exit_code, 0);
   EXPECT_EQ(list.out, SAVE0 + "SAVEGAM1.BM1 -                           - Down Town      -\n" + LIST_UTF8.substr(SAVE0.size() + 6));
+  EXPECT_EQ(list.err, wording::listed_too_short(1, 3) + "\n");
+  // An empty file is said so.
+  write_file(dir_.path() / slot_file_name(1), Bytes{});
+  EXPECT_EQ(run({"--list"}).err, wording::listed_too_short(1, 0) + "\n");
+  EXPECT_EQ(run({"--set", "1", "a", "e"}).err, wording::too_short(1, 0) + "\n");
+  write_file(dir_.path() / slot_file_name(1), Bytes{'a', 'b', 'c'});
   const PlainRun json = run({"--list", "--json"});
   JsonValue value;
   std::string error;

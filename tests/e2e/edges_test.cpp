@@ -180,8 +180,8 @@ TEST_F(Edges, NoticeIsReadWholeAndFollowsEveryResize) {
   expect_notice(*s, 20, 60);
   s->resize(10, 40);
   expect_notice(*s, 10, 40);
-  s->resize(6, 16);
-  expect_notice(*s, 6, 16);
+  s->resize(7, 24);
+  expect_notice(*s, 7, 24);
   s->resize(25, 80);  // room for the credit line
   wait_slot_menu(*s);
   s->type('c', VTERM_MOD_CTRL);
@@ -282,7 +282,7 @@ TEST_P(ErrorLine, NamesTheSlotFileAndWhyAfterTheCreditLine) {
   if (c.folder) fs::create_directory(dir_.path() / slot_file_name(c.slot));
   const auto before = folder_state(dir_.path());
   auto s = start(options);
-  const std::string message = c.unwritable ? "Error Reading Save Game File[1]" : "Error Reading Save Game File[2]";
+  const std::string message = c.unwritable ? wording::scan_error_box() : wording::open_error_box();
   if (!c.unwritable) {
     ASSERT_TRUE(s->wait_text(SLOT_ROW + c.slot, SLOT_COL, "EMPTY")) << screen_text(*s);
     s->settle();
@@ -313,6 +313,35 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ReadOnlySaveAfterAKey", 1, true, false, false, wording::slot_problem(1, "Permission denied")},
         ErrorCase{"ReadOnlySaveAfterCtrlC", 2, true, false, true, wording::slot_problem(2, "Permission denied")}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+// Made read-only while the confirmation waits, as an ordinary user: YES
+// writes the change through the handle open since, the next scan stops at
+// the save with error box [1], and the line after the credit line says the
+// change was written, not only that the save may not be opened.
+TEST_F(Edges, AChangeWrittenAndThenMadeReadOnlyIsSaidToBeWritten) {
+  if (const std::string why = why_nobody_cannot_run_it(); !why.empty()) GTEST_SKIP() << why;
+  SessionOptions options;
+  if (can_run_as_nobody()) {
+    hand_to_user(dir_.path(), {slot_file_name(0), slot_file_name(1), slot_file_name(2)}, NOBODY, NOGROUP);
+    options.user = NOBODY;
+    options.group = NOGROUP;
+  }
+  const std::vector<uint8_t> save = read_file(dir_.path() / slot_file_name(0));
+  auto s = start(options);
+  wait_slot_menu(*s);
+  walk_to_confirmation(*s, 0, {'D', 20, 'H', 3});
+  fs::permissions(dir_.path() / slot_file_name(0),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  s->type('y');
+  ASSERT_TRUE(s->wait_for([&] {
+    return s->screen_contains(ERROR_TITLE) && s->screen_contains(wording::scan_error_box());
+  })) << screen_text(*s);
+  s->settle();
+  s->type('x');
+  expect_clean_end(*s);
+  expect_line_after_credit(*s, wording::written_then_lost(0, true, "Permission denied"));
+  EXPECT_EQ(read_file(dir_.path() / slot_file_name(0)), game::patched(save, 20, 3));
+}
 
 // A save under a lower-case name lists as its slot; a name ignored for its
 // case and a slot EMPTY for a reason are told after the credit line.

@@ -248,8 +248,8 @@ TEST_P(ChangeUnderfoot, NeverHarmsAFileAndEndsCleanly) {
   switch (c.ending) {
     case Ending::OpenError:
     case Ending::ScanError: {
-      const std::string message = c.ending == Ending::OpenError ? "Error Reading Save Game File[2]"
-                                                                : "Error Reading Save Game File[1]";
+      const std::string message =
+          c.ending == Ending::OpenError ? wording::open_error_box() : wording::scan_error_box();
       ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(ERROR_TITLE) && s->screen_contains(message); }))
           << screen_text(*s);
       s->settle();
@@ -329,7 +329,7 @@ TEST_F(FaultMatrix, FolderTheUserMayNotWriteStillTakesAPatch) {
                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const auto before = folder_state(dir_.path());
   auto s = start(options);
-  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains("Error Reading Save Game File[1]"); })) << screen_text(*s);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_contains(wording::scan_error_box()); })) << screen_text(*s);
   s->settle();
   s->type(' ');
   expect_clean_end(*s);

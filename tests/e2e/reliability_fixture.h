@@ -33,8 +33,8 @@ const char VERIFY_QUESTION[] = "Is This What You Want?";  // row 15, column 22
 const char ERROR_TITLE[] = "[ Error ]";
 // The error boxes of a confirmed change that another program kept from
 // being made alone.
-const char CHANGED_BOX[] = "Save Game Changed By Another Program";
-const char LOCKED_BOX[] = "Save Game Locked By Another Program";
+const std::string CHANGED_BOX = wording::changed_error_box();
+const std::string LOCKED_BOX = wording::locked_error_box();
 // Whole on the smallest terminal a test ends on.
 inline const std::string CREDIT = wording::credit_line_start(40);
 

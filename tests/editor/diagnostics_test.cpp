@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "editor/editor_screens.h"
 #include "support/child.h"
+#include "platform/files/files.h"
 #include "support/wordings.h"
 
 namespace editor_screens {
@@ -144,6 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
                            if (n != 4) fs::remove(slot_file_name(n));
                        },
                        keys("", KEY_ESCAPE), nothing, true, false},
+        // A disk that fails every read: each save lists EMPTY for its
+        // reason, none as a save at Down Town with an empty name.
+        DiagnosticCase{"EveryReadFails", [] { file_fail_reads_from(1, EIO); }, keys("", KEY_ESCAPE),
+                       [] {
+                         std::vector<std::string> lines;
+                         for (int n : {0, 1, 2, 4}) lines.push_back(wording::listed_empty(n, "Input/output error"));
+                         return lines;
+                       },
+                       true, false},
+        // Chosen, such a slot's error box names the read error, once.
+        DiagnosticCase{"EveryReadFailsAndASaveIsChosen", [] { file_fail_reads_from(1, EIO); }, keys("1AE", KEY_ENTER),
+                       [] {
+                         std::vector<std::string> lines;
+                         for (int n : {1, 0, 2, 4}) lines.push_back(wording::listed_empty(n, "Input/output error"));
+                         return lines;
+                       },
+                       true, false},
         // The hint speaks of the folder as the last scan found it.
         DiagnosticCase{"SaveCopiedInDuringTheRun", remove_all_saves,
                        [](ScriptBackend& s) {
@@ -220,6 +239,29 @@ INSTANTIATE_TEST_SUITE_P(
                              wording::listed_empty(0, "Permission denied")};
                        },
                        true, true},
+        // Made read-only while the confirmation waits: the change is
+        // written through the handle open since, the next scan stops at the
+        // save, and the line says the change was made.
+        DiagnosticCase{"ReadOnlyWhileYesWaits", keep,
+                       [](ScriptBackend& s) {
+                         s.keys("0DH");
+                         s.step({call_event([] { chmod(slot_file_name(0).c_str(), 0444); }), char_event('Y')});
+                         s.key(KEY_ENTER);
+                       },
+                       just(wording::written_then_lost(0, true, "Permission denied")), false, true},
+        // Made unreadable meanwhile: the change is written, the save then
+        // lists EMPTY, and both are said.
+        DiagnosticCase{"UnreadableWhileYesWaits", keep,
+                       [](ScriptBackend& s) {
+                         s.keys("1AE");
+                         s.step({call_event([] { chmod(slot_file_name(1).c_str(), 0); }), char_event('Y')});
+                         s.key(KEY_ESCAPE);
+                       },
+                       [] {
+                         return std::vector<std::string>{wording::written_then_lost(1, false, "Permission denied"),
+                                                         wording::listed_empty(1, "Permission denied")};
+                       },
+                       false, true},
         // Where two names differ only in case, the one ignored is named.
         DiagnosticCase{"SecondNameInAnotherCase",
                        [] { write_file("savegam0.bm1", make_save("Lower", 1, 1)); }, keys("", KEY_ESCAPE),

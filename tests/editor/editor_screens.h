@@ -33,11 +33,12 @@ constexpr uint8_t DOUBLE_SINGLE[8] = {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 
 constexpr uint8_t SINGLE[8] = {0xDA, 0xC4, 0xBF, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9};
 
 constexpr const char* SLOT_HEADING = "  FileName       Save Name                   Current Level    Difficulty ";
-constexpr const char* SCAN_ERROR = "Error Reading Save Game File[1]";
-constexpr const char* OPEN_ERROR = "Error Reading Save Game File[2]";
-// A confirmed change that another program kept from being made alone.
-constexpr const char* CHANGED_ERROR = "Save Game Changed By Another Program";
-constexpr const char* LOCKED_ERROR = "Save Game Locked By Another Program";
+// The error boxes' messages, from the tests' wordings; the last two for a
+// confirmed change that another program kept from being made alone.
+const std::string SCAN_ERROR = wording::scan_error_box();
+const std::string OPEN_ERROR = wording::open_error_box();
+const std::string CHANGED_ERROR = wording::changed_error_box();
+const std::string LOCKED_ERROR = wording::locked_error_box();
 
 // How a monochrome screen shows each colour the editor uses.
 constexpr std::array<std::pair<Attribute, Attribute>, 9> MONOCHROME_SHOWS = {{

@@ -497,7 +497,7 @@ struct RefusalCase {
   const char* name;
   Meanwhile meanwhile;
   bool click;  // the box closed by a click, else by a key
-  const char* box;
+  std::string box;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }

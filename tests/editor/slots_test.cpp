@@ -1046,6 +1046,9 @@ TEST_F(SlotsTest, ASaveHeldOpenByTheGameIsNamedInUse) {
   char text[200];
   save_describe_problem(scan, 2, save_scan_problem(scan, 2), text, sizeof text);
   EXPECT_STREQ(text, "SAVEGAM2.BM1: the file is in use by another program (is the game running?)");
+  // The lines after the run name it in use, not EMPTY without a word.
+  EXPECT_EQ(save_scan_notes(scan), std::vector<std::string>{"SAVEGAM2.BM1: the file is in use by another program (is "
+                                                            "the game running?) (listed as EMPTY)"});
   CloseHandle(game);
 }
 #endif

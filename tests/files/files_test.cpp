@@ -206,6 +206,31 @@ TEST_F(FilesTest, AnInjectedFailureHitsTheNthCallOfTheWriteSide) {
   file_fail_reset();
 }
 
+// Reads fail from the nth on, with the reason given and nothing read; the
+// write side's count is not theirs.
+TEST_F(FilesTest, AnInjectedReadFailureHitsEveryReadFromTheNth) {
+  write_file("save", counting(10));
+  FileHandle file;
+  ASSERT_EQ(file_open("save", FileAccess::Read, file), FileOpen::Regular);
+  file_fail_reset();
+  file_fail_reads_from(2, EIO);
+  uint8_t bytes[4] = {};
+  EXPECT_EQ(file_read_at(file, 0, bytes, sizeof bytes), 4);
+  EXPECT_EQ(bytes[3], counting(10)[3]);
+  for (int read = 2; read <= 3; ++read) {
+    SCOPED_TRACE(read);
+    errno = 0;
+    EXPECT_EQ(file_read_at(file, 0, bytes, sizeof bytes), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(bytes[0], 0) << "a failed read leaves its bytes 0";
+  }
+  EXPECT_EQ(file_reads_counted(), 3);
+  EXPECT_EQ(file_calls_counted(), 0);
+  file_fail_reset();
+  EXPECT_EQ(file_read_at(file, 0, bytes, sizeof bytes), 4);
+  file_close(file);
+}
+
 // The hook runs once, right before the call it was set for, and may write
 // the file itself: its own calls are counted and do not run it again.
 TEST_F(FilesTest, TheHookRunsOnceRightBeforeItsCall) {

@@ -1,6 +1,6 @@
 // The size notice: read whole at every terminal or console window size,
 // wrapped at word boundaries, centred, naming the size needed and the size
-// there is.
+// there is, and how to leave.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +22,9 @@ struct NoticeCase {
 void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
 
 class Notice : public ::testing::TestWithParam<NoticeCase> {};
+
+// What keys do while the notice shows, on a line of its own where it fits.
+const std::string KEYS = "Ctrl-C leaves; other keys do nothing until it is large enough.";
 
 TEST_P(Notice, IsWrappedWholeAndCentred) {
   const NoticeCase& c = GetParam();
@@ -47,12 +50,31 @@ TEST_P(Notice, IsWrappedWholeAndCentred) {
 INSTANTIATE_TEST_SUITE_P(
     TerminalSizes, Notice,
     ::testing::Values(
-        NoticeCase{"OneColumnShort", 25, 79, {"bmlevel needs a terminal of at least 80 x 25; this one is 79 x 25."}},
-        NoticeCase{"OneRowShort", 24, 80, {"bmlevel needs a terminal of at least 80 x 25; this one is 80 x 24."}},
-        NoticeCase{"Wide", 10, 200, {"bmlevel needs a terminal of at least 80 x 25; this one is 200 x 10."}},
-        NoticeCase{"Sixty", 20, 60, {"bmlevel needs a terminal of at least 80 x 25; this one is", "60 x 20."}},
-        NoticeCase{"Forty", 10, 40, {"bmlevel needs a terminal of at least", "80 x 25; this one is 40 x 10."}},
-        NoticeCase{"Twenty", 5, 20, {"bmlevel needs a", "terminal of at least", "80 x 25; this one is", "20 x 5."}},
+        NoticeCase{"OneColumnShort", 25, 79, {"bmlevel needs a terminal of at least 80 x 25; this one is 79 x 25.", KEYS}},
+        NoticeCase{"OneRowShort", 24, 80, {"bmlevel needs a terminal of at least 80 x 25; this one is 80 x 24.", KEYS}},
+        NoticeCase{"Wide", 10, 200, {"bmlevel needs a terminal of at least 80 x 25; this one is 200 x 10.", KEYS}},
+        NoticeCase{"Sixty",
+                   20,
+                   60,
+                   {"bmlevel needs a terminal of at least 80 x 25; this one is", "60 x 20.",
+                    "Ctrl-C leaves; other keys do nothing until it is large", "enough."}},
+        NoticeCase{"Forty",
+                   10,
+                   40,
+                   {"bmlevel needs a terminal of at least", "80 x 25; this one is 40 x 10.",
+                    "Ctrl-C leaves; other keys do nothing", "until it is large enough."}},
+        // Too few rows for what keys do: the way out alone.
+        NoticeCase{"FortyByThree",
+                   3,
+                   40,
+                   {"bmlevel needs a terminal of at least", "80 x 25; this one is 40 x 3.", "Ctrl-C leaves."}},
+        NoticeCase{"Twenty",
+                   5,
+                   20,
+                   {"bmlevel needs a", "terminal of at least", "80 x 25; this one is", "20 x 5.", "Ctrl-C leaves."}},
+        // The way out before the longer words for the size.
+        NoticeCase{"TwentyByFour", 4, 20, {"bmlevel needs", "80 x 25; this one is", "20 x 4.", "Ctrl-C leaves."}},
+        NoticeCase{"OneWideRow", 1, 200, {"bmlevel needs a terminal of at least 80 x 25; this one is 200 x 1."}},
         NoticeCase{"TooFewRowsForTheWholeSentence", 3, 20, {"bmlevel needs", "80 x 25; this one is", "20 x 3."}},
         NoticeCase{"Twelve", 3, 12, {"Needs", "80 x 25, has", "12 x 3."}},
         NoticeCase{"TenByTwo", 2, 10, {"Needs", "80 x 25."}},
@@ -62,12 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"ConsoleWindow",
                    20,
                    60,
-                   {"bmlevel needs a console window of at least 80 x 25; this one", "is 60 x 20."},
+                   {"bmlevel needs a console window of at least 80 x 25; this one", "is 60 x 20.",
+                    "Ctrl-C leaves; other keys do nothing until it is large", "enough."},
                    "console window"},
         NoticeCase{"NarrowConsoleWindow",
                    10,
                    40,
-                   {"bmlevel needs a console window of at", "least 80 x 25; this one is 40 x 10."},
+                   {"bmlevel needs a console window of at", "least 80 x 25; this one is 40 x 10.",
+                    "Ctrl-C leaves; other keys do nothing", "until it is large enough."},
                    "console window"}),
     [](const ::testing::TestParamInfo<NoticeCase>& p) { return std::string(p.param.name); });
 
@@ -78,8 +102,8 @@ TEST(Notice, NothingForATerminalWithoutCells) {
 
 TEST(Notice, NamesTheSizeTheScreenNeeds) {
   const std::vector<NoticeLine> notice = size_notice(30, 100, 43, 80, "terminal");
-  ASSERT_EQ(notice.size(), 1u);
-  EXPECT_EQ(notice[0].text, wording::size_notice("terminal", 100, 30, 80, 43));
+  ASSERT_EQ(notice.size(), 2u);
+  EXPECT_EQ(notice[0].text + " " + notice[1].text, wording::size_notice("terminal", 100, 30, 80, 43));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "support/program.h"
@@ -70,6 +71,7 @@ struct ShellCase {
   std::string input;
   std::string shown;  // quote_name
   std::string value;  // quote_value
+  bool beyond_gnu = false;  // quoted where GNU's ls leaves it bare: bash would expand it
 };
 
 void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
@@ -127,6 +129,15 @@ const ShellCase shell_cases[] = {
     {"tilde_first_and_quote", "~'", "\"~'\"", "\"~'\""},
     {"tilde_last_and_quote", "a~'", "'a~'\\'''", "'a~'\\'''"},
     {"brace_and_quote", "{'", "'{'\\'''", "'{'\\'''"},
+    // Brace expansion: bash makes several words of these.
+    {"brace_list", "x{a,b}", "'x{a,b}'", "'x{a,b}'", true},
+    {"brace_sequence", "{1..3}", "'{1..3}'", "'{1..3}'", true},
+    {"brace_list_nested", "a{b{c,d}}", "'a{b{c,d}}'", "'a{b{c,d}}'", true},
+    {"brace_list_and_quote", "it's{a,b}", "'it'\\''s{a,b}'", "'it'\\''s{a,b}'", true},
+    {"brace_comma_outside", "a,{b}", "a,{b}", "'a,{b}'"},
+    {"brace_comma_after", "{b},c", "{b},c", "'{b},c'"},
+    {"brace_one_dot", "{a.b}", "{a.b}", "'{a.b}'"},
+    {"brace_unclosed_list", "{a,b", "{a,b", "'{a,b'"},
     {"question_mark_and_quote", "a?b's", "'a?b'\\''s'", "'a?b'\\''s'"},
     {"looks_like_a_message", "x': No such", "\"x': No such\"", "\"x': No such\""},
     {"utf8", "caf\xc3\xa9", "caf\xc3\xa9", "'caf\xc3\xa9'"},
@@ -143,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellQuote, ::testing::ValuesIn(shell_cases),
                          [](const ::testing::TestParamInfo<ShellCase>& param_info) { return std::string(param_info.param.name); });
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+std::string command_output(const std::string& command);
+
+// What bash prints for `script`, run from a file as a user's script runs:
+// bash expands braces, which sh does not.
+std::string bash_output(const std::string& script) {
+  ScopedTempDir dir;
+  const std::filesystem::path file = dir.path() / "paste.sh";
+  std::ofstream(file) << script << "\n";
+  return command_output("bash '" + file.string() + "'");
+}
+
 std::string command_output(const std::string& command) {
   std::string out;
   std::FILE* pipe = popen(command.c_str(), "r");
@@ -161,7 +183,8 @@ TEST(ShellQuoteCheck, LsQuotesAlikeAndTheShellReadsItBack) {
     if (!printable) continue;
     EXPECT_EQ(command_output("printf %s " + quote_name(c.input, true)), c.input) << c.name;
     EXPECT_EQ(command_output("printf %s " + quote_value(c.input, true)), c.input) << c.name;
-    if (c.input.empty() || c.input.find('/') != std::string::npos) continue;
+    EXPECT_EQ(bash_output("printf %s " + quote_name(c.input, true)), c.input) << c.name;
+    if (c.input.empty() || c.input.find('/') != std::string::npos || c.beyond_gnu) continue;
     ScopedTempDir dir;
     std::ofstream(dir.path() / c.input).put('x');
     EXPECT_EQ(command_output("LC_ALL=C.UTF-8 ls --quoting-style=shell-escape"), c.shown + "\n") << c.name;

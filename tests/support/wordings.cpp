@@ -21,8 +21,14 @@ std::string size_notice_start(const std::string& display, int need_columns, int 
 }
 
 std::string size_notice(const std::string& display, int columns, int rows, int need_columns, int need_rows) {
-  return size_notice_start(display, need_columns, need_rows) + " this one is " + size(columns, rows) + ".";
+  return size_notice_start(display, need_columns, need_rows) + " this one is " + size(columns, rows) +
+         ". Ctrl-C leaves; other keys do nothing until it is large enough.";
 }
+
+std::string scan_error_box() { return "Error Reading Save Game File[1]"; }
+std::string open_error_box() { return "Error Reading Save Game File[2]"; }
+std::string changed_error_box() { return "Save Game Changed By Another Program"; }
+std::string locked_error_box() { return "Save Game Locked By Another Program"; }
 
 std::string slot_problem(const std::string& file, const std::string& reason) { return "bmlevel: " + file + ": " + reason; }
 std::string slot_problem(int slot, const std::string& reason) { return slot_problem(slot_file(slot), reason); }
@@ -64,7 +70,38 @@ std::string locked_by_another(int slot) {
 }
 
 std::string too_short_reason(size_t bytes) {
+  if (bytes == 0) return "empty (0 bytes), too short to be a save";
   return "only " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", too short to be a save";
+}
+
+std::string listed_too_short(const std::string& file, size_t bytes) {
+  return slot_problem(file, too_short_reason(bytes) + " (listed with 0 for the bytes it lacks)");
+}
+std::string listed_too_short(int slot, size_t bytes) { return listed_too_short(slot_file(slot), bytes); }
+
+std::string unchanged(const std::string& file, const std::string& reason) {
+  return slot_problem(file, reason + "; nothing was changed");
+}
+std::string unchanged(int slot, const std::string& reason) { return unchanged(slot_file(slot), reason); }
+
+std::string unchanged_read_only(int slot) {
+#if defined(_WIN32)
+  return unchanged(slot, "Permission denied") + "; is the save read-only? clear Read-only in its Properties (attrib -r " +
+         slot_file(slot) + ") and try again";
+#else
+  return unchanged(slot, "Permission denied") + "; is the save read-only? make it writable (chmod u+rw " +
+         slot_file(slot) + ") and try again";
+#endif
+}
+
+std::string unchanged_in_use(int slot) {
+  return unchanged(slot, "the file is in use by another program (is the game running?)") +
+         "; close the game (and DOSBox, if it runs the game) and try again";
+}
+
+std::string written_then_lost(int slot, bool update, const std::string& reason) {
+  return slot_problem(slot, std::string("the change was written; it can no longer be ") +
+                                (update ? "opened for update" : "read") + ": " + reason);
 }
 
 std::string too_short(const std::string& file, size_t bytes) {
@@ -87,6 +124,12 @@ std::string shown_name(const std::string& name) {
     bare &= plain || (i > 0 && in(c, "#~")) || (name.size() > 1 && in(c, "{}"));
     fits_double_quotes &= plain || first_sign || in(c, " '");
     single_quote |= c == '\'';
+  }
+  // bash makes several words of braces holding a comma or two dots.
+  const size_t open = name.find('{'), close = name.rfind('}');
+  if (open != std::string::npos && close != std::string::npos && open < close) {
+    const std::string inside = name.substr(open + 1, close - open - 1);
+    if (inside.find(',') != std::string::npos || inside.find("..") != std::string::npos) bare = false;
   }
   if (bare) return name;
   if (single_quote && fits_double_quotes) return '"' + name + '"';

@@ -16,12 +16,21 @@ std::string credit_line();
 // on a small screen, where the whole line wraps.
 std::string credit_line_start(size_t columns);
 
-// The size notice's whole sentence, for a `display` ("terminal", "console
+// The size notice's whole text (the sizes, then how to leave), for a `display` ("terminal", "console
 // window") of `columns` x `rows` where `need_columns` x `need_rows` is needed.
 std::string size_notice(const std::string& display, int columns, int rows, int need_columns = 80,
                         int need_rows = 25);
 // Its start, the same at every size the whole sentence is shown at.
 std::string size_notice_start(const std::string& display, int need_columns = 80, int need_rows = 25);
+
+// The error boxes' messages: [1] when the scan stops at a save it may not
+// open for update, [2] when the chosen slot's file cannot be opened; at YES,
+// a change not made because another program changed the save, or holds
+// the lock bmlevel processes take turns by.
+std::string scan_error_box();
+std::string open_error_box();
+std::string changed_error_box();
+std::string locked_error_box();
 
 // The lines on standard error about a slot file, named as it is on disk
 // (`file`) or by its slot when its name is the upper-case one: the name and
@@ -53,10 +62,24 @@ std::string changed_while_written(int slot, Holds holds);
 // save's lock all through the wait.
 std::string locked_by_another(int slot);
 // ... for a file shorter than a save, which --set never changes; and the
-// reason alone, as --list --json gives it.
+// reason alone, as --list --json gives it ("empty (0 bytes), ..." for 0).
 std::string too_short(const std::string& file, size_t bytes);
 std::string too_short(int slot, size_t bytes);
 std::string too_short_reason(size_t bytes);
+// ... for a file too short to be a save, as --list says why it lists as it
+// does.
+std::string listed_too_short(const std::string& file, size_t bytes);
+std::string listed_too_short(int slot, size_t bytes);
+// ... for --set refused for a slot file's problem: the reason, then that
+// nothing was changed; for a save the user may not change (read-only) and
+// one another program holds (the game), what to do, in this system's words.
+std::string unchanged(const std::string& file, const std::string& reason);
+std::string unchanged(int slot, const std::string& reason);
+std::string unchanged_read_only(int slot);
+std::string unchanged_in_use(int slot);
+// ... for a change written, after which the file could not be opened for
+// update (`update`) or read again.
+std::string written_then_lost(int slot, bool update, const std::string& reason);
 // The line for a name that differs from a slot's file only in case, and
 // is ignored because `used` is that slot's file.
 std::string name_ignored(const std::string& ignored, const std::string& used, int slot);

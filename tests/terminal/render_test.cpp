@@ -168,13 +168,20 @@ TEST(Renderer, SmallTerminalGetsANoticeAndTheScreenComesBackWhenLarger) {
   const ScreenImage image = busy_image();
   VtermView view(20, 70);
   view.feed(render(renderer, image));
-  // One line, centred both ways; nothing else on the terminal.
+  // Two lines, the sizes then the keys, each centred, the block centred top
+  // to bottom; nothing else on the terminal.
   const std::string notice = wording::size_notice("terminal", 70, 20);
-  const int notice_row = (20 - 1) / 2;
-  EXPECT_EQ(view.ascii(notice_row, (70 - static_cast<int>(notice.size())) / 2, static_cast<int>(notice.size())), notice);
+  const size_t keys = notice.find(" Ctrl-C");
+  ASSERT_NE(keys, std::string::npos) << notice;
+  const std::string lines[] = {notice.substr(0, keys), notice.substr(keys + 1)};
+  const int first_row = (20 - 2) / 2;
+  for (int i = 0; i < 2; ++i) {
+    const auto length = static_cast<int>(lines[i].size());
+    EXPECT_EQ(view.ascii(first_row + i, (70 - length) / 2, length), lines[i]);
+  }
   EXPECT_FALSE(renderer.screen_fits());
   for (int r = 0; r < 20; ++r)
-    if (r != notice_row) {
+    if (r != first_row && r != first_row + 1) {
       EXPECT_EQ(view.ascii(r, 0, 70), std::string(70, ' ')) << "row " << r;
     }
   EXPECT_TRUE(render(renderer, busy_image()).empty()) << "nothing drawn while too small";

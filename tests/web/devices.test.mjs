@@ -464,7 +464,7 @@ describe('accessibility', () => {
     ['the difficulty menu', 'd', (page) => waitForText(page, 10, 27, ' Choose Difficulty Setting ')],
     ['the verify window', 'h', (page) => waitForText(page, 15, 22, 'Is This What You Want?')],
     ['the slot list again', 'n', (page) => waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake Logan')],
-    ['the error box', ['1', 'd', 'h'], (page) => waitForText(page, 20, 46, ' Error Reading Save Game File[2]')],
+    ['the error box', ['1', 'd', 'h'], (page) => waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`)],
     ['the end', 'Enter', (page) => linesAfter(page)],
   ];
   async function throughEveryScreen(page, check) {

@@ -4,10 +4,10 @@
 // saves or for the slot files of a folder.
 //   web_oracle --demo | web_oracle FOLDER
 // Prints one JSON object: the credit line, the line after it for a folder
-// without saves (in the page's words) and the lines for empty slots (from the
-// tests' wordings), and for each screen its 25 rows
-// of text (each cell's published code page 437 glyph) and its 2000
-// attributes. And the bytes the page's tests start from and expect, from
+// without saves (in the page's words), the lines for empty slots and the
+// error boxes' messages, scan [1] and open [2] (from the tests' wordings),
+// and for each screen its 25 rows of text (each cell's published code page
+// 437 glyph) and its 2000 attributes. And the bytes the page's tests start from and expect, from
 // the same helpers and game rules as the C++ tests, as a JSON array:
 //   web_oracle --save NAME LEVEL DIFFICULTY SEED   (a save, as make_save)
 //   web_oracle --patch LEVEL DIFFICULTY FILE       (FILE after the patch)
@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
   // line, the no-saves line and the line for each slot chosen without a file.
   std::string slot_empty;
   for (int slot = 0; slot < 6; ++slot) slot_empty += (slot > 0 ? ",\"" : "\"") + wording::slot_empty(slot) + "\"";
-  std::printf("{\"credit\":\"%s\",\"noSaves\":\"%s\",\"slotEmpty\":[%s],\"slots\":%s,\"openError\":%s}\n",
+  std::printf("{\"credit\":\"%s\",\"noSaves\":\"%s\",\"slotEmpty\":[%s],"
+              "\"errorBoxes\":{\"scan\":\"%s\",\"open\":\"%s\"},\"slots\":%s,\"openError\":%s}\n",
               wording::credit_line().c_str(), wording::no_saves("").c_str(), slot_empty.c_str(),
-              screen_json(slots).c_str(), screen_json(open_error).c_str());
+              wording::scan_error_box().c_str(), wording::open_error_box().c_str(), screen_json(slots).c_str(),
+              screen_json(open_error).c_str());
   return 0;
 }

@@ -377,7 +377,7 @@ describe('the end', () => {
     await page.keyboard.press('d');
     await waitDifficultyMenu(page);
     await page.keyboard.press('h');
-    await waitForText(page, 20, 46, ' Error Reading Save Game File[2]');
+    await waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`);
     await expectScreen(page, oracle(folderOf(files)).openError, null);
     await page.keyboard.press('Enter');
     assert.deepEqual(await linesAfter(page),
@@ -431,13 +431,13 @@ describe('screen readers', () => {
       ['1', () => waitLevelMenu(page)],
       ['d', () => waitDifficultyMenu(page)],
       ['ArrowRight', null],
-      ['h', () => waitForText(page, 20, 46, ' Error Reading Save Game File[2]')],
+      ['h', () => waitForText(page, 20, 46, ` ${oracle('--demo').errorBoxes.open}`)],
     ];
     expected.push('Slot 2, SAVEGAM2.BM1: Jungle Run, The Caves, Medium. Choose New Level: A. Down Town',
       'B. High Rise', LIST,
       'Slot 1, SAVEGAM1.BM1: empty. Choose New Level: A. Down Town',
       'Level D, Secret Level 1. Choose Difficulty Setting: Easy', 'Medium',
-      'Hard. Error: Error Reading Save Game File[2]');
+      `Hard. Error: ${oracle('--demo').errorBoxes.open}`);
     const heard = async () => {
       const all = await page.evaluate(() => window.announced);
       return all.slice(all.indexOf(expected[0]));

@@ -229,7 +229,7 @@ TEST_F(WebWords, TheErrorBoxIsSaidByItsMessage) {
   expect_clean_end(run());
   ASSERT_EQ(script.frames.size(), 5u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(error_words(script.frames[i]), "") << "frame " << i;
-  EXPECT_EQ(error_words(script.frames[3]), std::string("Error: ") + editor_screens::OPEN_ERROR);
+  EXPECT_EQ(error_words(script.frames[3]), "Error: " + editor_screens::OPEN_ERROR);
   EXPECT_EQ(error_words(script.last_frame()), "");
 }
 

@@ -367,11 +367,12 @@ TEST_F(UnderWine, TheZipHoldsTheProgramTheReadmeAndTheLicense) {
       << readme.substr(0, 80);
   for (const char* mark : {"##", "**", "`", "](", "\r\n- ", "\r\n# "})
     EXPECT_EQ(readme.find(mark), std::string::npos) << "Markdown: " << mark;
-  for (const char* words : {"Copy your saves first", "double-click", "Drop the game's folder",
-                            "or one of its saves: a save", "changed by another program",
-                            "Error Reading Save Game File[1]", "Error Reading Save Game File[2]", "attrib -r",
-                            "Read-only", "close it", "bmlevel --set 0 D hard", "R  Asteroids", "bmlevel /?"})
-    EXPECT_NE(readme.find(words), std::string::npos) << words;
+  const std::vector<std::string> readme_words = {
+      "Copy your saves first", "double-click", "Drop the game's folder", "or one of its saves: a save",
+      "changed by another program", wording::scan_error_box(), wording::open_error_box(),
+      wording::changed_error_box(), wording::locked_error_box(), "attrib -r", "Read-only",
+      "close it", "bmlevel --set 0 D hard", "R  Asteroids", "bmlevel /?"};
+  for (const std::string& words : readme_words) EXPECT_NE(readme.find(words), std::string::npos) << words;
   EXPECT_EQ(readme.find("as on Linux"), std::string::npos);
   std::string license = file_text(BMLEVEL_SOURCE_DIR "/LICENSE"), license_crlf;
   for (char c : license) license_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -501,6 +502,37 @@ TEST_F(UnderWine, ASaveFileGivenForTheFolderOpensTheFolderItIsIn) {
   auto refused = start(25, 80, {"--list", "game\\notes.txt"});
   EXPECT_EQ(refused->wait_exit(), 2) << screen_text(*refused);
   EXPECT_TRUE(refused->screen_contains("bmlevel: 'game\\notes.txt': not a directory")) << screen_text(*refused);
+}
+
+// A folder typed as file managers copy it, in quotes and ending in a
+// backslash, from a batch file: cmd.exe hands "...\Bio Menace\" to the
+// program as ...\Bio Menace" (the backslash quotes the quote), which is read
+// as the folder typed. A folder that is not there is named as typed.
+TEST_F(UnderWine, AFolderInQuotesEndingInABackslashOpensFromABatchFile) {
+  const std::filesystem::path game = dir_.path() / "Bio Menace";
+  std::filesystem::create_directory(game);
+  for (int slot : {0, 2, 3})
+    std::filesystem::rename(dir_.path() / slot_file_name(slot), game / slot_file_name(slot));
+  const std::string exe = windows_path(exe_), folder = windows_path(game);
+  const struct {
+    const char* name;
+    std::string command;
+    int exit_code;
+    std::string shown;
+  } cases[] = {
+      {"set", "--set 2 D hard \"" + folder + "\\\"", 0, "SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard"},
+      {"list", "--list \"" + folder + "\\\"", 0, "SAVEGAM2.BM1 - Jungle Run                - Secret Level 1 - Hard"},
+      {"missing", "--list \"" + folder + " 2\\\"", 2, "bmlevel: '" + folder + " 2\\': "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path batch = dir_.path() / (std::string(c.name) + ".bat");
+    std::ofstream(batch, std::ios::binary) << "@\"" << exe << "\" " << c.command << "\r\n";
+    auto s = start(25, 100, {"/c", windows_path(batch)}, "cmd");
+    EXPECT_EQ(s->wait_exit(), c.exit_code) << screen_text(*s);
+    EXPECT_TRUE(s->screen_contains(c.shown)) << screen_text(*s);
+  }
+  EXPECT_EQ(read_file(game / "SAVEGAM2.BM1"), patched_slot_2());
 }
 
 // --help in Windows words: the console window, Windows folders in the

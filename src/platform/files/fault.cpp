@@ -18,6 +18,9 @@ InjectedFailure failures[MAX_FAILURES] = {};
 int failure_count = 0;
 long calls = 0;
 long folder_looks = 0;
+long reads = 0;
+long failing_read = 0;  // the first read that fails; 0 for none
+int read_error = 0;
 long hook_call = 0;  // the call the hook runs before; 0: none
 std::function<void()> hook;
 
@@ -27,8 +30,26 @@ void file_fail_reset() {
   failure_count = 0;
   calls = 0;
   folder_looks = 0;
+  reads = 0;
+  failing_read = 0;
+  read_error = 0;
   hook_call = 0;
   hook = nullptr;
+}
+
+void file_fail_reads_from(long nth, int error) {
+  if (nth <= 0) return;
+  failing_read = nth;
+  read_error = error;
+}
+
+long file_reads_counted() { return reads; }
+
+bool file_injected_read_failure() {
+  ++reads;
+  if (failing_read == 0 || reads < failing_read) return false;
+  errno = read_error;
+  return true;
 }
 
 void file_fail_call(long nth, int error, bool short_write) {

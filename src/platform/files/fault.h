@@ -20,6 +20,10 @@ FileFault file_next_fault();
 // fail.
 bool file_injected_failure();
 
+// Counts one read and gives true with the injected reason in errno when it
+// must fail (file_fail_reads_from).
+bool file_injected_read_failure();
+
 // Writes `count` bytes at `offset` through `write_some` (one system write
 // of `n` bytes at an offset: the bytes it wrote, or -1 with the reason in
 // errno), continued after a short write. An injected failure lets none of

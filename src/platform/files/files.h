@@ -136,6 +136,11 @@ bool file_folder_has_a_name();
 // line; in the web page, choose or drop the save files, or open the game's
 // folder.
 const char* file_no_saves_advice();
+// What the user can do about a save that could not be opened or changed for
+// `problem` (a file problem), in this system's words, naming the file as
+// `shown_name`: make it writable (read-only), close the game (in use);
+// empty when this system has nothing to offer for it.
+std::string file_change_advice(int problem, const std::string& shown_name);
 
 // ---- Problems in words (problems.cpp, the same on every system) ----------
 
@@ -161,6 +166,11 @@ bool file_system_words(uint32_t code, char* text, size_t size);
 void file_fail_reset();  // nothing fails, no hook waits, and the counts start again
 void file_fail_call(long nth, int error, bool short_write = false);
 long file_calls_counted();  // the calls of the write side since file_fail_reset
+// Reads (file_read_at) are counted apart, from file_fail_reset, the first
+// being 1: from the nth on, each fails with `error` in errno, as a disk that
+// gives up does.
+void file_fail_reads_from(long nth, int error);
+long file_reads_counted();  // the reads since file_fail_reset
 // Runs `hook` once, right before the nth call of the write side counted
 // from file_fail_reset: another program writing just when the first write
 // is about to be made. The hook may use the file interface itself; its

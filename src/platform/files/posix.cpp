@@ -105,6 +105,7 @@ FileOpen file_open(const char* name, FileAccess access, FileHandle& file) {
 long file_read_at(FileHandle file, uint32_t offset, void* buffer, size_t count) {
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::memset(bytes, 0, count);
+  if (file_injected_read_failure()) return -1;
   size_t done = 0;
   while (done < count) {
     const ssize_t n = pread(fd_of(file), bytes + done, count - done, static_cast<off_t>(offset + done));

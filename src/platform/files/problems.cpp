@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/files/files.h"
 
@@ -73,6 +74,31 @@ void file_describe_problem(int problem, char* text, size_t size) {
     return;
   }
   std::snprintf(text, size, "%s", std::strerror(problem));
+}
+
+std::string file_change_advice(int problem, const std::string& shown_name) {
+#if defined(__EMSCRIPTEN__)
+  // The page changes its own copy of a file: no right of the user's stops it.
+  (void)problem;
+  (void)shown_name;
+  return "";
+#else
+  switch (problem) {
+    case FILE_IN_USE:
+      return "close the game (and DOSBox, if it runs the game) and try again";
+    case EROFS:
+      return "the saves are on a read-only disk: copy them to a folder that can be written and change them there";
+    case EACCES:
+    case EPERM:
+#if defined(_WIN32)
+      return "is the save read-only? clear Read-only in its Properties (attrib -r " + shown_name + ") and try again";
+#else
+      return "is the save read-only? make it writable (chmod u+rw " + shown_name + ") and try again";
+#endif
+    default:
+      return "";
+  }
+#endif
 }
 
 #if defined(__EMSCRIPTEN__)

@@ -22,19 +22,34 @@ Words words_of(const std::string& text) {
   return words;
 }
 
-// The wordings from the whole sentence to the bare size; each word is
-// kept on one line where it fits, and so is each size.
-std::vector<Words> wordings(const std::string& display, const std::string& needed, const std::string& current) {
-  Words whole = {"bmlevel", "needs", "a"};
-  const Words display_words = words_of(display);
-  whole.insert(whole.end(), display_words.begin(), display_words.end());
-  whole.insert(whole.end(), {"of", "at", "least", needed + ";", "this", "one", "is", current + "."});
+Words joined(Words words, const Words& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+// A wording: its paragraphs, each starting on a line of its own.
+using Wording = std::vector<Words>;
+
+// The wordings from the whole text to the bare size; each word is kept on
+// one line where it fits, and so is each size and "Ctrl-C leaves". While
+// the notice shows, the back ends drop every key but Ctrl-C: the whole text
+// says both, and the way out stays, before the longer words for the size,
+// while there is room for it.
+std::vector<Wording> wordings(const std::string& display, const std::string& needed, const std::string& current) {
+  const Words whole = joined(joined({"bmlevel", "needs", "a"}, words_of(display)),
+                             {"of", "at", "least", needed + ";", "this", "one", "is", current + "."});
+  const Words short_size = {"bmlevel", "needs", needed + ";", "this", "one", "is", current + "."};
+  const Words keys = {"Ctrl-C leaves;", "other", "keys", "do", "nothing", "until", "it", "is", "large", "enough."};
+  const Words leave = {"Ctrl-C leaves."};
   return {
-      whole,
-      {"bmlevel", "needs", needed + ";", "this", "one", "is", current + "."},
-      {"Needs", needed + ",", "has", current + "."},
-      {"Needs", needed + "."},
-      {needed},
+      {whole, keys},
+      {whole, leave},
+      {short_size, leave},
+      {whole},
+      {short_size},
+      {{"Needs", needed + ",", "has", current + "."}},
+      {{"Needs", needed + "."}},
+      {{needed}},
   };
 }
 
@@ -75,8 +90,12 @@ std::vector<NoticeLine> size_notice(int term_rows, int term_cols, int need_rows,
   const auto width = static_cast<size_t>(term_cols);
   const auto rows = static_cast<size_t>(term_rows);
   std::vector<std::string> lines;
-  for (const Words& words : wordings(display, size_text(need_cols, need_rows), size_text(term_cols, term_rows))) {
-    lines = wrap(words, width);
+  for (const Wording& wording : wordings(display, size_text(need_cols, need_rows), size_text(term_cols, term_rows))) {
+    lines.clear();
+    for (const Words& paragraph : wording) {
+      const std::vector<std::string> wrapped = wrap(paragraph, width);
+      lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+    }
     if (lines.size() <= rows) break;
   }
   if (lines.size() > rows) lines.resize(rows);

@@ -1,6 +1,7 @@
 // The notice shown instead of the screen while the terminal (or console
 // window) is too small for it: which size is needed and which there is,
-// wrapped and centred so that it is read whole at any size. Every back end
+// that Ctrl-C leaves and other keys do nothing meanwhile, wrapped and
+// centred so that it is read whole at any size. Every back end
 // that shows the screen in a window of its own uses it.
 #pragma once
 #include <string>

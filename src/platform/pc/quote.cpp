@@ -61,15 +61,28 @@ bool append_escaped(std::string_view text, bool utf8, std::string& out) {
   return escaped;
 }
 
+// Whether the `{` at `open` starts what bash's brace expansion turns into
+// several words: a later `}` with a `,` or `..` between them ("x{a,b}",
+// "{1..3}"). Any such pair counts, nested or not: quoting a name that bash
+// would have left alone costs nothing.
+bool starts_brace_expansion(std::string_view text, size_t open) {
+  const size_t close = text.rfind('}');
+  if (close == std::string_view::npos || close <= open) return false;
+  const std::string_view inside = text.substr(open + 1, close - open - 1);
+  return inside.find(',') != std::string_view::npos || inside.find("..") != std::string_view::npos;
+}
+
 // Whether a shell reads the byte at `i` as other than itself, as GNU's
 // shell-escape quoting decides: its special characters anywhere, a comment
-// or home sign at the start, a brace standing alone.
+// or home sign at the start, a brace standing alone; and, beyond GNU's
+// rule, braces that bash expands.
 bool shell_special(std::string_view text, size_t i) {
   switch (text[i]) {
     case '#':
     case '~':
       return i == 0;
     case '{':
+      return text.size() == 1 || starts_brace_expansion(text, i);
     case '}':
       return text.size() == 1;
     case ' ': case '!': case '"': case '$': case '&': case '\'': case '(': case ')': case '*':

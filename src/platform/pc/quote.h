@@ -11,7 +11,8 @@
 std::string quote_text(std::string_view text, bool utf8);
 // A file or folder name as GNU tools name it in a message, quoted so that,
 // pasted into a shell, it is the name again: as it is when a shell takes it
-// so ("my_saves", "/home/you/dosbox"); between double quotes when it holds a
+// so ("my_saves", "/home/you/dosbox"; braces that bash expands, such as
+// "x{a,b}", make it quoted); between double quotes when it holds a
 // single quote and nothing else a shell reads ("it's"); else between single
 // quotes, an embedded single quote as '\'' ('my saves', 'a$b', ''). A byte
 // shown as \xHH is always between single quotes, as it is shown.
