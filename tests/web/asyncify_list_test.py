@@ -80,6 +80,46 @@ PROGRAM = r"""(module
 )
 """
 
+# A call through a constant pointer (as the C++ library's algorithms pass
+# char_traits::eq) reaches that function alone: line() calls writer, which
+# does not wait, though a function of its type, prompt, does; ask() calls
+# prompt; print(), through a pointer it is given, can reach either.
+CONSTANT_TARGETS = r"""(module
+ (type $i32_=>_none (func (param i32)))
+ (import "a" "a" (func $web_wait (param i32)))
+ (table $0 3 3 funcref)
+ (elem (i32.const 1) $writer\28int\29 $prompt\28int\29)
+ (func $writer\28int\29 (param $0 i32)
+  (drop
+   (local.get $0)
+  )
+ )
+ (func $prompt\28int\29 (param $0 i32)
+  (call $web_wait
+   (local.get $0)
+  )
+ )
+ (func $line\28\29
+  (call_indirect (type $i32_=>_none)
+   (i32.const 7)
+   (i32.const 1)
+  )
+ )
+ (func $ask\28\29
+  (call_indirect (type $i32_=>_none)
+   (i32.const 7)
+   (i32.const 2)
+  )
+ )
+ (func $print\28void\20\28*\29\28int\29\29 (param $0 i32)
+  (call_indirect (type $i32_=>_none)
+   (i32.const 7)
+   (local.get $0)
+  )
+ )
+)
+"""
+
 SOURCE = "EM_ASYNC_JS(void, web_wait, (int timeout_ms), { await Module.web.wait(timeout_ms); });\n"
 
 
@@ -104,6 +144,11 @@ class AsyncifyList(unittest.TestCase):
         # By their C++ names; put(char const*), a pattern to Asyncify, already
         # matches put(char const*, unsigned long), which is left out.
         self.assertEqual(names, ["main", "menu_action()", "put(char const*)", "run_user(void (*)())", "wait_for_key()"])
+
+    def test_a_call_through_a_constant_pointer_reaches_that_function_alone(self):
+        code, names = self.listed(program=CONSTANT_TARGETS)
+        self.assertEqual(code, 0, names)
+        self.assertEqual(names, ["ask()", "print(void (*)(int))", "prompt(int)"])
 
     def test_a_program_whose_waits_are_not_found_is_refused(self):
         code, error = self.listed(source="EM_JS(void, web_wait, (int timeout_ms), {});\n")

@@ -30,7 +30,9 @@ PcBackend* backend = nullptr;
 // already, touching every page); only the part a screen covers is made
 // blank, and so resident, when a screen first covers it. A 64 KB segment
 // blanked whole would cost sixteen pages for the one an 80 x 25 screen needs.
+#if defined(__linux__)
 constexpr size_t SEGMENT_BYTES = PC_SEGMENT_CELLS * sizeof(ScreenCell);
+#endif
 
 ScreenCell* new_segment_cells() {
 #if defined(__linux__)

@@ -12,10 +12,13 @@ them, one a line, by their C++ names, as -sASYNCIFY_ONLY=@OUT takes them.
 Asyncify's own analysis takes every indirect call as one that can suspend,
 which instruments most of the program (the C library's printf and stdio
 call through pointers, as do the allocator and every virtual call); here an
-indirect call can reach only the table's functions of its own signature (a
-call of another signature traps), so a call through a pointer of a
-signature that no suspending function has is left alone. A function missed
-here would break the waits; the page's tests go through every one of them.
+indirect call whose target is a constant (a function pointer the optimizer
+kept, as the C++ library's algorithms pass `char_traits::eq`) reaches that
+function alone, and any other one only the table's functions of its own
+signature (a call of another signature traps), so a call through a pointer
+of a signature that no suspending function has is left alone. A function
+missed here would break the waits; the page's tests go through every one of
+them.
 """
 import fnmatch
 import re
@@ -43,14 +46,28 @@ def signature(text):
     return kinds("param"), kinds("result")
 
 
+def constant_target(body, start):
+    """The table index an indirect call at body[start] calls, when its last
+    operand (the target) is a constant, else None. Names are escaped, so
+    every parenthesis in a body is the text format's own."""
+    depth = 0
+    for end in range(start, len(body)):
+        depth += {"(": 1, ")": -1}.get(body[end], 0)
+        if depth == 0:
+            break
+    last = re.search(r"\(i32\.const (\d+)\)\s*$", body[start:end])
+    return int(last.group(1)) if last else None
+
+
 def read(path):
     with open(path, encoding="utf-8") as file:
         text = file.read()
     types = {name: signature(body) for name, body in re.findall(r"^ \(type " + NAME + r" \(func(.*)\)\)$", text, re.M)}
     imports = re.findall(r'^ \(import "[^"]*" "[^"]*" \(func ' + NAME + r"(.*)\)\)$", text, re.M)
-    table = []
-    for segment in re.findall(r"^ \(elem .*$", text, re.M):
-        table += re.findall(r" " + NAME, segment.split(")", 1)[1])
+    table = {}  # index -> function
+    for offset, names in re.findall(r"^ \(elem \(i32\.const (\d+)\)(.*)$", text, re.M):
+        for index, name in enumerate(re.findall(r" " + NAME, names), int(offset)):
+            table[index] = name
     functions = {}  # name -> (direct callees, signatures called indirectly)
     signature_of = {name: signature(rest) for name, rest in imports}
     # Each function from its header line to the next one's.
@@ -60,7 +77,13 @@ def read(path):
         name = header.group(1)
         signature_of[name] = signature(header.group(2))
         callees = set(re.findall(r"\(call " + NAME, body))
-        indirect = {types[kind] for kind in re.findall(r"\(call_indirect (?:\$\S+ )?\(type " + NAME + r"\)", body)}
+        indirect = set()
+        for call in re.finditer(r"\(call_indirect (?:\$\S+ )?\(type " + NAME + r"\)", body):
+            target = constant_target(body, call.start())
+            if target is not None and target in table:
+                callees.add(table[target])
+            else:
+                indirect.add(types[call.group(1)])
         functions[name] = (callees, indirect)
     if not functions or not types:
         sys.exit(f"asyncify_list.py: {path}: no functions found")
@@ -74,7 +97,7 @@ def suspending(imports, table, functions, signature_of, patterns):
     changed = True
     while changed:
         changed = False
-        reachable = {signature_of[name] for name in table if name in can}
+        reachable = {signature_of[name] for name in table.values() if name in can}
         for name, (callees, indirect) in functions.items():
             if name not in can and (callees & can or indirect & reachable):
                 can.add(name)

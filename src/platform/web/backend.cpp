@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,27 @@ constexpr int ROWS = 25, COLUMNS = 80;
 constexpr size_t KEY_NAME_SIZE = 32;
 
 }  // namespace
+
+// The program's allocations, ending it when memory runs out. The C++
+// library's own operator new calls the new handler through a pointer, of the
+// signature of the menus' actions, which can wait: the waits'
+// instrumentation (cmake/web.cmake) would then take every allocation for a
+// possible wait. The program never sets a new handler.
+void* operator new(std::size_t size) {
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  std::abort();
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  void* memory = nullptr;
+  if (posix_memalign(&memory, std::max(static_cast<std::size_t>(alignment), sizeof(void*)), size == 0 ? 1 : size) == 0)
+    return memory;
+  std::abort();
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
 
 bool WebBackend::start(std::string& error) {
   if (web_page_present() == 0) {
