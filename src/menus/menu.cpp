@@ -19,12 +19,6 @@ uint8_t low_byte(int16_t value) { return static_cast<uint8_t>(value & 0xFF); }
 
 Attribute mapped(int16_t colour) { return vid_map_attr(low_byte(colour)); }
 
-// The monochrome mapping keeps only brightness and reverse video, and can
-// give a hot key the look of its item's text (bright white and bright
-// yellow both become bright white): the hot key then takes the other
-// brightness, so that it still stands apart as its colour did.
-Attribute monochrome_hotkey(Attribute text) { return static_cast<Attribute>(text ^ 0x08); }
-
 bool has_border(const Menu& menu) { return menu.box_style != BOX_NONE; }
 
 // Interior width of the menu's window: the outer width less the border.
@@ -179,8 +173,6 @@ int16_t menu_end(int16_t start_tag, int16_t flags, int16_t item_width, int16_t t
   menu->text_offset = menu->item_width != 0 ? low_byte(text_offset) : uint8_t{0};
   menu->text_attr = mapped(text_colour);
   menu->hotkey_attr = mapped(hotkey_colour);
-  if (video_state.mono_attributes != 0 && menu->hotkey_attr == menu->text_attr)
-    menu->hotkey_attr = monochrome_hotkey(menu->text_attr);
   menu->disabled_attr = mapped(disabled_colour);
   // A monochrome screen has no bar colour of its own: the bar is the text
   // in reverse video.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/three_saves.h"
 #include "platform/pc/quote.h"
@@ -106,6 +109,7 @@ TEST_F(EndToEnd, FirstScreenShowsTheSlotListInColour) {
   EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL), RED);
   EXPECT_EQ(v.fg(SLOT_ROW + 2, SLOT_COL + 7), YELLOW);
   EXPECT_EQ(v.bg(SLOT_ROW + 2, SLOT_COL + 7), RED);
+  EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL + 7).attrs.underline) << "in colour the colour alone sets it apart";
   EXPECT_EQ(v.bg(5, 3), BROWN) << "the menu's border is brown, not the palette's first yellow";
   EXPECT_EQ(v.fg(5, 3), YELLOW);
   s->type('c', VTERM_MOD_CTRL);
@@ -374,13 +378,42 @@ TEST_F(EndToEnd, NoColorGivesTheMonochromeLook) {
   EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL).attrs.reverse);
   EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL).attrs.bold) << "bright white text is bright";
   EXPECT_FALSE(v.cell(0, 0).attrs.reverse || v.cell(0, 0).attrs.bold) << "the main border is normal";
-  // The hot-key digit, bright yellow beside bright white in colour, stands
-  // apart from its item by its brightness; in the bar it is part of the bar.
-  EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL + 7).attrs.bold) << "slot 2's hot key";
+  // The hot-key digit, bright yellow beside bright white in colour, is as
+  // bright as its item here: it is underlined, and nothing else is; in the
+  // bar it is part of the bar, and an EMPTY slot has none.
+  const auto underlined_cells = [&] {
+    std::vector<std::pair<int, int>> cells;
+    for (int r = 0; r < 25; ++r)
+      for (int col = 0; col < 80; ++col)
+        if (v.cell(r, col).attrs.underline != 0) cells.emplace_back(r, col);
+    return cells;
+  };
+  EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL + 7).attrs.bold) << "slot 2's hot key keeps its brightness";
   EXPECT_FALSE(v.cell(SLOT_ROW + 2, SLOT_COL + 7).attrs.reverse);
-  EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL + 6).attrs.bold);
-  EXPECT_TRUE(v.cell(SLOT_ROW + 2, SLOT_COL + 8).attrs.bold);
-  EXPECT_TRUE(v.cell(SLOT_ROW, SLOT_COL + 7).attrs.reverse) << "the bar's hot key is the bar's";
+  EXPECT_EQ(underlined_cells(), (std::vector<std::pair<int, int>>{{SLOT_ROW + 2, SLOT_COL + 7},
+                                                                 {SLOT_ROW + 3, SLOT_COL + 7}}))
+      << "slots 2 and 3's digits; not slot 0's under the bar, none on the EMPTY line";
+  // The bar moved to the EMPTY slot: slot 0's digit is underlined again.
+  s->key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(s->wait_for([&] { return v.cell(SLOT_ROW + 1, SLOT_COL + 1).attrs.reverse; })) << screen_text(*s);
+  EXPECT_TRUE(s->wait_for([&] {
+    return underlined_cells() == std::vector<std::pair<int, int>>{
+                                     {SLOT_ROW, SLOT_COL + 7}, {SLOT_ROW + 2, SLOT_COL + 7}, {SLOT_ROW + 3, SLOT_COL + 7}};
+  })) << screen_text(*s);
+  // The level menu: each item's letter but the one under the bar.
+  constexpr size_t LEVEL_COUNT = 19;  // A. to R., then X. Exit
+  s->type('2');
+  wait_level_menu(*s);
+  const auto levels = underlined_cells();
+  EXPECT_EQ(levels.size(), LEVEL_COUNT - 1);
+  int bar_row = -1;
+  for (int row = LEVEL_ROW; row < LEVEL_ROW + static_cast<int>(LEVEL_COUNT); ++row) {
+    const bool in_bar = v.cell(row, LEVEL_COL).attrs.reverse != 0;
+    if (in_bar) bar_row = row;
+    EXPECT_EQ(std::count(levels.begin(), levels.end(), std::make_pair(row, LEVEL_COL)), in_bar ? 0 : 1) << row;
+    EXPECT_TRUE(v.cell(row, LEVEL_COL).attrs.bold || in_bar) << row;
+  }
+  EXPECT_GE(bar_row, LEVEL_ROW) << "a level carries the bar";
   s->type('c', VTERM_MOD_CTRL);
   expect_clean_end(*s);
 }

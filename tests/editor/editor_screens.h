@@ -101,8 +101,7 @@ struct Screen {
     for (int c = left + 2; c <= right + 2; ++c) darken(bottom + 1, c);
   }
   // A menu item: its text, the first cell equal to its hot key in the
-  // hot-key colour, or all of it in the bar colour. On a monochrome screen
-  // a hot key that would look like its text takes the other brightness.
+  // hot-key colour, or all of it in the bar colour.
   void item(int row, int column, const std::string& s, char hotkey, Attribute text_attr, Attribute hotkey_attr,
             Attribute bar_attr, bool with_bar) {
     bool highlighted = false;
@@ -111,7 +110,6 @@ struct Screen {
       if (with_bar) a = bar(bar_attr);
       else if (!highlighted && s[i] == hotkey) {
         a = shown(hotkey_attr);
-        if (mono && a == shown(text_attr)) a = static_cast<Attribute>(a ^ 0x08);
         highlighted = true;
       }
       put(row, column + static_cast<int>(i), static_cast<uint8_t>(s[i]), a);

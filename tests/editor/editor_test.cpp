@@ -711,7 +711,7 @@ TEST_F(EditorTest, MonochromeScreenMapsEveryAttribute) {
   EXPECT_EQ(slots.attr_at(1, 1), 0x70);    // wallpaper 71h
   EXPECT_EQ(slots.attr_at(5, 3), 0x70);    // menu border 6Eh
   EXPECT_EQ(slots.attr_at(8, 6), 0x0F);    // item text 4Fh
-  EXPECT_EQ(slots.attr_at(8, 13), 0x07);   // hot key 4Eh: bright like its item, so the other brightness
+  EXPECT_EQ(slots.attr_at(8, 13), 0x0F);   // hot key 4Eh
   EXPECT_EQ(slots.attr_at(7, 6), 0x70);    // the bar: the item colour reversed, black on light grey
   EXPECT_EQ(slots.attr_at(5, 6), 0x0F);    // heading 1Fh
   EXPECT_EQ(slots.attr_at(15, 5), 0x07);   // shadow

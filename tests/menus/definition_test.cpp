@@ -121,14 +121,16 @@ TEST_F(DefinitionTest, MonochromeBarIsTheTextReversed) {
   EXPECT_EQ(current_menu->bar_attr, 0x78);       // 0x0F reversed, intensity kept
 }
 
-// Bright white and bright yellow both map to bright white: the hot key would
-// look like its item, so it takes the other brightness.
-TEST_F(DefinitionTest, MonochromeHotKeyStaysApartFromItsItem) {
+// The hot key takes its colour through the monochrome mapping like every
+// other attribute, even where that gives it its item's look (bright white
+// and bright yellow both become bright white): the screen holds exactly the
+// mapped attributes, and the terminal marks the hot keys on its own.
+TEST_F(DefinitionTest, MonochromeHotKeyIsItsColourMapped) {
   struct Case {
     int16_t text, hotkey;
     Attribute text_attr, hotkey_attr;
   };
-  for (const Case& c : {Case{0x4F, 0x4E, 0x0F, 0x07}, Case{0x47, 0x46, 0x07, 0x0F}, Case{0xCF, 0xCE, 0x8F, 0x87},
+  for (const Case& c : {Case{0x4F, 0x4E, 0x0F, 0x0F}, Case{0x47, 0x46, 0x07, 0x07}, Case{0xCF, 0xCE, 0x8F, 0x8F},
                         Case{0x40, 0x4E, 0x07, 0x0F}}) {
     video_state.mono_attributes = 1;
     begin_menu(1, 1, 10, 30);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/pc/keys.h"
 #include "platform/script/script.h"
 #include "support/program.h"
@@ -327,6 +330,86 @@ TEST_F(PcTest, MenuToldKeepsItsItemsAndHandsOutItsChoicesOnce) {
   reset_program(script);
   EXPECT_EQ(pc_menu_told().serial, 0u) << "reset forgets the menu";
   EXPECT_TRUE(pc_take_menu_choices().empty()) << "and its choices";
+}
+
+// Draws an item's text into video memory, its hot key (the first cell
+// holding that character) in `hot_attr`, and tells it.
+void draw_item(const char* text, uint8_t hotkey, bool enabled, uint8_t row, uint8_t column, Attribute attr,
+               Attribute hot_attr) {
+  ScreenCell* memory = pc_video_memory(pc_display_segment()) + row * pc_screen_columns() + column;
+  bool hot_drawn = false;
+  const auto width = static_cast<uint8_t>(std::strlen(text));
+  for (uint8_t i = 0; i < width; ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    const bool hot = enabled && !hot_drawn && c == hotkey;
+    hot_drawn = hot_drawn || hot;
+    memory[i] = make_cell(c, hot ? hot_attr : attr);
+  }
+  pc_menu_item(text, hotkey, enabled, row, column, width);
+}
+
+// The hot keys the menus told show: each enabled item's first cell holding
+// its hot key, while every cell of its item stays as drawn; the bar over an
+// item, or anything over any of its cells, takes its hot key away until the
+// item is drawn again.
+TEST_F(PcTest, MenuHotKeysAreShownWhileTheirItemsStayAsDrawn) {
+  std::vector<PcCellPosition> hot;
+  pc_menu_hot_keys_shown(hot);
+  EXPECT_TRUE(hot.empty()) << "none told since reset";
+  pc_menu_open("Slots", 6, 4, 13, 75, false);
+  draw_item("SAVEGAM0.BM1 - One", '0', true, 7, 6, 0x0F, 0x0F);
+  draw_item("EMPTY", '1', false, 8, 6, 0x07, 0x07);
+  draw_item("SAVEGAM2.BM1 - Two 2", '2', true, 9, 6, 0x0F, 0x0F);
+  draw_item("No hot key here", 'Z', true, 10, 6, 0x0F, 0x0F);
+  pc_menu_hot_keys_shown(hot);
+  EXPECT_EQ(hot, (std::vector<PcCellPosition>{{7, 13}, {9, 13}})) << "the first 2 only; none for EMPTY or no match";
+
+  ScreenCell* memory = pc_video_memory(pc_display_segment());
+  const ScreenCell saved = memory[7 * 80 + 20];
+  const struct {
+    const char* what;
+    int at;
+    ScreenCell cell;
+  } covers[] = {{"the bar over it", 7 * 80 + 13, make_cell('0', 0x70)},
+                {"another character at its far end", 7 * 80 + 23, make_cell('x', 0x0F)},
+                {"a shadow over its start", 7 * 80 + 6, make_cell('S', 0x07)}};
+  for (const auto& c : covers) {
+    SCOPED_TRACE(c.what);
+    const ScreenCell was = memory[c.at];
+    memory[c.at] = c.cell;
+    pc_menu_hot_keys_shown(hot);
+    EXPECT_EQ(hot, (std::vector<PcCellPosition>{{9, 13}}));
+    memory[c.at] = was;
+    pc_menu_hot_keys_shown(hot);
+    EXPECT_EQ(hot.size(), 2u) << "drawn again as it was";
+  }
+  memory[7 * 80 + 24] = make_cell('x', 0x4F);
+  pc_menu_hot_keys_shown(hot);
+  EXPECT_EQ(hot.size(), 2u) << "a cell beside the item changes nothing";
+  EXPECT_EQ(memory[7 * 80 + 20], saved);
+
+  // A menu told over part of it: the hot keys of both, where each shows.
+  pc_menu_open("Level", 8, 20, 12, 40, false);
+  draw_item("B. High Rise", 'B', true, 9, 22, 0x0F, 0x0F);
+  pc_menu_hot_keys_shown(hot);
+  EXPECT_EQ(hot, (std::vector<PcCellPosition>{{7, 13}, {9, 22}})) << "slot 2's line is covered";
+  // The first menu told again where it was takes the old one's place.
+  pc_menu_open("Slots", 6, 4, 13, 75, false);
+  draw_item("SAVEGAM0.BM1 - One", 'O', true, 7, 6, 0x0F, 0x0F);
+  pc_menu_hot_keys_shown(hot);
+  EXPECT_EQ(hot, (std::vector<PcCellPosition>{{9, 22}, {7, 21}}));
+  // Only the last few menus are kept, each told at its own place.
+  for (uint8_t i = 0; i < 10; ++i) {
+    pc_menu_open("Many", i, 0, i, 79, false);
+    draw_item("Q", 'Q', true, static_cast<uint8_t>(14 + i), 0, 0x0F, 0x0F);
+  }
+  pc_menu_hot_keys_shown(hot);
+  EXPECT_GE(hot.size(), 1u);
+  EXPECT_LE(hot.size(), 8u);
+  EXPECT_EQ(hot.back(), (PcCellPosition{23, 0}));
+  reset_program(script);
+  pc_menu_hot_keys_shown(hot);
+  EXPECT_TRUE(hot.empty()) << "reset forgets them";
 }
 
 // A named key that types a character is the key the keyboard gives for that

@@ -272,6 +272,50 @@ TEST(Renderer, MonochromeShowsNormalBrightReverseAndBlink) {
   EXPECT_FALSE(view.cell(0, 4).attrs.bold || view.cell(0, 4).attrs.reverse || view.cell(0, 4).attrs.blink);
 }
 
+// A hot key with its item's attribute, as on a monochrome screen: the cell
+// marked underlined is underlined and keeps its brightness, its neighbours
+// are not; the marks alone changing redraw just the cells they leave and
+// reach, in UTF-8 and in ASCII terminals alike.
+TEST(Renderer, UnderlinedCellsOnlyAreUnderlined) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
+    Renderer renderer(TerminalCodes{}, RenderOptions{ColourMode::Monochrome, utf8});
+    renderer.set_terminal_size(ROWS, COLUMNS);
+    ScreenImage image = blank_image();
+    put_text(image, 7, 6, "SAVEGAM2.BM1", 0x0F);
+    put_text(image, 8, 6, "SAVEGAM3.BM1", 0x70);
+    image.underlined.assign(image.cells.size(), 0);
+    image.underlined[7 * COLUMNS + 13] = 1;
+    VtermView view(ROWS, COLUMNS);
+    view.feed(render(renderer, image));
+    for (int c = 6; c < 18; ++c) {
+      EXPECT_EQ(view.cell(7, c).attrs.underline != 0, c == 13) << c;
+      EXPECT_TRUE(view.cell(7, c).attrs.bold) << c;
+      EXPECT_FALSE(view.cell(8, c).attrs.underline) << c;
+      EXPECT_TRUE(view.cell(8, c).attrs.reverse) << c;
+    }
+    EXPECT_EQ(render(renderer, image), "") << "nothing changed, nothing sent";
+
+    image.underlined[7 * COLUMNS + 13] = 0;
+    image.underlined[8 * COLUMNS + 13] = 1;
+    const std::string moved = render(renderer, image);
+    EXPECT_LT(moved.size(), 40u) << "only the two cells";
+    view.feed(moved);
+    EXPECT_FALSE(view.cell(7, 13).attrs.underline);
+    EXPECT_TRUE(view.cell(7, 13).attrs.bold);
+    EXPECT_TRUE(view.cell(8, 13).attrs.underline);
+    EXPECT_TRUE(view.cell(8, 13).attrs.reverse);
+    EXPECT_FALSE(view.cell(8, 14).attrs.underline);
+
+    image.underlined.clear();
+    view.feed(render(renderer, image));
+    for (int r = 0; r < ROWS; ++r)
+      for (int c = 0; c < COLUMNS; ++c) ASSERT_FALSE(view.cell(r, c).attrs.underline) << r << "," << c;
+    EXPECT_TRUE(view.cell(8, 13).attrs.reverse);
+    EXPECT_EQ(view.char_at(8, 13), U'3');
+  }
+}
+
 TEST(Renderer, AsciiTerminalGetsLineDrawingAndLookAlikesOnly) {
   Renderer renderer(xterm_codes(), RenderOptions{ColourMode::Sixteen, false});
   renderer.set_terminal_size(ROWS, COLUMNS);

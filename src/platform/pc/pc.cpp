@@ -160,6 +160,28 @@ PcMenu menu_told;
 std::vector<PcMenuChoice> menu_choices;
 constexpr size_t MENU_CHOICES_KEPT = 16;
 
+// The hot keys of the last few menus told, each with its item's cells as
+// they were drawn: a hot key counts as shown while they all still are, so
+// that neither the bar over its item nor a window over it is taken for it.
+struct ToldHotKey {
+  uint8_t row = 0, column = 0;  // the hot key's cell
+  uint8_t item_column = 0;      // where its item's cells start on that row
+  std::vector<ScreenCell> item_cells;
+};
+struct ToldMenuCells {
+  uint8_t top = 0, left = 0, bottom = 0, right = 0;
+  std::vector<ToldHotKey> hot_keys;
+};
+std::deque<ToldMenuCells> menus_drawn;
+constexpr size_t MENUS_DRAWN_KEPT = 4;
+
+bool still_drawn(const ToldHotKey& hot) {
+  const int columns = pc_screen_columns();
+  if (hot.row >= pc_screen_rows() || hot.item_column + hot.item_cells.size() > size_t(columns)) return false;
+  const ScreenCell* shown = pc_video_memory(pc_display_segment()) + hot.row * columns + hot.item_column;
+  return std::equal(hot.item_cells.begin(), hot.item_cells.end(), shown);
+}
+
 }  // namespace
 
 // ---- Video ----------------------------------------------------------------
@@ -444,6 +466,7 @@ void pc_reset(PcBackend* new_backend) {
   menu_bar_cells.clear();
   menu_told = PcMenu{};
   menu_choices.clear();
+  menus_drawn.clear();
 }
 
 void pc_feed_key(KeyCode key) {
@@ -562,10 +585,35 @@ void pc_menu_open(const char* title, uint8_t top, uint8_t left, uint8_t bottom, 
   menu_told.right = right;
   menu_told.horizontal = horizontal;
   menu_told.serial = serial;
+  // A menu told again where one was (the same list drawn anew) takes its place.
+  std::erase_if(menus_drawn, [&](const ToldMenuCells& m) {
+    return m.top == top && m.left == left && m.bottom == bottom && m.right == right;
+  });
+  if (menus_drawn.size() >= MENUS_DRAWN_KEPT) menus_drawn.pop_front();
+  menus_drawn.push_back(ToldMenuCells{top, left, bottom, right, {}});
 }
 
 void pc_menu_item(const char* text, uint8_t hotkey, bool enabled, uint8_t row, uint8_t column, uint8_t width) {
   menu_told.items.push_back(PcMenuItem{text != nullptr ? text : "", hotkey, enabled, row, column, width});
+  // The item is drawn by now: its hot key is its first cell holding that
+  // character, as the menu draws it; a disabled item shows none.
+  const int columns = pc_screen_columns();
+  if (!enabled || hotkey == 0 || menus_drawn.empty() || row >= pc_screen_rows() || column >= columns) return;
+  const int cells = std::min<int>(width, columns - column);
+  const ScreenCell* drawn = pc_video_memory(pc_display_segment()) + row * columns + column;
+  for (int i = 0; i < cells; ++i) {
+    if (cell_char(drawn[i]) != hotkey) continue;
+    menus_drawn.back().hot_keys.push_back(
+        ToldHotKey{row, static_cast<uint8_t>(column + i), column, std::vector<ScreenCell>(drawn, drawn + cells)});
+    return;
+  }
+}
+
+void pc_menu_hot_keys_shown(std::vector<PcCellPosition>& cells) {
+  cells.clear();
+  for (const ToldMenuCells& menu : menus_drawn)
+    for (const ToldHotKey& hot : menu.hot_keys)
+      if (still_drawn(hot)) cells.push_back(PcCellPosition{hot.row, hot.column});
 }
 
 void pc_menu_chosen(int index) {

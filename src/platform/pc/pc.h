@@ -267,6 +267,16 @@ struct PcMenuChoice {
 std::vector<PcMenuChoice> pc_take_menu_choices();
 // The item of `menu` the bar starts on, -1 when it is on none.
 int pc_menu_current(const PcMenu& menu, const PcMenuBar& bar);
+// Where the last few menus told show their hot keys now: each enabled
+// item's first cell holding its hot key, while video memory still holds
+// every cell of that item as it was when the item was told (not under the
+// bar, not covered since). For a back end that marks hot keys where the
+// attributes alone do not set them apart (a monochrome screen).
+struct PcCellPosition {
+  uint8_t row = 0, column = 0;
+  bool operator==(const PcCellPosition&) const = default;
+};
+void pc_menu_hot_keys_shown(std::vector<PcCellPosition>& cells);
 
 // Heap bookkeeping for tests.
 void pc_fail_allocation(long nth);  // the nth allocation from now fails (1 = next); 0 none

@@ -372,6 +372,20 @@ void TerminalBackend::flush() {
   out_.clear();
 }
 
+// The monochrome look keeps only brightness and reverse video, and so may
+// give a hot key its item's look (bright yellow and bright white are both
+// bright): the hot keys the menus show are underlined, as their colour sets
+// them apart elsewhere. Video memory keeps the attributes as they are.
+void TerminalBackend::underline_hot_keys(int rows, int columns) {
+  image_.underlined.clear();
+  if (options_.colours != ColourMode::Monochrome) return;
+  pc_menu_hot_keys_shown(hot_keys_);
+  if (hot_keys_.empty()) return;
+  image_.underlined.assign(static_cast<size_t>(rows * columns), 0);
+  for (const PcCellPosition& at : hot_keys_)
+    if (at.row < rows && at.column < columns) image_.underlined[static_cast<size_t>(at.row * columns + at.column)] = 1;
+}
+
 void TerminalBackend::present() {
   need_present_ = false;
   if (!active_) return;
@@ -389,6 +403,7 @@ void TerminalBackend::present() {
     image_.cursor_row = bar.row;
     image_.cursor_col = bar.column;
   }
+  underline_hot_keys(rows, columns);
   renderer_->render(image_, out_);
   flush();
   // The user sees the screen from now on: input may reach it again.

@@ -52,16 +52,25 @@ constexpr auto palette_of_cga = [] {
 }();
 static_assert(palette_of_cga[6] == 130, "brown is the palette's brown, not its yellow");
 
-// What an attribute asks of the terminal in a colour mode. fg and bg are
-// CGA colour numbers, -1 when the mode sends no colour.
+// What a pen asks of the terminal in a colour mode: its attribute, and the
+// underline it may add. fg and bg are CGA colour numbers, -1 when the mode
+// sends no colour.
+constexpr uint16_t UNDERLINED_PEN = 0x100;
+
+uint16_t pen_of(ScreenCell cell, bool underlined) {
+  return static_cast<uint16_t>(cell_attr(cell) | (underlined ? UNDERLINED_PEN : 0));
+}
+
 struct Look {
   int fg = -1, bg = -1;
-  bool bold = false, blink = false, reverse = false;
+  bool bold = false, blink = false, reverse = false, underline = false;
   bool operator==(const Look&) const = default;
 };
 
-Look look_of(Attribute a, const RenderOptions& options) {
+Look look_of(uint16_t pen, const RenderOptions& options) {
   Look look;
+  const auto a = static_cast<Attribute>(pen & 0xFF);
+  look.underline = (pen & UNDERLINED_PEN) != 0;
   look.blink = (a & 0x80) != 0;
   const int fg = a & 0x0F, bg = (a >> 4) & 0x07;
   switch (options.colours) {
@@ -82,6 +91,14 @@ Look look_of(Attribute a, const RenderOptions& options) {
       break;
   }
   return look;
+}
+
+// The underline flags of a row's cells; none for an image without them (a
+// row has at most 255 cells).
+constexpr uint8_t NONE_UNDERLINED[256] = {};
+
+const uint8_t* underlined_row(const ScreenImage& image, size_t base) {
+  return image.underlined.size() != image.cells.size() ? NONE_UNDERLINED : &image.underlined[base];
 }
 
 void append_number(std::string& out, int n) {
@@ -239,12 +256,13 @@ void Renderer::move_to(int row, int col, std::string& out) {
   st_.cursor_col = col;
 }
 
-void Renderer::append_sgr(Attribute attr, std::string& out) const {
-  const Look want = look_of(attr, options_);
+void Renderer::append_sgr(Pen pen, std::string& out) const {
+  const Look want = look_of(pen, options_);
   bool first = true;
   const bool reset = !st_.pen_known || [&] {
     const Look have = look_of(st_.pen, options_);
-    return (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse);
+    return (have.bold && !want.bold) || (have.blink && !want.blink) || (have.reverse && !want.reverse) ||
+           (have.underline && !want.underline);
   }();
   const Look have = reset ? Look{} : look_of(st_.pen, options_);
   // The parameters go straight into the output, which is taken back when
@@ -255,6 +273,7 @@ void Renderer::append_sgr(Attribute attr, std::string& out) const {
   if (want.bold && !have.bold) append_param(out, first, 1);
   if (want.blink && !have.blink) append_param(out, first, 5);
   if (want.reverse && !have.reverse) append_param(out, first, 7);
+  if (want.underline && !have.underline) append_param(out, first, 4);
   if (want.fg >= 0 && want.fg != have.fg) append_colour(out, first, want.fg, false, options_.colours);
   if (want.bg >= 0 && want.bg != have.bg) append_colour(out, first, want.bg, true, options_.colours);
   if (first) {
@@ -264,15 +283,15 @@ void Renderer::append_sgr(Attribute attr, std::string& out) const {
   out += 'm';
 }
 
-void Renderer::set_pen(Attribute attr, std::string& out) {
-  if (st_.pen_known && st_.pen == attr) return;
-  if (st_.pen_known && look_of(st_.pen, options_) == look_of(attr, options_)) {
-    st_.pen = attr;
+void Renderer::set_pen(Pen pen, std::string& out) {
+  if (st_.pen_known && st_.pen == pen) return;
+  if (st_.pen_known && look_of(st_.pen, options_) == look_of(pen, options_)) {
+    st_.pen = pen;
     return;
   }
-  append_sgr(attr, out);
+  append_sgr(pen, out);
   st_.pen_known = true;
-  st_.pen = attr;
+  st_.pen = pen;
 }
 
 void Renderer::set_line_drawing(bool on, std::string& out) {
@@ -281,8 +300,8 @@ void Renderer::set_line_drawing(bool on, std::string& out) {
   st_.line_drawing = on;
 }
 
-void Renderer::put_cell(ScreenCell cell, std::string& out) {
-  set_pen(cell_attr(cell), out);
+void Renderer::put_cell(ScreenCell cell, bool underlined, std::string& out) {
+  set_pen(pen_of(cell, underlined), out);
   const uint8_t c = cell_char(cell);
   if (options_.utf8) {
     const Utf8Glyph& glyph = utf8_glyphs_[c];
@@ -303,7 +322,9 @@ void Renderer::put_cell(ScreenCell cell, std::string& out) {
 bool Renderer::rewrite_is_cheaper(const ScreenImage& image, int row, int from, int to) {
   const OutputState saved = st_;
   scratch_.clear();
-  for (int c = from; c < to; ++c) put_cell(image.cells[static_cast<size_t>(row * image.columns + c)], scratch_);
+  const size_t base = static_cast<size_t>(row * image.columns);
+  const uint8_t* underlined = underlined_row(image, base);
+  for (int c = from; c < to; ++c) put_cell(image.cells[base + c], underlined[c] != 0, scratch_);
   st_ = saved;
   return scratch_.size() <= move_length(origin_row_ + row, origin_col_ + to);
 }
@@ -342,33 +363,37 @@ void Renderer::full_repaint(const ScreenImage& image, std::string& out) {
   out.reserve(out.size() + image.cells.size() * 3);
   for (int r = 0; r < image.rows; ++r) {
     move_to(origin_row_ + r, origin_col_, out);
-    const ScreenCell* row = &image.cells[static_cast<size_t>(r * image.columns)];
+    const size_t base = static_cast<size_t>(r * image.columns);
+    const ScreenCell* row = &image.cells[base];
+    const uint8_t* underlined = underlined_row(image, base);
     // Never the cell that would scroll the terminal: the bottom-right one,
     // which a fitting screen reaches only with its last cell.
     const bool scrolling_cell = codes_.last_cell_scrolls && origin_row_ + r == term_rows_ - 1 &&
                                 origin_col_ + image.columns == term_cols_;
     const int count = scrolling_cell ? image.columns - 1 : image.columns;
     if (options_.utf8) {
-      put_row_utf8(row, count, out);
+      put_row_utf8(row, underlined, count, out);
     } else {
-      for (int c = 0; c < count; ++c) put_cell(row[c], out);
+      for (int c = 0; c < count; ++c) put_cell(row[c], underlined[c] != 0, out);
     }
     if (scrolling_cell) st_.cursor_known = false;
   }
   last_ = image.cells;
+  if (image.underlined.size() == image.cells.size()) last_underlined_ = image.underlined;
+  else last_underlined_.assign(image.cells.size(), 0);
 }
 
 // What put_cell writes for each of the cells in turn, in a UTF-8 terminal,
-// with the glyphs of each run of one attribute gathered into one append.
-void Renderer::put_row_utf8(const ScreenCell* cells, int count, std::string& out) {
+// with the glyphs of each run of one pen gathered into one append.
+void Renderer::put_row_utf8(const ScreenCell* cells, const uint8_t* underlined, int count, std::string& out) {
   char run[4 * 256 + 4];  // a row has at most 255 cells, each glyph at most 4 bytes
   size_t used = 0;
   for (int i = 0; i < count; ++i) {
-    const Attribute attr = cell_attr(cells[i]);
-    if (!st_.pen_known || st_.pen != attr) {
+    const Pen pen = pen_of(cells[i], underlined[i] != 0);
+    if (!st_.pen_known || st_.pen != pen) {
       out.append(run, used);
       used = 0;
-      set_pen(attr, out);
+      set_pen(pen, out);
     }
     const Utf8Glyph& glyph = utf8_glyphs_[cell_char(cells[i])];
     std::memcpy(run + used, glyph.bytes, sizeof glyph.bytes);
@@ -407,10 +432,14 @@ void Renderer::render(const ScreenImage& image, std::string& out) {
   const size_t row_bytes = static_cast<size_t>(image.columns) * sizeof(ScreenCell);
   for (int r = 0; r < image.rows; ++r) {
     const size_t base = static_cast<size_t>(r * image.columns);
+    const uint8_t* underlined = underlined_row(image, base);
+    uint8_t* last_underlined = &last_underlined_[base];
     // Most rows are as they were: skip them whole.
-    if (std::memcmp(&image.cells[base], &last_[base], row_bytes) == 0) continue;
+    if (std::memcmp(&image.cells[base], &last_[base], row_bytes) == 0 &&
+        std::memcmp(underlined, last_underlined, static_cast<size_t>(image.columns)) == 0)
+      continue;
     for (int c = 0; c < image.columns; ++c) {
-      if (image.cells[base + c] == last_[base + c]) continue;
+      if (image.cells[base + c] == last_[base + c] && underlined[c] == last_underlined[c]) continue;
       const int term_row = origin_row_ + r, term_col = origin_col_ + c;
       if (codes_.last_cell_scrolls && term_row == term_rows_ - 1 && term_col == term_cols_ - 1) continue;
       // Just behind a run on this row: bridge a short gap by rewriting it
@@ -419,11 +448,12 @@ void Renderer::render(const ScreenImage& image, std::string& out) {
       const bool near = st_.cursor_known && st_.cursor_row == term_row && st_.cursor_col < term_col &&
                         term_col - st_.cursor_col <= 8;
       if (near && rewrite_is_cheaper(image, r, gap_start, c)) {
-        for (int k = gap_start; k < c; ++k) put_cell(image.cells[base + k], out);
+        for (int k = gap_start; k < c; ++k) put_cell(image.cells[base + k], underlined[k] != 0, out);
       }
       move_to(term_row, term_col, out);
-      put_cell(image.cells[base + c], out);
+      put_cell(image.cells[base + c], underlined[c] != 0, out);
       last_[base + c] = image.cells[base + c];
+      last_underlined[c] = underlined[c];
     }
   }
   update_cursor(image, out);

@@ -47,6 +47,10 @@ struct ScreenImage {
   // A hidden cursor still placed at cursor_row, cursor_col (on a menu's bar),
   // for screen readers and braille displays that follow the cursor.
   bool cursor_parked = false;
+  // Empty, or rows x columns flags: the cells drawn underlined (the menus'
+  // hot keys on a monochrome screen, where the attributes alone may not set
+  // them apart).
+  std::vector<uint8_t> underlined;
 };
 
 // A parameterised capability with up to two parameters. terminfo expands it
@@ -93,9 +97,12 @@ class Renderer {
 
  private:
   // What the terminal is known to be in: its pen, character set and cursor.
+  // A pen: the attribute in the low byte, 0x100 added for a cell drawn
+  // underlined.
+  using Pen = uint16_t;
   struct OutputState {
     bool pen_known = false;
-    uint8_t pen = 0;
+    Pen pen = 0;
     bool line_drawing = false;
     bool cursor_known = false;
     int cursor_row = 0, cursor_col = 0;
@@ -104,11 +111,11 @@ class Renderer {
   void full_repaint(const ScreenImage& image, std::string& out);
   void move_to(int row, int col, std::string& out);  // terminal coordinates
   size_t move_length(int row, int col) const;        // bytes move_to would send
-  void put_cell(ScreenCell cell, std::string& out);
-  void put_row_utf8(const ScreenCell* cells, int count, std::string& out);
-  void set_pen(Attribute attr, std::string& out);
+  void put_cell(ScreenCell cell, bool underlined, std::string& out);
+  void put_row_utf8(const ScreenCell* cells, const uint8_t* underlined, int count, std::string& out);
+  void set_pen(Pen pen, std::string& out);
   void set_line_drawing(bool on, std::string& out);
-  void append_sgr(Attribute attr, std::string& out) const;
+  void append_sgr(Pen pen, std::string& out) const;
   bool rewrite_is_cheaper(const ScreenImage& image, int row, int from, int to);
   void draw_notice(std::string& out);
   void update_cursor(const ScreenImage& image, std::string& out);
@@ -133,6 +140,7 @@ class Renderer {
   bool repaint_ = true;
   int last_rows_ = 0, last_cols_ = 0;
   std::vector<ScreenCell> last_;
+  std::vector<uint8_t> last_underlined_;  // rows x columns, as last_
   OutputState st_;
   int cursor_shown_ = -1;  // -1 unknown, 0 hidden, 1 shown
 };

@@ -46,6 +46,7 @@ class TerminalBackend : public DeviceBackend {
   void present() override;
   uint64_t elapsed_us() const override { return now_us() - start_us_; }
   void flush();
+  void underline_hot_keys(int rows, int columns);
   bool deliver(const std::vector<TerminalInput>& inputs);
   bool handle_signal(int sig);
   void suspend(int sig, bool whole_job);
@@ -78,6 +79,7 @@ class TerminalBackend : public DeviceBackend {
   InputDecoder decoder_;
   std::string out_;
   ScreenImage image_;
+  std::vector<PcCellPosition> hot_keys_;  // kept to spare an allocation each frame
   std::vector<TerminalInput> inputs_;
   uint64_t start_us_ = 0;
   int term_rows_ = 25, term_cols_ = 80;
