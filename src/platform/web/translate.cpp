@@ -102,14 +102,21 @@ bool is_horizontal_line(uint8_t c) { return c == 0xC4 || c == 0xCD; }
 bool is_top_left_corner(uint8_t c) { return c == 0xDA || c == 0xC9 || c == 0xD5 || c == 0xD6; }
 bool is_top_right_corner(uint8_t c) { return c == 0xBF || c == 0xBB || c == 0xB8 || c == 0xB7; }
 
-// The text of a run of cells as it is said: glyphs in UTF-8, line drawing
-// and runs of blanks as single blanks, none at either end.
-std::string spoken_text(const ScreenCell* cells, int count) {
+bool is_blank_byte(uint8_t c) { return c == 0 || c == ' ' || is_horizontal_line(c) || is_vertical_line(c); }
+
+// Code page 437 bytes as said: glyphs in UTF-8, line drawing and runs of
+// blanks as single blanks, none at either end; with `brackets_out`, a "<"
+// or ">" with a blank (or the end) on both sides left out too.
+std::string said_text(std::string_view bytes, bool brackets_out) {
   std::string text;
   bool blank = false;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t c = cell_char(cells[i]);
-    if (c == 0 || c == ' ' || is_horizontal_line(c) || is_vertical_line(c)) {
+  const size_t n = bytes.size();
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = byte(i);
+    const bool lone_bracket = brackets_out && (c == '<' || c == '>') && (i == 0 || is_blank_byte(byte(i - 1))) &&
+                              (i + 1 == n || is_blank_byte(byte(i + 1)));
+    if (is_blank_byte(c) || lone_bracket) {
       blank = !text.empty();
       continue;
     }
@@ -119,6 +126,13 @@ std::string spoken_text(const ScreenCell* cells, int count) {
     text.append(utf8, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), utf8)));
   }
   return text;
+}
+
+// The text of a run of cells as it is said.
+std::string spoken_text(const ScreenCell* cells, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += static_cast<char>(cell_char(cells[i]));
+  return said_text(bytes, false);
 }
 
 // The title on the top border of the box around (row, column): left along
@@ -179,31 +193,8 @@ std::string web_error_box_words(const ScreenCell* cells, int rows, int columns) 
 
 namespace {
 
-bool is_blank_byte(uint8_t c) { return c == 0 || c == ' ' || is_horizontal_line(c) || is_vertical_line(c); }
-
-// Code page 437 bytes as said: glyphs in UTF-8, line drawing and runs of
-// blanks as single blanks, none at either end, and a "<" or ">" with a
-// blank (or the end) on both sides left out.
-std::string said_bytes(std::string_view bytes) {
-  std::string text;
-  bool blank = false;
-  const size_t n = bytes.size();
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t c = byte(i);
-    const bool lone_bracket = (c == '<' || c == '>') && (i == 0 || is_blank_byte(byte(i - 1))) &&
-                              (i + 1 == n || is_blank_byte(byte(i + 1)));
-    if (is_blank_byte(c) || lone_bracket) {
-      blank = !text.empty();
-      continue;
-    }
-    if (blank) text += ' ';
-    blank = false;
-    char utf8[4];
-    text.append(utf8, static_cast<size_t>(utf8_encode(cp437_to_unicode(c), utf8)));
-  }
-  return text;
-}
+// Bytes as said, lone angle brackets left out.
+std::string said_bytes(std::string_view bytes) { return said_text(bytes, true); }
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
