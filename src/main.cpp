@@ -99,6 +99,18 @@ bool say(std::FILE* stream, const std::string& text) {
 
 void say_error(const std::string& text) { say(stderr, "bmlevel: " + text + "\n"); }
 
+// The editor on the back end; returns (1) only when the device cannot be
+// taken: the editor's own end leaves the process.
+int run_editor() {
+  std::string error;
+  if (!backend.start(error)) {
+    say_error(error);
+    return 1;
+  }
+  backend.install();
+  editor_main();
+}
+
 #if !defined(__EMSCRIPTEN__)
 // Works in the folder `typed` names from now on; false, with the reason on
 // standard error, when it is not a folder that can be entered. A save file
@@ -234,13 +246,7 @@ int run(int argc, char** argv) {
   if (args.has_directory && !enter_directory(args.directory, utf8)) return 2;
   if (args.mode != CliMode::Editor) return run_command_line_mode(args, utf8);
 
-  std::string error;
-  if (!backend.start(error)) {
-    say_error(error);
-    return 1;
-  }
-  backend.install();
-  editor_main();
+  return run_editor();
 }
 #endif  // !__EMSCRIPTEN__: the command line
 
@@ -275,13 +281,7 @@ int main(int argc, char** argv) {
     say_error("the page's folder of saves cannot be entered");
     return 2;
   }
-  std::string error;
-  if (!backend.start(error)) {
-    say_error(error);
-    return 1;
-  }
-  backend.install();
-  editor_main();
+  return run_editor();
 }
 #else
 int main(int argc, char** argv) { return run(argc, argv); }
