@@ -312,6 +312,106 @@ describe('the menu as controls', () => {
     assert.equal(await page.$eval('html', (root) => root.scrollWidth <= root.clientWidth), true, 'no sideways scroll');
   });
 
+  // A phone held sideways: the buttons in a column to the right of the
+  // screen, the page itself never scrolled; the column scrolls by itself.
+  const SIDEWAYS = [{ width: 568, height: 320 }, LANDSCAPE];
+  function sideways(page) {
+    return page.evaluate(() => {
+      const box = (element) => {
+        const { left, top, right, bottom } = element.getBoundingClientRect();
+        return { left, top, right, bottom };
+      };
+      const root = document.documentElement;
+      return {
+        screen: box(document.getElementById('screen')), escape: box(document.getElementById('escape')),
+        menu: box(document.getElementById('menu')),
+        options: [...document.querySelectorAll('#menu [role="option"]')].map(box),
+        selected: box(document.querySelector('#menu [aria-selected="true"]')),
+        page: { scrollHeight: root.scrollHeight, innerHeight, scrollWidth: root.scrollWidth, innerWidth },
+        column: { scrollHeight: document.body.scrollHeight, clientHeight: document.body.clientHeight,
+          scrollWidth: document.body.scrollWidth, clientWidth: document.body.clientWidth },
+        help: document.getElementById('help').innerText,
+      };
+    });
+  }
+  function assertBeside(at, viewport) {
+    const what = JSON.stringify({ viewport, ...at, options: undefined, help: undefined });
+    assert.ok(at.menu.left >= at.screen.right, 'the buttons beside the screen: ' + what);
+    assertInside(at.screen, viewport, 'the screen');
+    assertInside(at.escape, viewport, 'the Escape key');
+    assert.ok(at.page.scrollHeight <= at.page.innerHeight, 'no page scroll: ' + what);
+    assert.ok(at.page.scrollWidth <= at.page.innerWidth && at.column.scrollWidth <= at.column.clientWidth, 'no sideways scroll: ' + what);
+    for (const box of at.options) {
+      assert.ok(box.bottom - box.top >= 44, 'at least 44 px tall: ' + JSON.stringify(box));
+      assert.ok(box.left >= at.screen.right && box.right <= viewport.width, 'inside the width, beside the screen: ' + JSON.stringify(box));
+    }
+    // The bar's button is in sight.
+    assert.ok(at.selected.top >= 0 && at.selected.bottom <= viewport.height, 'the bar\'s button in sight: ' + what);
+    // The help says where the Escape key and the buttons are.
+    const escapeBeside = at.escape.left >= at.screen.right;
+    assert.ok(escapeBeside || at.escape.top >= at.screen.bottom, what);
+    assert.match(at.help, new RegExp('the buttons to the right of the screen choose too; the Escape button '
+      + (escapeBeside ? 'to the right of' : 'below') + ' the screen'));
+  }
+
+  test('on a phone held sideways the buttons stand in a column beside the screen, the page unscrolled', async () => {
+    for (const viewport of SIDEWAYS) {
+      const page = await open(await phoneContext(viewport));
+      await page.locator('#demo').tap();
+      await waitForText(page, SLOT_ROW, SLOT_COL, 'SAVEGAM0.BM1 - Snake on the roof');
+      assertBeside(await sideways(page), viewport);
+      // The 19 levels: the column scrolls by itself, the page still does not,
+      // and the bar's button comes into sight where the bar goes.
+      await page.getByRole('option', { name: /^Slot 0,/ }).tap();
+      await page.waitForSelector('#menu[aria-label="Choose New Level"]');
+      let at = await sideways(page);
+      assert.equal(at.options.length, 19);
+      assert.ok(at.column.scrollHeight > at.column.clientHeight, 'the column scrolls: ' + JSON.stringify(at.column));
+      assertBeside(at, viewport);
+      await page.focus('#screen');
+      await page.keyboard.press('End');
+      await page.waitForFunction(() => document.querySelector('#menu [role="option"]:last-child').ariaSelected === 'true');
+      at = await sideways(page);
+      assertBeside(at, viewport);
+      assert.deepEqual(at.selected, at.options[18]);
+      await page.close();
+    }
+  });
+
+  test('on a phone held sideways a whole patch by tapping the buttons alone, the download exact', async () => {
+    for (const viewport of SIDEWAYS) {
+      const { page, files } = await startWithThreeSaves(await phoneContext(viewport));
+      const steps = [
+        [/^Slot 2, SAVEGAM2\.BM1: Jungle Run/, 'Choose New Level', 19],
+        ['D. Secret Level 1', 'Choose Difficulty Setting', 3],
+        ['Hard', 'Verify Choices', 2],
+      ];
+      // A finger scrolls the column to the button first, then taps its middle.
+      const tapInColumn = async (name) => {
+        const option = page.getByRole('option', { name });
+        await option.scrollIntoViewIfNeeded();
+        const box = await option.boundingBox();
+        assert.ok(box.y >= 0 && box.y + box.height <= viewport.height, 'in sight: ' + JSON.stringify(box));
+        await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      };
+      for (const [name, nextTitle, nextCount] of steps) {
+        assertBeside(await sideways(page), viewport);
+        await tapInColumn(name);
+        await page.waitForSelector(`#menu[aria-label="${nextTitle}"]`);
+        assert.equal(await page.locator('#menu [role="option"]').count(), nextCount);
+      }
+      await waitForText(page, 15, 22, 'Is This What You Want?');
+      assert.equal(await textAt(page, 12, 22, 22), 'Level > Secret Level 1');
+      assertBeside(await sideways(page), viewport);
+      const [download] = await Promise.all([page.waitForEvent('download'), tapInColumn('YES')]);
+      assert.equal(download.suggestedFilename(), 'SAVEGAM2.BM1');
+      assert.deepEqual(new Uint8Array(await streamBytes(await download.createReadStream())), patched(files.get('SAVEGAM2.BM1')));
+      await waitForText(page, SLOT_ROW + 2, SLOT_COL + 40, ' - Secret Level 1 - Hard');
+      assertBeside(await sideways(page), viewport);
+      await page.close();
+    }
+  });
+
   test('the bar\'s item is the selected option of a listbox named by the menu, inside the screen\'s application', async () => {
     for (const context of [await desktopContext(), await phoneContext()]) {
       const { page } = await startWithThreeSaves(context);

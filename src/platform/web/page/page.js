@@ -153,6 +153,7 @@
           for (const line of self.notes) after.append(line + '\n');
           screen.hidden = true;
           end.hidden = false;
+          fit();  // the end's lines take the whole window
           end.dataset.code = String(code);
           showMenu(null);
           followMenuLevel(0);
@@ -604,7 +605,7 @@
   // items of words, key and enabled). Choosing an option is choosing its
   // item: the program is told which, as input, and takes it as it takes the
   // item's hot key. On a touch screen the options are big buttons under the
-  // screen; at a desk they are hidden from sight and stay for screen
+  // screen, or beside it on a short landscape one; at a desk they are hidden from sight and stay for screen
   // readers. The same menu with the bar moved keeps its options, so that a
   // screen reader's place in them stays.
   const menuBox = $('menu');
@@ -640,6 +641,11 @@
     menuBox.querySelectorAll('[role="option"]').forEach((option, index) => {
       option.setAttribute('aria-selected', index === menu.current ? 'true' : 'false');
     });
+    // Beside the screen, the column of buttons scrolls to keep the bar's in sight.
+    if (document.documentElement.classList.contains('aside')) {
+      const selected = menuBox.querySelector('[aria-selected="true"]');
+      if (selected) selected.scrollIntoView({ block: 'nearest' });
+    }
     // The focus a screen reader had in the options follows the bar, into
     // the next menu too.
     if (focusWasInside) {
@@ -760,39 +766,68 @@
   function fontRaised(size, box) {
     return parseFloat(getComputedStyle(screen).fontSize) > size + 0.01 || box.width > 1.3 * perPixel.width * size + 1;
   }
+  const rootFontSize = () => parseFloat(getComputedStyle(document.documentElement).fontSize);
   // The room the page's controls take under the screen: more with a larger
   // text size.
   function controlsRoom() {
-    return 110 * parseFloat(getComputedStyle(document.documentElement).fontSize) / 16;
+    return 110 * rootFontSize() / 16;
+  }
+  // A touch screen wider than tall, where the screen across the whole width
+  // would leave too little room under it for the menu's buttons (the list of
+  // saves, one button a row), has them beside it instead: the screen at the
+  // left (class "aside" on the root), made smaller to leave a column at least
+  // this wide for the buttons and the rest of the page.
+  const ASIDE_COLUMN_REM = 10;
+  const ASIDE_MENU_ROWS = 6;
+  function wantsAside(width, height) {
+    if (!escapeKey.offsetParent || width <= height) return false;
+    const screenHeight = width / perPixel.width * perPixel.height;
+    const buttonRow = Math.max(44, 2.75 * rootFontSize()) + STAGE_GAP;
+    return height - screenHeight - escapeKey.offsetHeight - STAGE_GAP < ASIDE_MENU_ROWS * buttonRow;
   }
   // The window's size from the root element, not innerWidth: on a phone the
   // layout viewport grows to content wider than the device, so a size taken
   // from innerWidth would keep a screen that once overflowed too wide.
   function fit() {
+    const root = document.documentElement;
     if (!perPixel && !screen.hidden) {
       const natural = 200;
       const { width, height } = setScreenSize(natural, 0);
       if (width && height) perPixel = { width: width / natural, height: height / natural, font: document.fonts.check(SCREEN_FONT) };
     }
-    if (!perPixel || screen.hidden) return;
-    const root = document.documentElement;
+    if (!perPixel || screen.hidden) {
+      root.classList.remove('aside');
+      return;
+    }
     const width = root.clientWidth - 2 * STAGE_PADDING;
     const height = root.clientHeight - 2 * STAGE_PADDING;
+    // A screen whose letters the browser keeps larger than asked scrolls
+    // sideways across the whole width, under which the buttons then go.
+    const aside = wantsAside(width, height);
+    if (!fitScreen(width, height, aside) && aside) fitScreen(width, height, false);
+  }
+  // The screen as large as the room left for it, the Escape key under it or
+  // beside it; false if the browser shows its letters larger than that.
+  function fitScreen(width, height, aside) {
+    const root = document.documentElement;
+    root.classList.toggle('aside', aside);
+    let stageWidth = width;
+    if (aside) stageWidth -= ASIDE_COLUMN_REM * rootFontSize() + STAGE_GAP;
     // The page's controls under the screen where the window is tall enough.
-    const controls = height >= 560 ? Math.min(controlsRoom(), height / 3) : 0;
+    const controls = !aside && height >= 560 ? Math.min(controlsRoom(), height / 3) : 0;
     const sizeFor = (room) => Math.min(room.width / perPixel.width, room.height / perPixel.height);
-    let room = { width, height: height - controls };
+    let room = { width: stageWidth, height: height - controls };
     let side = false;
     if (escapeKey.offsetParent) {
       // The Escape key shown: under the screen or beside it, whichever
       // leaves the screen larger.
-      const below = { width, height: height - controls - escapeKey.offsetHeight - STAGE_GAP };
-      const beside = { width: width - escapeKey.offsetWidth - STAGE_GAP, height: height - controls };
+      const below = { width: stageWidth, height: height - controls - escapeKey.offsetHeight - STAGE_GAP };
+      const beside = { width: stageWidth - escapeKey.offsetWidth - STAGE_GAP, height: height - controls };
       side = sizeFor(beside) > sizeFor(below);
       room = side ? beside : below;
     }
     stage.classList.toggle('side', side);
-    sayWhereEscapeIs(side);
+    sayWhereControlsAre(side, aside);
     room = { width: Math.max(room.width, 80), height: Math.max(room.height, 25) };
     // Where glyphs advance by whole pixels, the screen can come out wider
     // than its font size says: its letters then move closer together (never
@@ -809,11 +844,16 @@
       size = Math.max(Math.floor(Math.min(size * room.height / box.height, size - 0.05) * 100) / 100, 1);
     }
     stage.classList.toggle('wide', wide);
+    // The column beside the screen starts where the screen's stage ends.
+    if (aside) root.style.setProperty('--aside-left', stage.getBoundingClientRect().right + 'px');
+    return !wide;
   }
   window.addEventListener('resize', fit);
-  // The help's words for the Escape button follow where the layout put it.
-  function sayWhereEscapeIs(side) {
-    $('escape-where').textContent = side ? 'to the right of' : 'below';
+  // The help's words for the Escape button and the menu's buttons follow
+  // where the layout put them.
+  function sayWhereControlsAre(escapeBeside, menuBeside) {
+    $('escape-where').textContent = escapeBeside ? 'to the right of' : 'below';
+    $('menu-where').textContent = menuBeside ? 'to the right of' : 'under';
   }
   // The first fit, a layout of the whole page, waits until the first run
   // has the code compiling and the program's script run, or until the first
