@@ -64,6 +64,18 @@ async function startWithThreeSaves() {
   return { page, files };
 }
 
+// Into a menu and back, so that the program scans the folder again: slot
+// 2's row then shows `now`'s SAVEGAM2.BM1 as the oracle lists it; then
+// Escape ends the program.
+async function listAgainAndLeave(page, now) {
+  await page.keyboard.press('1');
+  await waitLevelMenu(page);
+  await page.keyboard.press('Escape');
+  const expected = oracle(folderOf(now)).slots.text.split('\n');
+  await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
+  await page.keyboard.press('Escape');
+}
+
 // From the slot list by hot keys to the verify window for slot 2, Secret
 // Level 1, Hard.
 async function chooseThePatchByKeys(page) {
@@ -685,12 +697,7 @@ describe('the files', () => {
         else now.delete('SAVEGAM2.BM1');
       }
       assert.deepEqual(await folderNow(page), asObject(now));
-      await page.keyboard.press('1');
-      await waitLevelMenu(page);
-      await page.keyboard.press('Escape');
-      const expected = oracle(folderOf(now)).slots.text.split('\n');
-      await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
-      await page.keyboard.press('Escape');
+      await listAgainAndLeave(page, now);
       assert.deepEqual(await linesAfter(page), c.written ? [oracle('--demo').credit] : [oracle('--demo').credit, line]);
       assert.equal(downloads, 0);
     });
@@ -725,12 +732,7 @@ describe('the files', () => {
     const now = new Map([...folder, ['SAVEGAM2.BM1', other]]);
     assert.deepEqual(await folderNow(page), asObject(now));
     // The program lists the file as the other program left it.
-    await page.keyboard.press('1');
-    await waitLevelMenu(page);
-    await page.keyboard.press('Escape');
-    const expected = oracle(folderOf(now)).slots.text.split('\n');
-    await waitForText(page, SLOT_ROW + 2, 0, expected[SLOT_ROW + 2]);
-    await page.keyboard.press('Escape');
+    await listAgainAndLeave(page, now);
     assert.deepEqual(await linesAfter(page), [oracle('--demo').credit, line]);
     assert.equal(downloads, 0);
   });
